@@ -1,0 +1,15 @@
+# Warnings for every target of the kit, and the sanitizer build used by the tests.
+add_compile_options(-Wall -Wextra)
+
+if(ZARVO_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Environment for tests that run the kit's programs: sanitizer reports fail the test, and the
+# umockdev preload is allowed in front of the ASan runtime.
+set(ZARVO_TEST_ENV
+    "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0:abort_on_error=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "QT_QPA_PLATFORM=offscreen")

@@ -1,0 +1,61 @@
+// console_input.h - the input rules of every prompt of the three console tools.
+//
+//   ReadDecimal(value)        skip white space (line ends too), read an optionally signed
+//                             decimal integer, leave the rest of that line pending
+//   ReadLine(buffer)          the characters up to the line end into IoBuffer, then a zero;
+//                             the line end is consumed and not stored
+//   DiscardRestOfLine(buffer) what is pending of the current line, line end included, into
+//                             IoBuffer; nothing when no line is pending
+//   LinePending()             whether the line of the last number still has characters pending
+//
+// Every read first flushes the prompt stream, so a prompt is on screen (or in the pipe of a
+// script) before its answer is read.
+//
+// Where a bare stream read would go wrong, these reads stay safe:
+//   - the end of input is reported as EndOfInput at every read; the caller ends the program
+//     through its normal end;
+//   - an answer that is not a decimal number (or does not fit 32 bits) is NotANumber: the
+//     value is left unchanged and the rest of the offending line is consumed, so asking again
+//     cannot see the same text twice;
+//   - a line longer than 256 characters stores its first 256 characters and reports
+//     Truncated; the rest of the line is consumed, so it never becomes the next answer.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "io_buffer.h"
+
+namespace zarvo {
+
+enum class InputStatus {
+    Ok,
+    NotANumber, // ReadDecimal only
+    Truncated,  // ReadLine and DiscardRestOfLine: the line held more than 256 characters
+    EndOfInput,
+};
+
+// What the console tools print after NotANumber and Truncated.
+inline constexpr char kNotANumberText[] = "\nThat is not a decimal number.\n";
+inline constexpr char kTextTooLongText[] =
+    "\nThe text is longer than 256 characters: only the first 256 are used.\n";
+
+class ConsoleInput {
+public:
+    explicit ConsoleInput(std::FILE* in = stdin, std::FILE* prompts = stdout);
+
+    InputStatus ReadDecimal(std::int32_t& value);
+    InputStatus ReadLine(IoBuffer& buffer);
+    InputStatus DiscardRestOfLine(IoBuffer& buffer);
+    bool LinePending() const { return linePending_; }
+
+private:
+    InputStatus ReadLineInto(IoBuffer& buffer);
+    void SkipRestOfLine();
+
+    std::FILE* in_;
+    std::FILE* prompts_;
+    bool linePending_ = false;
+};
+
+} // namespace zarvo

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, every Debian package the kit needs to build, test and run.
+# Idempotent: packages already present are left alone, and nothing is printed when all is there.
+set -euo pipefail
+
+packages=(
+    # toolchain
+    g++ cmake make pkg-config clang-format
+    # tests and benchmarks
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # windows and the serial control
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
+    # fonts the windows ask for by name (a "MS Sans Serif" face and a Comic Sans look-alike)
+    fonts-wine fonts-comic-neue
+    # USB printers, and the emulated USB printer of the tests
+    libusb-1.0-0-dev umockdev libumockdev-dev
+    # packaging
+    dpkg-dev file
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

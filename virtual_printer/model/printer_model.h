@@ -1,0 +1,68 @@
+// printer_model.h - what the virtual Zarvo printer does with the bytes it receives.
+//
+// One model serves every face of the virtual printer (the serial face on a pseudo-terminal,
+// the USB face under umockdev). A face hands it each block of bytes that arrived and sends
+// back whatever Receive returns.
+//
+// Built-in answers, by complete ZTS tag:
+//   "<S1>"             X-On (17): the status request answered "ready"
+//   "<p>"              Ticket ACK (6): the ticket was printed and fed
+//   "<brBAUD,P,BITS>"  no answer; the new line settings are offered through TakeLineChange
+// Rules added with SetReply replace the built-in answer of their tag (an empty reply silences
+// it) or give an answer to any other tag.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarvo::vp {
+
+struct LineSettings {
+    int baud = 9600;
+    char parity = 'N'; // 'N', 'E' or 'O'
+    int dataBits = 8;  // 7 or 8
+
+    bool operator==(const LineSettings&) const = default;
+    // "9600,N,8"
+    std::string Text() const;
+    // Accepts "9600,N,8" and "9600,N,8,1"; nullopt for anything else.
+    static std::optional<LineSettings> Parse(std::string_view text);
+};
+
+enum class PaperState { Ready, OutOfPaper, Jammed };
+
+class PrinterModel {
+public:
+    // Records the bytes and returns the printer's answer to every tag they complete.
+    std::vector<std::uint8_t> Receive(std::span<const std::uint8_t> bytes);
+
+    // Every byte received so far, in order.
+    const std::vector<std::uint8_t>& Received() const { return received_; }
+
+    // The answer to a complete tag such as "<S1>"; replaces a built-in answer.
+    void SetReply(const std::string& tag, std::vector<std::uint8_t> reply);
+
+    // The settings of the last complete "<br...>" command not yet taken.
+    std::optional<LineSettings> TakeLineChange();
+
+    // The USB printer-class port status byte: 0x18 ready, 0x20 paper empty, 0x10 jammed.
+    std::uint8_t StatusByte() const;
+
+    LineSettings lineSettings;
+    PaperState paper = PaperState::Ready;
+
+private:
+    void CompleteTag(std::vector<std::uint8_t>& answer);
+
+    std::vector<std::uint8_t> received_;
+    std::string tag_; // the tag being received, from its '<'; empty outside a tag
+    std::map<std::string, std::vector<std::uint8_t>> replies_;
+    std::optional<LineSettings> lineChange_;
+};
+
+} // namespace zarvo::vp
