@@ -18,7 +18,8 @@
 //     value is left unchanged and the rest of the offending line is consumed, so asking again
 //     cannot see the same text twice;
 //   - a line longer than 256 characters stores its first 256 characters and reports
-//     Truncated; the rest of the line is consumed, so it never becomes the next answer.
+//     Truncated; the rest of the line is consumed, so it never becomes the next answer. The
+//     tools then send nothing of it (a printer given half a tag line prints garbage).
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,7 @@ enum class InputStatus {
 // What the console tools print after NotANumber and Truncated.
 inline constexpr char kNotANumberText[] = "\nThat is not a decimal number.\n";
 inline constexpr char kTextTooLongText[] =
-    "\nThe text is longer than 256 characters: only the first 256 are used.\n";
+    "\nThe text is longer than 256 characters and was not sent.\n";
 
 class ConsoleInput {
 public:
