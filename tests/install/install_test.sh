@@ -196,15 +196,25 @@ for program in "${man_programs[@]}"; do
     sections=(NAME SYNOPSIS DESCRIPTION)
     [ "$program" = zarvo-virtual-printer ] ||
         sections+=(ENVIRONMENT FILES "EXIT STATUS" EXAMPLES)
+    missing_sections=0
     for section in "${sections[@]}"; do
-        zcat "$page" | grep -qx "\.SH \"\?$section\"\?" || fail "$program.1 has no $section"
+        if ! zcat "$page" | grep -qx "\.SH \"\?$section\"\?"; then
+            fail "$program.1 has no $section"
+            missing_sections=1
+        fi
     done
+    [ -n "$warnings" ] || [ $missing_sections -ne 0 ] || pass "manual page $program.1"
 done
 
 # ---- the programs run from the installed tree ----------------------------------------------
 
 vp=$prefix/bin/zarvo-virtual-printer
-[ -x "$vp" ] || echo "note: no zarvo-virtual-printer installed; the programs run without one"
+if [ -x "$vp" ]; then
+    pass "bin/zarvo-virtual-printer"
+    check_links_stay_inside "$vp"
+else
+    echo "note: no zarvo-virtual-printer installed; the programs run without one"
+fi
 
 # run_program NAME INPUT COMMAND...: runs in share/zarvo-kit, as the manual pages tell;
 # leaves standard output in $out and standard error in $scratch/NAME.err.
@@ -314,19 +324,37 @@ for program in "${programs[@]}"; do
     esac
 done
 
-# The console tools' HP test file is found in share/zarvo-kit, and the virtual printer answers
-# the test ticket's form feed: the walk-through of the README, from the installed tree.
-if built sercon && [ -x "$vp" ]; then
-    run_program sercon-vp '2\n1\n4\n2\n1\n3\n1\n1\n99\n' "$vp" serial --as COM1 -- \
-        "$prefix/bin/sercon"
-    if ran_cleanly sercon-vp "the walk-through"; then
+# The console tools find the HP test file in share/zarvo-kit and send it unchanged, and the
+# virtual printer answers the test ticket's form feed: the README's walk-through, run from
+# the installed tree.
+if [ -x "$vp" ]; then
+    for program in sercon parcon; do
+        built $program || continue
+        port=COM1
+        [ $program = parcon ] && port=LPT1
+        record=$scratch/$program.received
+        # sercon: HP file, ticket, then read the answer; parcon: HP file only (it has no
+        # read-back through a port it opened for writing).
+        input='2\n1\n4\n2\n1\n3\n1\n1\n99\n'
+        [ $program = parcon ] && input='2\n1\n4\n99\n'
+        run_program $program-vp "$input" "$vp" serial --as $port --record "$record" -- \
+            "$prefix/bin/$program"
+        ran_cleanly $program-vp "the walk-through" || continue
         for wrong in "Unable to find hp_id.prn" "Could not open" "Printer not found"; do
-            [[ "$out" != *"$wrong"* ]] || fail "sercon on the virtual printer said \"$wrong\""
+            [[ "$out" != *"$wrong"* ]] || fail "$program on the virtual printer said \"$wrong\""
         done
-        expect_in_output sercon "the printer's answer to the ticket" \
-            "$(printf '\n\nThe buffer contains 1 Byte(s).')"
-        expect_in_output sercon "the answer's value" "$(printf 'Hexadecimal Response = 6  \n')"
-    fi
+        size=$(stat -c %s "$source/data/hp_id.prn")
+        if cmp -s -n "$size" "$record" "$source/data/hp_id.prn"; then
+            pass "$program sent share/zarvo-kit/hp_id.prn unchanged"
+        else
+            fail "$program did not send hp_id.prn unchanged to the virtual printer"
+        fi
+        if [ $program = sercon ]; then
+            expect_in_output sercon "the printer's answer to the ticket" \
+                "$(printf '\n\nThe buffer contains 1 Byte(s).')"
+            expect_in_output sercon "the answer's value" "$(printf 'Hexadecimal Response = 6  \n')"
+        fi
+    done
 fi
 
 if [ $failures -ne 0 ]; then
