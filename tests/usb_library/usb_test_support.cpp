@@ -4,12 +4,20 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace zarvo::test {
 namespace {
+
+// Loads a library by file name alone, searched as a program's own dlopen() searches it
+// (through the program's run path). dlmopen into the base namespace is that dlopen, and it
+// is not diverted by a sanitizer runtime, whose own run path would be searched instead.
+void* LoadByName(const char* fileName) {
+    return dlmopen(LM_ID_BASE, fileName, RTLD_NOW | RTLD_LOCAL);
+}
 
 template <typename T> void Bind(void* module, const char* name, T& slot) {
     slot = reinterpret_cast<T>(dlsym(module, name));
@@ -23,7 +31,7 @@ template <typename T> void BindVariable(void* module, const char* name, T& slot)
 
 ConsoleLibrary LoadConsole() {
     ConsoleLibrary library;
-    void* module = dlopen("libzarvo.so", RTLD_NOW | RTLD_LOCAL);
+    void* module = LoadByName("libzarvo.so");
     if (module == nullptr) {
         ADD_FAILURE() << dlerror();
         return library;
@@ -52,7 +60,7 @@ ConsoleLibrary LoadConsole() {
 
 GuiLibrary LoadGui() {
     GuiLibrary library;
-    void* module = dlopen("libzarvo_api.so", RTLD_NOW | RTLD_LOCAL);
+    void* module = LoadByName("libzarvo_api.so");
     if (module == nullptr) {
         ADD_FAILURE() << dlerror();
         return library;
