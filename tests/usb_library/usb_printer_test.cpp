@@ -169,6 +169,21 @@ TEST_F(OnePrinter, WritesArriveWhole) {
     EXPECT_EQ(usb.write(handle_, nullptr, 5, 1), -1);
 }
 
+TEST_F(OnePrinter, WriteToAPrinterThatTakesNothingFailsAtTheWriteTimeout) {
+    const ConsoleLibrary& usb = ConsoleLibrary::Get();
+    const Bytes text = AsBytes("hello!");
+    const std::size_t before = VirtualBus::Received(0).size();
+    ASSERT_EQ(usb.timeout("w", 300), 0);
+    VirtualBus::Command("hold 0 on");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(usb.write(handle_, text.data(), 6, 1), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300 + 2000));
+    EXPECT_EQ(VirtualBus::Received(0).size(), before);
+    VirtualBus::Command("hold 0 off");
+    EXPECT_EQ(usb.write(handle_, text.data(), 6, 1), 6) << "the next write goes through";
+    EXPECT_EQ(VirtualBus::Received(0).size(), before + 6);
+}
+
 TEST_F(OnePrinter, RepliesDependOnWhatWasWritten) {
     VirtualBus::Reply(0, "<V9>", {0x01, 0x02, 0x03, 0x00, 0xff});
     struct Case {

@@ -162,6 +162,10 @@ std::string RunCommand(Face& face, const std::string& line) {
         }
         return "ok";
     }
+    if (command == "hold" && args.size() == 3 && (args[2] == "on" || args[2] == "off")) {
+        attached.device->SetHolding(args[2] == "on");
+        return "ok";
+    }
     if (command == "driver" && args.size() == 2) {
         return std::string("ok ") + DriverName(attached.printer->Driver());
     }
