@@ -477,5 +477,20 @@ TEST(Unplug, PulledPrinterFailsCleanlyAndARescanFindsWhatIsLeft) {
     EXPECT_EQ(VirtualBus::Driver(1), "usblp");
 }
 
+// Run after the test above: printer 0 is gone, printer 1 is left.
+TEST(Unplug, AScanWhileAPulledPrinterIsStillOpenListsWhatIsLeft) {
+    const ConsoleLibrary& usb = ConsoleLibrary::Get();
+    auto rows = ScanWithConsole();
+    ASSERT_EQ(rows.size(), 1u);
+    const std::int32_t handle = usb.locate(1, 0);
+    ASSERT_NE(handle, 0);
+    VirtualBus::Unplug(1);
+    EXPECT_EQ(usb.status(handle), -1);
+    EXPECT_TRUE(ScanWithConsole().empty());
+    EXPECT_EQ(usb.locate(1, 0), 0);
+    usb.close(handle);
+    EXPECT_TRUE(ScanWithConsole().empty());
+}
+
 } // namespace
 } // namespace zarvo::test
