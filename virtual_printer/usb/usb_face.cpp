@@ -289,8 +289,12 @@ void OnProgramExit(GPid pid, gint status, gpointer data) {
     g_main_loop_quit(face->loop);
 }
 
-// Ctrl-C reaches the program too; the face waits for it to end.
-gboolean OnInterrupt(gpointer) {
+// Ctrl-C reaches the program too (one process group); the face waits for it to end.
+gboolean OnInterrupt(gpointer) { return G_SOURCE_CONTINUE; }
+
+// A request to end the face is passed on to the program, which is waited for.
+gboolean OnTerminate(gpointer pid) {
+    kill(static_cast<pid_t>(GPOINTER_TO_INT(pid)), SIGTERM);
     return G_SOURCE_CONTINUE;
 }
 
@@ -311,6 +315,12 @@ int RunUsbFace(int argc, char** argv) {
     if (options->help) {
         std::fputs(kUsbFaceUsage, stdout);
         return 0;
+    }
+
+    // Without the preload the program would run on the real bus.
+    const std::string preloadFile = std::string(ZARVO_UMOCKDEV_LIBDIR) + "/" + kPreload;
+    if (access(preloadFile.c_str(), R_OK) != 0) {
+        return Fail("cannot find " + preloadFile + " (install the Debian package umockdev)");
     }
 
     Face face;
@@ -370,7 +380,7 @@ int RunUsbFace(int argc, char** argv) {
         face.loop = g_main_loop_new(nullptr, FALSE);
         const guint listening = g_unix_fd_add(listener, G_IO_IN, OnControlConnect, &face);
         const guint interrupt = g_unix_signal_add(SIGINT, OnInterrupt, nullptr);
-        const guint terminate = g_unix_signal_add(SIGTERM, OnInterrupt, nullptr);
+        const guint terminate = g_unix_signal_add(SIGTERM, OnTerminate, GINT_TO_POINTER(pid));
         g_child_watch_add(pid, OnProgramExit, &face);
         g_main_loop_run(face.loop);
         g_source_remove(listening);
