@@ -1,0 +1,46 @@
+// zarvo-virtual-printer: plays a Zarvo printer for the kit's tools, one face per subcommand.
+#include "virtual_printer/serial/serial_command.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Face {
+    const char* name;
+    const char* summary;
+    int (*run)(int argc, char** argv); // argv[0] is the subcommand's name
+};
+
+// One line per face.
+constexpr Face kFaces[] = {
+    {"serial", "a serial printer on a pseudo-terminal", zarvo::vp::RunSerialCommand},
+};
+
+int Usage(std::FILE* out) {
+    std::fputs("usage: zarvo-virtual-printer FACE [OPTIONS...] [-- PROGRAM ARGS...]\nfaces:\n",
+               out);
+    for (const Face& face : kFaces) {
+        std::fprintf(out, "  %-8s %s\n", face.name, face.summary);
+    }
+    std::fputs("\"zarvo-virtual-printer FACE --help\" lists a face's options.\n", out);
+    return out == stdout ? 0 : 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        return Usage(stderr);
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        return Usage(stdout);
+    }
+    for (const Face& face : kFaces) {
+        if (std::strcmp(argv[1], face.name) == 0) {
+            return face.run(argc - 1, argv + 1);
+        }
+    }
+    std::fprintf(stderr, "zarvo-virtual-printer: no face named %s\n", argv[1]);
+    return Usage(stderr);
+}

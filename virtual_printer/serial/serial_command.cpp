@@ -1,0 +1,254 @@
+#include "serial_command.h"
+
+#include "virtual_printer/serial/serial_face.h"
+
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <sys/signalfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zarvo::vp {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: zarvo-virtual-printer serial [--as PORT] [--reply TAG=HEX]... [--delay MS]\n"
+    "                                    [--greeting HEX] [--record FILE] [-- PROGRAM ARGS...]\n";
+
+struct Options {
+    std::string port = "COM1";
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> replies;
+    int delayMs = 0;
+    std::vector<std::uint8_t> greeting;
+    std::string recordPath;
+    std::vector<char*> program; // null-terminated when not empty
+};
+
+std::optional<std::vector<std::uint8_t>> ParseHex(std::string_view text) {
+    std::vector<std::uint8_t> bytes;
+    std::string digits;
+    for (char c : text) {
+        if (c == ' ' || c == ':' || c == ',') {
+            continue;
+        }
+        if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            return std::nullopt;
+        }
+        digits.push_back(c);
+    }
+    if (digits.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// "COM1", "COM1:", "lpt2" -> "COM1", "LPT2"; empty for anything else.
+std::string PortVariableName(std::string name) {
+    if (!name.empty() && name.back() == ':') {
+        name.pop_back();
+    }
+    for (char& c : name) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    const bool known = name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) &&
+                       name[3] >= '1' && name[3] <= '9';
+    return known ? "ZARVO_" + name : std::string();
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--") {
+            if (i + 1 >= argc) {
+                std::fputs("zarvo-virtual-printer: no program after --\n", stderr);
+                return false;
+            }
+            options.program.assign(argv + i + 1, argv + argc);
+            options.program.push_back(nullptr);
+            return true;
+        } else if (arg == "--as" && hasValue) {
+            options.port = argv[++i];
+        } else if (arg == "--reply" && hasValue) {
+            const std::string_view rule = argv[++i];
+            const auto equals = rule.rfind('=');
+            const auto bytes =
+                equals == std::string_view::npos ? std::nullopt : ParseHex(rule.substr(equals + 1));
+            if (!bytes || equals == 0) {
+                std::fprintf(stderr, "zarvo-virtual-printer: bad --reply %s (TAG=HEX)\n", argv[i]);
+                return false;
+            }
+            options.replies.emplace_back(std::string(rule.substr(0, equals)), *bytes);
+        } else if (arg == "--delay" && hasValue) {
+            char* end = nullptr;
+            const long ms = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || ms < 0 || ms > 600000) {
+                std::fprintf(stderr, "zarvo-virtual-printer: bad --delay %s\n", argv[i]);
+                return false;
+            }
+            options.delayMs = static_cast<int>(ms);
+        } else if (arg == "--greeting" && hasValue) {
+            const auto bytes = ParseHex(argv[++i]);
+            if (!bytes) {
+                std::fprintf(stderr, "zarvo-virtual-printer: bad --greeting %s\n", argv[i]);
+                return false;
+            }
+            options.greeting = *bytes;
+        } else if (arg == "--record" && hasValue) {
+            options.recordPath = argv[++i];
+        } else {
+            std::fprintf(stderr, "zarvo-virtual-printer: unknown or incomplete option %s\n%s",
+                         argv[i], kUsage);
+            return false;
+        }
+    }
+    return true;
+}
+
+void PrintSummary(const std::vector<std::uint8_t>& received) {
+    constexpr std::size_t kShown = 160;
+    std::string shown;
+    for (std::size_t i = 0; i < received.size() && i < kShown; ++i) {
+        const std::uint8_t byte = received[i];
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            shown.push_back(static_cast<char>(byte));
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+        }
+    }
+    std::fprintf(stderr, "virtual printer received %zu byte(s)%s%s%s\n", received.size(),
+                 received.empty() ? "" : ": ", shown.c_str(),
+                 received.size() > kShown ? "..." : "");
+}
+
+pid_t StartProgram(const Options& options, const std::string& variable,
+                   const std::string& devicePath, const sigset_t& oldMask) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+        ::setenv(variable.c_str(), devicePath.c_str(), 1);
+        ::execvp(options.program[0], options.program.data());
+        std::fprintf(stderr, "zarvo-virtual-printer: cannot run %s: %s\n", options.program[0],
+                     std::strerror(errno));
+        ::_exit(127);
+    }
+    return child;
+}
+
+} // namespace
+
+int RunSerialCommand(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        return 2;
+    }
+    const std::string variable = PortVariableName(options.port);
+    if (variable.empty()) {
+        std::fprintf(stderr,
+                     "zarvo-virtual-printer: --as %s is no port name (COM1..COM9, "
+                     "LPT1..LPT9)\n",
+                     options.port.c_str());
+        return 2;
+    }
+    int recordFd = -1;
+    if (!options.recordPath.empty()) {
+        recordFd =
+            ::open(options.recordPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (recordFd < 0) {
+            std::fprintf(stderr, "zarvo-virtual-printer: cannot write %s: %s\n",
+                         options.recordPath.c_str(), std::strerror(errno));
+            return 1;
+        }
+    }
+
+    PrinterModel model;
+    for (auto& [tag, bytes] : options.replies) {
+        model.SetReply(tag, bytes);
+    }
+    SerialFace face(model);
+    std::string error;
+    if (!face.Open(error)) {
+        std::fprintf(stderr, "zarvo-virtual-printer: %s\n", error.c_str());
+        return 1;
+    }
+    face.SetReplyDelay(std::chrono::milliseconds(options.delayMs));
+    face.Send(options.greeting);
+    face.onReceive = [recordFd](std::span<const std::uint8_t> bytes) {
+        if (recordFd >= 0 && ::write(recordFd, bytes.data(), bytes.size()) < 0) {
+            std::perror("zarvo-virtual-printer: record");
+        }
+    };
+
+    // Signals arrive through a descriptor, so the one poll() of the face sees them too.
+    sigset_t handled, oldMask;
+    sigemptyset(&handled);
+    sigaddset(&handled, SIGCHLD);
+    sigaddset(&handled, SIGINT);
+    sigaddset(&handled, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &handled, &oldMask);
+    const int signalFd = ::signalfd(-1, &handled, SFD_CLOEXEC);
+
+    pid_t child = -1;
+    int exitStatus = 0;
+    if (options.program.empty()) {
+        std::printf("%s=%s\n", variable.c_str(), face.DevicePath().c_str());
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "virtual printer on %s; in another shell: %s=%s build/bin/sercon\n"
+                     "(Ctrl-C ends it)\n",
+                     face.DevicePath().c_str(), variable.c_str(), face.DevicePath().c_str());
+    } else {
+        child = StartProgram(options, variable, face.DevicePath(), oldMask);
+        if (child < 0) {
+            std::perror("zarvo-virtual-printer: fork");
+            return 1;
+        }
+    }
+
+    bool running = true;
+    while (running) {
+        face.Serve(signalFd);
+        signalfd_siginfo info{};
+        if (::read(signalFd, &info, sizeof info) != sizeof info) {
+            continue;
+        }
+        if (child < 0) {
+            running = info.ssi_signo == SIGCHLD;
+        } else if (info.ssi_signo == SIGTERM) {
+            ::kill(child, SIGTERM);
+        } else if (info.ssi_signo == SIGCHLD) {
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child) {
+                exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                running = false;
+            }
+        }
+        // SIGINT with a program running: Ctrl-C reached the program too; its end ends us.
+    }
+    face.Drain();
+    PrintSummary(model.Received());
+    if (recordFd >= 0) {
+        ::close(recordFd);
+    }
+    ::close(signalFd);
+    return exitStatus;
+}
+
+} // namespace zarvo::vp

@@ -1,0 +1,164 @@
+#include "serial_face.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace zarvo::vp {
+namespace {
+
+constexpr std::size_t kReadBlock = 4096;
+
+std::optional<int> BaudOf(speed_t speed) {
+    struct Entry {
+        speed_t speed;
+        int baud;
+    };
+    static constexpr Entry kSpeeds[] = {{B1200, 1200},   {B2400, 2400},     {B4800, 4800},
+                                        {B9600, 9600},   {B19200, 19200},   {B38400, 38400},
+                                        {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
+    for (const Entry& entry : kSpeeds) {
+        if (entry.speed == speed) {
+            return entry.baud;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+SerialFace::~SerialFace() {
+    if (slaveFd_ >= 0) {
+        ::close(slaveFd_);
+    }
+    if (masterFd_ >= 0) {
+        ::close(masterFd_);
+    }
+}
+
+bool SerialFace::Open(std::string& error) {
+    masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0) {
+        error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    ::fcntl(masterFd_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(masterFd_, F_SETFL, ::fcntl(masterFd_, F_GETFL) | O_NONBLOCK);
+    char name[128];
+    if (::ptsname_r(masterFd_, name, sizeof name) != 0) {
+        error = std::string("cannot name the pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    devicePath_ = name;
+    slaveFd_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (slaveFd_ < 0) {
+        error = "cannot open " + devicePath_ + ": " + std::strerror(errno);
+        return false;
+    }
+    // A new pty echoes and edits lines: the printer's answers would come back to it as input.
+    termios line{};
+    ::tcgetattr(slaveFd_, &line);
+    ::cfmakeraw(&line);
+    ::cfsetispeed(&line, B9600);
+    ::cfsetospeed(&line, B9600);
+    ::tcsetattr(slaveFd_, TCSANOW, &line);
+    return true;
+}
+
+std::optional<LineSettings> SerialFace::HostLineSettings() const {
+    termios line{};
+    if (::tcgetattr(slaveFd_, &line) != 0) {
+        return std::nullopt;
+    }
+    const auto baud = BaudOf(::cfgetospeed(&line));
+    const tcflag_t size = line.c_cflag & CSIZE;
+    if (!baud || (size != CS7 && size != CS8)) {
+        return std::nullopt;
+    }
+    char parity = 'N';
+    if (line.c_cflag & PARENB) {
+        parity = (line.c_cflag & PARODD) ? 'O' : 'E';
+    }
+    return LineSettings{*baud, parity, size == CS7 ? 7 : 8};
+}
+
+void SerialFace::Send(std::span<const std::uint8_t> bytes) {
+    if (!bytes.empty()) {
+        pending_.push_back({Clock::now() + replyDelay_, {bytes.begin(), bytes.end()}});
+    }
+}
+
+bool SerialFace::ReadFromHost() {
+    std::uint8_t block[kReadBlock];
+    const ssize_t got = ::read(masterFd_, block, sizeof block);
+    if (got <= 0) {
+        return false;
+    }
+    const std::span<const std::uint8_t> received(block, static_cast<std::size_t>(got));
+    const std::vector<std::uint8_t> answer = model_.Receive(received);
+    if (onReceive) {
+        onReceive(received);
+    }
+    Send(answer);
+    return true;
+}
+
+bool SerialFace::OutputDue() const {
+    return !pending_.empty() && pending_.front().due <= Clock::now();
+}
+
+void SerialFace::WriteDue() {
+    while (OutputDue()) {
+        Pending& front = pending_.front();
+        const ssize_t put =
+            ::write(masterFd_, front.bytes.data() + front.sent, front.bytes.size() - front.sent);
+        if (put < 0) {
+            return; // the host's input queue is full: wait for POLLOUT
+        }
+        front.sent += static_cast<std::size_t>(put);
+        if (front.sent == front.bytes.size()) {
+            pending_.pop_front();
+        }
+    }
+}
+
+int SerialFace::PollTimeoutMs() const {
+    if (pending_.empty()) {
+        return -1;
+    }
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(pending_.front().due - Clock::now());
+    return wait.count() > 0 ? static_cast<int>(wait.count()) : 0;
+}
+
+void SerialFace::Serve(int stopFd) {
+    while (true) {
+        pollfd fds[2] = {{masterFd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        if (OutputDue()) {
+            fds[0].events |= POLLOUT;
+        }
+        const int timeout = OutputDue() ? -1 : PollTimeoutMs();
+        if (::poll(fds, stopFd >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR) {
+            return;
+        }
+        if (fds[0].revents & POLLIN) {
+            ReadFromHost();
+        }
+        WriteDue();
+        if (fds[1].revents != 0) {
+            return;
+        }
+    }
+}
+
+void SerialFace::Drain() {
+    while (ReadFromHost()) {
+    }
+    WriteDue();
+}
+
+} // namespace zarvo::vp

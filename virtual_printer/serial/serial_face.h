@@ -1,0 +1,85 @@
+// serial_face.h - the virtual printer on a pseudo-terminal.
+//
+// The face opens a pseudo-terminal whose slave side (DevicePath(), e.g. /dev/pts/3) plays the
+// printer's serial port: a tool opens that path as it would /dev/ttyS0. Every block of bytes
+// the host writes goes to the PrinterModel; the model's answer goes back to the host, after
+// the reply delay when one is set.
+//
+//   Open(error)        create the pseudo-terminal (raw mode, so nothing is echoed or
+//                      translated before the host configures the line)
+//   DevicePath()       the path a tool opens
+//   SlaveFd()          an open descriptor on the slave side, held for the face's whole life:
+//                      the line stays up between the host's opens, bytes sent before a host
+//                      opens wait in the port's input queue, and tcgetattr(SlaveFd()) shows
+//                      the line settings the host chose
+//   Send(bytes)        queue unsolicited bytes for the host (after the reply delay)
+//   Serve(stopFd)      serve the host until stopFd becomes readable; poll-based, never busy
+//   Drain()            take what the host has written and not yet been served, without waiting
+//   onReceive          called with each block received, after the model has seen it
+//
+// Single-threaded: call everything from the thread that runs Serve (or while it does not run).
+#pragma once
+
+#include "virtual_printer/model/printer_model.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zarvo::vp {
+
+class SerialFace {
+public:
+    explicit SerialFace(PrinterModel& model) : model_(model) {}
+    ~SerialFace();
+    SerialFace(const SerialFace&) = delete;
+    SerialFace& operator=(const SerialFace&) = delete;
+
+    // false, with the reason in error, when no pseudo-terminal can be had.
+    bool Open(std::string& error);
+
+    const std::string& DevicePath() const { return devicePath_; }
+    int SlaveFd() const { return slaveFd_; }
+
+    // The line settings the host has put on the port, from the slave's termios; nullopt for
+    // a speed or size the model does not know.
+    std::optional<LineSettings> HostLineSettings() const;
+
+    // Answers (and Send) go out this long after the bytes that asked for them.
+    void SetReplyDelay(std::chrono::milliseconds delay) { replyDelay_ = delay; }
+
+    void Send(std::span<const std::uint8_t> bytes);
+
+    void Serve(int stopFd);
+    void Drain();
+
+    std::function<void(std::span<const std::uint8_t>)> onReceive;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Pending {
+        Clock::time_point due;
+        std::vector<std::uint8_t> bytes;
+        std::size_t sent = 0;
+    };
+
+    // Reads one block from the host; false when nothing was there.
+    bool ReadFromHost();
+    void WriteDue();
+    int PollTimeoutMs() const;
+    bool OutputDue() const;
+
+    PrinterModel& model_;
+    int masterFd_ = -1;
+    int slaveFd_ = -1;
+    std::string devicePath_;
+    std::chrono::milliseconds replyDelay_{0};
+    std::deque<Pending> pending_;
+};
+
+} // namespace zarvo::vp
