@@ -6,8 +6,8 @@
 #
 # staged:  cmake --install BUILD --prefix <scratch>/usr
 # package: cpack builds the .deb, dpkg-deb -x unpacks it into <scratch>/root
-# PROGRAMS and LIBRARIES name what this tree builds; any of the six programs not named is
-# reported as skipped. PROBE is the window probe library preloaded into the windowed tools
+# PROGRAMS (target names) and LIBRARIES (file names, libzarvo.so ...) are what this tree
+# builds; any of the six programs not named is reported as skipped. PROBE is the window probe library preloaded into the windowed tools
 # (empty when the tree builds none).
 #
 # The console tools must show their first menu and end with status 0; the windowed tools must
@@ -72,7 +72,7 @@ package)
     echo "Depends: $depends"
     # What the dependencies must name, for what this tree builds.
     needs=()
-    if built zarvo || built zarvo_api; then needs+=(libusb-1.0-0); fi
+    if [ ${#libraries[@]} -gt 0 ]; then needs+=(libusb-1.0-0); fi
     if built sertester2 || built sertester1 || built usbtester; then
         needs+=(libqt6widgets6)
     fi
@@ -167,8 +167,7 @@ if built sertester2 || built sertester1 || built usbtester; then
 fi
 
 for library in "${libraries[@]}"; do
-    [ -f "$prefix/lib/lib$library.so" ] && pass "lib/lib$library.so" ||
-        fail "no lib/lib$library.so"
+    [ -f "$prefix/lib/$library" ] && pass "lib/$library" || fail "no lib/$library"
 done
 if [ ${#libraries[@]} -gt 0 ]; then
     for header in "$source"/platform/usb/include/zarvo/*.h; do
