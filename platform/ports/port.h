@@ -1,0 +1,81 @@
+// port.h - the port layer: one serial or parallel port, opened by its port name.
+//
+//   Open(portName, access)  map the name to its device (device_map.h), open it exclusively
+//                           (port_lock.h) without making it the controlling terminal
+//   Configure(line)         raw mode, and the line settings when given; time-outs
+//   Read(into, capacity)    a timed read (below)
+//   Write(bytes, n)         a bounded write (below)
+//   Close()                 let go of the port; harmless when none is open
+//
+// The layer prints nothing and throws nothing: Open reports failure by its result, every
+// other call by what it returns. At most one device is open per Port.
+//
+// Open: the device must exist (nothing is created); it is opened with the access asked for,
+// and fails when it is missing, refused, or held by another program (flock or lock file,
+// whichever kind of tool holds it). Opening never discards what the port has received.
+//
+// Configure, on a terminal device (a serial port, a USB serial adapter, a pseudo-terminal):
+// raw mode, so bytes pass unchanged both ways: no echo, no line editing, no CR/LF
+// translation, no XON/XOFF in either direction, no signals, receiver on. With a SerialLine
+// also the speed, 8/7 data bits, parity and stop bits. Everything else (hardware handshake,
+// modem lines, ...) stays as the port had it. A device that is no terminal (a parallel
+// printer port, a file) keeps what it has; a refused setting is skipped without a word.
+//
+// Read(into, capacity) stores at most capacity bytes and returns their count, ending at the
+// first of: capacity bytes stored; readInterval of silence after a byte (counted only once
+// a byte has come); readPerByte * capacity + readConstant in all (1330 ms for 128 bytes with
+// the default time-outs). A failed or hung-up device ends it early with what it has (0 when
+// nothing came).
+//
+// Write(bytes, n) hands the bytes to the device for at most writePerByte * n + writeConstant
+// (60 ms for one byte) and returns how many it took; the rest is dropped.
+//
+// Every wait blocks in poll(); nothing spins.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace zarvo::ports {
+
+enum class PortAccess { ReadWrite, ReadOnly, WriteOnly };
+
+struct SerialLine {
+    int baud = 9600;
+    int dataBits = 8;  // 7 or 8
+    char parity = 'N'; // 'N', 'E' or 'O'
+    int stopBits = 1;  // 1 or 2
+};
+
+struct PortTimeouts {
+    std::chrono::milliseconds readInterval{50};
+    std::chrono::milliseconds readPerByte{10};
+    std::chrono::milliseconds readConstant{50};
+    std::chrono::milliseconds writePerByte{10};
+    std::chrono::milliseconds writeConstant{50};
+};
+
+class Port {
+public:
+    virtual ~Port() = default;
+
+    // portName as the tools show it ("COM1:", "LPT2:"); the device comes from device_map.h.
+    virtual bool Open(std::string_view portName, PortAccess access) = 0;
+    // The same for a device path given directly.
+    virtual bool OpenDevice(const std::string& devicePath, PortAccess access) = 0;
+    virtual bool IsOpen() const = 0;
+    virtual void Configure(const std::optional<SerialLine>& line,
+                           const PortTimeouts& timeouts = {}) = 0;
+    virtual std::size_t Read(std::uint8_t* into, std::size_t capacity) = 0;
+    virtual std::size_t Write(const std::uint8_t* bytes, std::size_t n) = 0;
+    virtual void Close() = 0;
+};
+
+// The port of this system (termios on Linux).
+std::unique_ptr<Port> CreateSystemPort();
+
+} // namespace zarvo::ports

@@ -1,0 +1,57 @@
+// serial_printer_thread.h - a virtual serial printer served by a thread of the caller's
+// process, for tests and benchmarks that drive a tool against it.
+//
+//   SerialPrinterThread printer;
+//   printer.model.SetReply("<S1>", {6});   // script it before Start
+//   printer.Start();                       // pty up; printer.DevicePath() is the port
+//   ... run a tool with ZARVO_COM1=printer.DevicePath() ...
+//   printer.WaitForReceived(4, 2s);        // the tool's bytes have come
+//   printer.Stop();                        // joins the thread; model and face are idle
+//
+// While it runs, only Received() and WaitForReceived() may be called from other threads.
+#pragma once
+
+#include "virtual_printer/model/printer_model.h"
+#include "virtual_printer/serial/serial_face.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zarvo::vp {
+
+class SerialPrinterThread {
+public:
+    SerialPrinterThread();
+    ~SerialPrinterThread();
+    SerialPrinterThread(const SerialPrinterThread&) = delete;
+    SerialPrinterThread& operator=(const SerialPrinterThread&) = delete;
+
+    // Opens the pseudo-terminal (aborts the process when none can be had: a test can do
+    // nothing without it) and starts serving.
+    void Start();
+    void Stop();
+
+    const std::string& DevicePath() const { return face.DevicePath(); }
+
+    // Every byte received so far.
+    std::vector<std::uint8_t> Received() const;
+    // Waits until at least count bytes have come; false after timeout.
+    bool WaitForReceived(std::size_t count, std::chrono::milliseconds timeout) const;
+
+    PrinterModel model;
+    SerialFace face{model};
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
+    std::vector<std::uint8_t> received_;
+    int stopPipe_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+} // namespace zarvo::vp
