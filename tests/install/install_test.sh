@@ -208,9 +208,15 @@ done
 # ---- the programs run from the installed tree ----------------------------------------------
 
 vp=$prefix/bin/zarvo-virtual-printer
+vp_usb=no
 if [ -x "$vp" ]; then
     pass "bin/zarvo-virtual-printer"
     check_links_stay_inside "$vp"
+    if "$vp" --help | grep -q '^ *usb '; then
+        vp_usb=yes
+    else
+        echo "note: the virtual printer has no usb face yet; the USB tools run without one"
+    fi
 else
     echo "note: no zarvo-virtual-printer installed; the programs run without one"
 fi
@@ -277,7 +283,7 @@ for program in "${programs[@]}"; do
         fi
         ;;
     usbcon)
-        if [ -x "$vp" ]; then
+        if [ $vp_usb = yes ]; then
             run_program usbcon '99\n\n' "$vp" usb -- "$prefix/bin/usbcon"
             if ran_cleanly usbcon "the menu on the virtual USB printer"; then
                 expect_in_output usbcon "main menu" "$(printf '\n\nCurrent Zarvo USB Printer Serial Number: ')"
@@ -304,7 +310,7 @@ for program in "${programs[@]}"; do
         # The probe goes into the program alone, after any preload of the virtual printer.
         with_probe=(sh -c 'export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD:}$0"; exec "$@"'
             "$probe" "$prefix/bin/$program")
-        if [ -x "$vp" ]; then
+        if [ -x "$vp" ] && { [ "${face[0]}" = serial ] || [ $vp_usb = yes ]; }; then
             run_program "$program" '' env ZARVO_PROBE_TITLE="$title" "$vp" "${face[@]}" -- \
                 "${with_probe[@]}"
         else
