@@ -78,7 +78,9 @@ long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
 }
 
-TEST_F(PortToolTest, ASilentPrinterIsReportedAfterTheReadTimeOut) {
+using ReadTimingTest = PortToolTest;
+
+TEST_F(ReadTimingTest, ASilentPrinterIsReportedAfterTheReadTimeOut) {
     auto tool = Start(Tool::Sercon);
     tool->Send("1\n");
     ASSERT_TRUE(tool->WaitForOutput("Enter Port choice: ", kShort));
@@ -91,7 +93,7 @@ TEST_F(PortToolTest, ASilentPrinterIsReportedAfterTheReadTimeOut) {
     EXPECT_EQ(tool->Finish(), 0);
 }
 
-TEST_F(PortToolTest, AReplyThatComesLateInTheReadIsStillShown) {
+TEST_F(ReadTimingTest, AReplyThatComesLateInTheReadIsStillShown) {
     printer.model.SetReply("<S1>", {0x06});
     printer.face.SetReplyDelay(milliseconds(600));
     auto tool = Start(Tool::Sercon);
