@@ -214,6 +214,9 @@ fs::path UsbconProgram() {
 fs::path DoubleFolder() {
     return ZARVO_DOUBLE_DIR;
 }
+fs::path IncompleteDoubleFolder() {
+    return ZARVO_INCOMPLETE_DOUBLE_DIR;
+}
 
 RunResult RunUsbcon(const RunOptions& options) {
     ScratchFolder folder;

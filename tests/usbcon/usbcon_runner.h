@@ -62,6 +62,8 @@ private:
 // The usbcon program of the build and the folder holding the double's libzarvo.so.
 std::filesystem::path UsbconProgram();
 std::filesystem::path DoubleFolder();
+// The same double without its enumeration entry ordinal_9.
+std::filesystem::path IncompleteDoubleFolder();
 
 RunResult RunUsbcon(const RunOptions& options);
 // The same in a folder of the caller's (for runs that place libraries beside a program).
