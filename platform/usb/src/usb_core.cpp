@@ -1,8 +1,10 @@
 #include "platform/usb/src/usb_core.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <libusb.h>
 #include <string>
+#include <utility>
 
 namespace zarvo::usb {
 namespace {
@@ -111,8 +113,16 @@ int UsbCore::Scan(PrinterEntry* table) {
     const VendorFilter filter = VendorFilterFromEnvironment();
     libusb_device** list = nullptr;
     const ssize_t count = libusb_get_device_list(context_, &list);
-    for (ssize_t i = 0; i < count && found_.size() < ZARVO_PRINTER_TABLE_ROWS; ++i) {
-        libusb_device* device = list[i];
+    // Rows in bus order, so that the same printers always get the same rows.
+    std::vector<libusb_device*> devices(list, list + std::max<ssize_t>(count, 0));
+    std::sort(devices.begin(), devices.end(), [](libusb_device* a, libusb_device* b) {
+        return std::pair(libusb_get_bus_number(a), libusb_get_device_address(a)) <
+               std::pair(libusb_get_bus_number(b), libusb_get_device_address(b));
+    });
+    for (libusb_device* device : devices) {
+        if (found_.size() >= ZARVO_PRINTER_TABLE_ROWS) {
+            break;
+        }
         libusb_device_descriptor descriptor{};
         if (libusb_get_device_descriptor(device, &descriptor) != 0 ||
             !filter.Matches(descriptor.idVendor)) {
