@@ -59,19 +59,6 @@ function(zarvo_install_man_page page)
     set(ZARVO_MAN_PAGES ${ZARVO_MAN_PAGES} "${compressed}" PARENT_SCOPE)
 endfunction()
 
-# usbcon is relinked for its install run path rather than edited (its run path must hold no
-# empty entry, which the loader would read as the current directory). A relinked copy exists
-# only after `make install`, so a plain `cmake --install` found none. Built with the install
-# run path instead, it needs no relink: $ORIGIN/../lib serves build/bin as well as bin/.
-if(TARGET usbcon)
-    set(usbcon_run_path "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-    if(NOT CMAKE_INSTALL_LIBDIR STREQUAL "lib")
-        list(APPEND usbcon_run_path "$ORIGIN/../lib") # the build tree's library folder
-    endif()
-    set_target_properties(usbcon PROPERTIES BUILD_WITH_INSTALL_RPATH ON
-                                            INSTALL_RPATH "${usbcon_run_path}")
-endif()
-
 foreach(program IN LISTS ZARVO_CONSOLE_PROGRAMS)
     if(TARGET ${program})
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
