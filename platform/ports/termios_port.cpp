@@ -2,6 +2,7 @@
 #include "platform/ports/device_map.h"
 #include "platform/ports/port.h"
 #include "platform/ports/port_lock.h"
+#include "platform/ports/termios_settings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,54 +24,6 @@ constexpr std::chrono::milliseconds kNotReadyRetry{10};
 int MillisecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-speed_t SpeedOf(int baud) {
-    switch (baud) {
-    case 1200:
-        return B1200;
-    case 2400:
-        return B2400;
-    case 4800:
-        return B4800;
-    case 9600:
-        return B9600;
-    case 19200:
-        return B19200;
-    case 38400:
-        return B38400;
-    case 57600:
-        return B57600;
-    case 115200:
-        return B115200;
-    default:
-        return B0;
-    }
-}
-
-void MakeRaw(termios& line) {
-    line.c_iflag &=
-        ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
-    line.c_oflag &= ~OPOST;
-    line.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    line.c_cflag |= CREAD;
-    line.c_cc[VMIN] = 1;
-    line.c_cc[VTIME] = 0;
-}
-
-void ApplyLine(termios& line, const SerialLine& settings) {
-    if (const speed_t speed = SpeedOf(settings.baud); speed != B0) {
-        ::cfsetispeed(&line, speed);
-        ::cfsetospeed(&line, speed);
-    }
-    line.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
-    line.c_cflag |= settings.dataBits == 7 ? CS7 : CS8;
-    if (settings.parity == 'E' || settings.parity == 'O') {
-        line.c_cflag |= PARENB | (settings.parity == 'O' ? PARODD : 0);
-    }
-    if (settings.stopBits == 2) {
-        line.c_cflag |= CSTOPB;
-    }
 }
 
 class TermiosPort final : public Port {

@@ -6,8 +6,8 @@
 #
 # staged:  cmake --install BUILD --prefix <scratch>/usr
 # package: cpack builds the .deb, dpkg-deb -x unpacks it into <scratch>/root
-# PROGRAMS and LIBRARIES name what this tree builds; any of the six programs not named is
-# reported as skipped. PROBE is the window probe library preloaded into the windowed tools
+# PROGRAMS (target names) and LIBRARIES (file names, libzarvo.so ...) are what this tree
+# builds; any of the six programs not named is reported as skipped. PROBE is the window probe library preloaded into the windowed tools
 # (empty when the tree builds none).
 #
 # The console tools must show their first menu and end with status 0; the windowed tools must
@@ -72,7 +72,7 @@ package)
     echo "Depends: $depends"
     # What the dependencies must name, for what this tree builds.
     needs=()
-    if built zarvo || built zarvo_api; then needs+=(libusb-1.0-0); fi
+    if [ ${#libraries[@]} -gt 0 ]; then needs+=(libusb-1.0-0); fi
     if built sertester2 || built sertester1 || built usbtester; then
         needs+=(libqt6widgets6)
     fi
@@ -167,8 +167,7 @@ if built sertester2 || built sertester1 || built usbtester; then
 fi
 
 for library in "${libraries[@]}"; do
-    [ -f "$prefix/lib/lib$library.so" ] && pass "lib/lib$library.so" ||
-        fail "no lib/lib$library.so"
+    [ -f "$prefix/lib/$library" ] && pass "lib/$library" || fail "no lib/$library"
 done
 if [ ${#libraries[@]} -gt 0 ]; then
     for header in "$source"/platform/usb/include/zarvo/*.h; do
@@ -209,9 +208,15 @@ done
 # ---- the programs run from the installed tree ----------------------------------------------
 
 vp=$prefix/bin/zarvo-virtual-printer
+vp_usb=no
 if [ -x "$vp" ]; then
     pass "bin/zarvo-virtual-printer"
     check_links_stay_inside "$vp"
+    if "$vp" --help | grep -q '^ *usb '; then
+        vp_usb=yes
+    else
+        echo "note: the virtual printer has no usb face yet; the USB tools run without one"
+    fi
 else
     echo "note: no zarvo-virtual-printer installed; the programs run without one"
 fi
@@ -278,7 +283,7 @@ for program in "${programs[@]}"; do
         fi
         ;;
     usbcon)
-        if [ -x "$vp" ]; then
+        if [ $vp_usb = yes ]; then
             run_program usbcon '99\n\n' "$vp" usb -- "$prefix/bin/usbcon"
             if ran_cleanly usbcon "the menu on the virtual USB printer"; then
                 expect_in_output usbcon "main menu" "$(printf '\n\nCurrent Zarvo USB Printer Serial Number: ')"
@@ -305,7 +310,7 @@ for program in "${programs[@]}"; do
         # The probe goes into the program alone, after any preload of the virtual printer.
         with_probe=(sh -c 'export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD:}$0"; exec "$@"'
             "$probe" "$prefix/bin/$program")
-        if [ -x "$vp" ]; then
+        if [ -x "$vp" ] && { [ "${face[0]}" = serial ] || [ $vp_usb = yes ]; }; then
             run_program "$program" '' env ZARVO_PROBE_TITLE="$title" "$vp" "${face[@]}" -- \
                 "${with_probe[@]}"
         else

@@ -1,0 +1,20 @@
+// termios_settings.h - how the port layer edits a terminal's settings, kept apart from the
+// device so each edit can be checked on a plain termios.
+//
+//   MakeRaw(line)            bytes pass unchanged: no echo, line editing, CR/LF translation,
+//                            XON/XOFF (either way) or signals; receiver on; a read returns
+//                            what has come. Speed, size, parity, handshake are left alone.
+//   ApplyLine(line, serial)  speed, data bits, parity and stop bits; every other flag stays.
+//                            A speed termios has no constant for leaves the speed as it was.
+#pragma once
+
+#include "platform/ports/port.h"
+
+#include <termios.h>
+
+namespace zarvo::ports {
+
+void MakeRaw(termios& line);
+void ApplyLine(termios& line, const SerialLine& settings);
+
+} // namespace zarvo::ports
