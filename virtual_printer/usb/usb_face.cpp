@@ -170,17 +170,23 @@ std::string RunCommand(Face& face, const std::string& line) {
         return "error no printer " + args[1];
     }
     AttachedPrinter& attached = face.printers[index];
-    std::lock_guard guard(face.lock);
-    PrinterModel& model = attached.printer->Model();
     const std::string& command = args[0];
     if (command == "unplug" && args.size() == 2) {
-        if (attached.device->Plugged()) {
+        bool wasPlugged;
+        {
+            std::lock_guard guard(face.lock);
+            wasPlugged = attached.device->Plugged();
             attached.device->Unplug();
+        }
+        // Outside the lock: the testbed may wait for its worker thread, which takes it.
+        if (wasPlugged) {
             umockdev_testbed_uevent(face.testbed, attached.syspath.c_str(), "remove");
             umockdev_testbed_remove_device(face.testbed, attached.syspath.c_str());
         }
         return "ok";
     }
+    std::lock_guard guard(face.lock);
+    PrinterModel& model = attached.printer->Model();
     if (command == "paper" && args.size() == 3) {
         if (args[2] == "ready") {
             model.paper = PaperState::Ready;
@@ -290,7 +296,9 @@ void OnProgramExit(GPid pid, gint status, gpointer data) {
 }
 
 // Ctrl-C reaches the program too (one process group); the face waits for it to end.
-gboolean OnInterrupt(gpointer) { return G_SOURCE_CONTINUE; }
+gboolean OnInterrupt(gpointer) {
+    return G_SOURCE_CONTINUE;
+}
 
 // A request to end the face is passed on to the program, which is waited for.
 gboolean OnTerminate(gpointer pid) {
@@ -393,8 +401,9 @@ int RunUsbFace(int argc, char** argv) {
     unlink(controlPath.c_str());
     rmdir(controlDir);
     g_free(controlDir);
-    face.printers.clear();
+    // The testbed goes first: its worker thread may still report a closed node to a device.
     g_object_unref(face.testbed);
+    face.printers.clear();
     return status;
 }
 
