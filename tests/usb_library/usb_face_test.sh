@@ -21,7 +21,7 @@ out=$("$vp" usb --printers 0 -- sh -c 'echo "$ZARVO_VIRTUAL_USB_CONTROL"' </dev/
 [ -n "$out" ] && [ ! -e "$out" ]
 check "control socket named, and gone afterwards" 0 $?
 
-for bad in "--printers 99 -- true" "--paper wet -- true" "--bogus -- true" "--printers 1"; do
+for bad in "--printers 201 -- true" "--paper wet -- true" "--bogus -- true" "--printers 1"; do
     # shellcheck disable=SC2086
     err=$("$vp" usb $bad </dev/null 2>&1 >/dev/null)
     rc=$?

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -450,6 +451,26 @@ TEST(ThreePrinters, EachRowOpensItsOwnPrinter) {
         EXPECT_EQ(usb.close(handle), 0);
         EXPECT_EQ(VirtualBus::Received(row), AsBytes(text));
     }
+}
+
+// ---- more printers than a table holds -------------------------------------------------------
+
+TEST(ManyPrinters, AScanStopsAtTheLastRowOfTheTable) {
+    // Exactly 127 rows on the heap, so that a row written past the end is caught.
+    auto table = std::make_unique<PrinterEntry[]>(ZARVO_PRINTER_TABLE_ROWS);
+    ASSERT_EQ(ConsoleLibrary::Get().scan(table.get()), ZARVO_PRINTER_TABLE_ROWS);
+    for (int row = 0; row < ZARVO_PRINTER_TABLE_ROWS; ++row) {
+        ASSERT_EQ(table[row].serialNumber, 123401 + row) << row; // bus order, across two buses
+    }
+    auto guiTable = std::make_unique<PrinterEntry[]>(ZARVO_PRINTER_TABLE_ROWS);
+    EXPECT_EQ(GuiLibrary::Get().find(guiTable.get()), ZARVO_PRINTER_TABLE_ROWS);
+
+    // The last row opens the printer on the second bus.
+    const std::int32_t handle = ConsoleLibrary::Get().locate(0, ZARVO_PRINTER_TABLE_ROWS - 1);
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(VirtualBus::Driver(ZARVO_PRINTER_TABLE_ROWS - 1), "usbfs");
+    EXPECT_EQ(ConsoleLibrary::Get().close(handle), 0);
+    EXPECT_EQ(ConsoleLibrary::Get().locate(0, ZARVO_PRINTER_TABLE_ROWS), 0);
 }
 
 // ---- a printer pulled out while open ------------------------------------------------------
