@@ -6,10 +6,13 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace zarvo::test {
@@ -327,6 +330,50 @@ TEST_F(OnePrinter, GuiReadsAtMostTheCountAsked) {
     EXPECT_EQ(gui.read(handle, buffer.data(), 0, 130), -1);
     EXPECT_EQ(gui.status(handle), 24);
     EXPECT_EQ(gui.close(handle), 0);
+}
+
+// The programs own the console: no call writes to standard output or standard error.
+TEST_F(OnePrinter, PrintsNothing) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC), 0);
+    const int savedOut = dup(STDOUT_FILENO);
+    const int savedErr = dup(STDERR_FILENO);
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    dup2(pipeEnds[1], STDERR_FILENO);
+
+    const ConsoleLibrary& usb = ConsoleLibrary::Get();
+    const GuiLibrary& gui = GuiLibrary::Get();
+    std::array<std::uint8_t, 257> buffer{};
+    const Bytes sent = AsBytes("<S1>");
+    usb.write(handle_, sent.data(), 4, 1);
+    usb.read(handle_, buffer.data(), 256, 130);
+    usb.status(handle_);
+    usb.control(handle_, buffer.data(), 22, kSerialDescriptorRequest.data());
+    usb.close(handle_);
+    handle_ = 0;
+    ExpectEveryOperationFails(0);
+    std::array<PrinterEntry, 127> table{};
+    usb.scan(table.data());
+    gui.find(table.data());
+    const std::int32_t handle = gui.open(-1, 0);
+    gui.write(handle, sent.data(), 4, 1);
+    gui.read(handle, buffer.data(), 32, 130);
+    gui.close(handle);
+    usb.timeout("q", 1);
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(savedOut, STDOUT_FILENO);
+    dup2(savedErr, STDERR_FILENO);
+    close(savedOut);
+    close(savedErr);
+    char printed[256];
+    const ssize_t count = read(pipeEnds[0], printed, sizeof printed);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    EXPECT_LE(count, 0) << std::string(printed, count > 0 ? count : 0);
 }
 
 TEST(TimeoutSettings, RefuseWhatTheyCannotMean) {
