@@ -391,9 +391,17 @@ void UsbdevfsDevice::ServeWaitingReads() {
     while (!waitingReads_.empty() && printer_.HasReply()) {
         Urb urb = waitingReads_.front();
         waitingReads_.pop_front();
-        const std::vector<std::uint8_t> reply = printer_.TakeReply(urb.length);
+        // The reply goes out in packets of up to kHighSpeedPacket bytes. A packet longer than
+        // the room left in the URB overflows it: the host keeps what fits, loses the rest of
+        // that packet, and the transfer fails, as on a real bus.
+        const std::size_t room = static_cast<std::size_t>(urb.length);
+        const std::size_t packets = (room + kHighSpeedPacket - 1) / kHighSpeedPacket;
+        const bool overflow = room % kHighSpeedPacket != 0 && printer_.ReplySize() > room;
+        std::vector<std::uint8_t> reply =
+            printer_.TakeReply(overflow ? packets * kHighSpeedPacket : room);
+        reply.resize(std::min(reply.size(), room));
         std::copy(reply.begin(), reply.end(), urb.buffer->data);
-        Finish(urb, 0, static_cast<int>(reply.size()));
+        Finish(urb, overflow ? -EOVERFLOW : 0, static_cast<int>(reply.size()));
     }
 }
 
