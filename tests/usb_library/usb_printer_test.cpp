@@ -137,6 +137,14 @@ TEST_F(OnePrinter, OpenDetachesThePrinterDriverAndCloseGivesItBack) {
     EXPECT_NE(again, closed);
 }
 
+TEST_F(OnePrinter, AnOpenPrinterDoesNotOpenTwice) {
+    EXPECT_EQ(ConsoleLibrary::Get().locate(1, 0), 0);
+    EXPECT_EQ(GuiLibrary::Get().find(std::array<PrinterEntry, 127>{}.data()), 1);
+    EXPECT_EQ(GuiLibrary::Get().open(-1, 0), 0);
+    EXPECT_EQ(ConsoleLibrary::Get().status(handle_), 24) << "the first handle works on";
+    EXPECT_EQ(VirtualBus::Driver(0), "usbfs");
+}
+
 TEST_F(OnePrinter, RowsOutsideTheScanDoNotOpen) {
     for (std::int32_t row : {1, -1, 126, 127, 100000}) {
         EXPECT_EQ(ConsoleLibrary::Get().locate(0, row), 0) << row;
