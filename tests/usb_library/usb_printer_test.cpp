@@ -116,10 +116,21 @@ TEST_F(OnePrinter, ListsItsSerialNumberAndProductId) {
     EXPECT_EQ(table[1].serialNumber, 7) << "rows past the count are the caller's";
 }
 
+// The driver that holds the printer interface, as sysfs shows it; "" when none does.
+std::string SysfsDriver() {
+    char target[256] = {};
+    const ssize_t length =
+        readlink("/sys/bus/usb/devices/1-1:1.0/driver", target, sizeof target - 1);
+    const std::string path(target, length > 0 ? length : 0);
+    return path.substr(path.rfind('/') + 1);
+}
+
 TEST_F(OnePrinter, OpenDetachesThePrinterDriverAndCloseGivesItBack) {
     EXPECT_EQ(VirtualBus::Driver(0), "usbfs");
+    EXPECT_EQ(SysfsDriver(), "usbfs");
     EXPECT_EQ(ConsoleLibrary::Get().close(handle_), 0);
     EXPECT_EQ(VirtualBus::Driver(0), "usblp");
+    EXPECT_EQ(SysfsDriver(), "usblp");
     EXPECT_EQ(ConsoleLibrary::Get().close(handle_), -1) << "a handle closes once";
     ExpectEveryOperationFails(handle_);
     const std::int32_t closed = handle_;

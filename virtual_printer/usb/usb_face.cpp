@@ -137,15 +137,39 @@ bool AttachPrinter(Face& face, const UsbIdentity& identity, int index, PaperStat
     umockdev_testbed_set_attribute_binary(face.testbed, syspath, "descriptors", descriptors.data(),
                                           static_cast<gint>(descriptors.size()));
 
+    // The printer interface as the kernel lists it under its device, bound to its driver
+    // (see UsbdevfsDevice). Plain files: udev's device list holds devices, not interfaces.
+    gchar* testbedRoot = umockdev_testbed_get_root_dir(face.testbed);
+    const std::string sysRoot = testbedRoot;
+    g_free(testbedRoot);
+    const std::string interfaceName = name + ":1.0";
+    const std::string interfaceDir = sysRoot + syspath + "/" + interfaceName;
+    const Fields interfaceFiles = {
+        {"bInterfaceNumber", "00\n"},
+        {"bAlternateSetting", " 0\n"},
+        {"bNumEndpoints", "02\n"},
+        {"bInterfaceClass", "07\n"},
+        {"bInterfaceSubClass", "01\n"},
+        {"bInterfaceProtocol", "02\n"},
+        {"uevent", "DEVTYPE=usb_interface\nPRODUCT=" + std::string(vendor) + "/" + product +
+                       "/100\nINTERFACE=7/1/2\n"},
+    };
+    g_mkdir_with_parents(interfaceDir.c_str(), 0755);
+    for (const auto& [file, text] : interfaceFiles) {
+        g_file_set_contents((interfaceDir + "/" + file).c_str(), text.c_str(),
+                            static_cast<gssize>(text.size()), nullptr);
+    }
+    symlink((std::string("../../../devices/") + name + "/" + interfaceName).c_str(),
+            (sysRoot + "/sys/bus/usb/devices/" + interfaceName).c_str());
+
     AttachedPrinter attached;
     attached.syspath = syspath;
     g_free(syspath);
     attached.printer = std::make_unique<VirtualUsbPrinter>(identity);
     attached.printer->Model().paper = paper;
     attached.device = std::make_unique<UsbdevfsDevice>(*attached.printer, face.lock);
-    gchar* root = umockdev_testbed_get_root_dir(face.testbed);
-    const std::string nodeFile = std::string(root) + devnode;
-    g_free(root);
+    const std::string nodeFile = sysRoot + devnode;
+    attached.device->ShowDriverAt(interfaceDir, sysRoot + "/sys/bus/usb/drivers");
     if (!attached.device->Attach(face.testbed, devnode, nodeFile, error)) {
         return false;
     }
