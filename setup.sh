@@ -16,6 +16,8 @@ packages=(
     libusb-1.0-0-dev umockdev libumockdev-dev
     # packaging
     dpkg-dev file
+    # checks of the installed manual pages, desktop entries and icon
+    groff-base desktop-file-utils libxml2-utils
 )
 
 missing=()

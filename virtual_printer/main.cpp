@@ -1,5 +1,6 @@
 // zarvo-virtual-printer: plays a Zarvo printer for the kit's tools, one face per subcommand.
 #include "virtual_printer/serial/serial_command.h"
+#include "virtual_printer/usb/usb_face.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@ struct Face {
 // One line per face.
 constexpr Face kFaces[] = {
     {"serial", "a serial printer on a pseudo-terminal", zarvo::vp::RunSerialCommand},
+    {"usb", "USB printers on an emulated bus (umockdev)", zarvo::vp::RunUsbFace},
 };
 
 int Usage(std::FILE* out) {

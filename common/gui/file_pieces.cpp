@@ -1,0 +1,36 @@
+#include "common/gui/file_pieces.h"
+
+#include <QFile>
+
+namespace zarvo::gui {
+
+FileSendResult SendFilePieces(const QString& path, const SendBytes& sendPiece) {
+    FileSendResult result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.outcome = FileSendResult::Outcome::OpenFailed;
+        result.errorText = file.errorString();
+        return result;
+    }
+    for (;;) {
+        const QByteArray piece = file.read(kFilePieceSize);
+        if (piece.isEmpty()) {
+            if (file.error() != QFileDevice::NoError) {
+                result.outcome = FileSendResult::Outcome::ReadFailed;
+                result.errorText = file.errorString();
+            }
+            break;
+        }
+        sendPiece(piece);
+        result.bytesSent += piece.size();
+    }
+    return result;
+}
+
+void SendFileCopies(const QString& path, int copies,
+                    const std::function<void(const QString&)>& sendFile) {
+    for (int k = 1; k <= copies; ++k)
+        sendFile(path);
+}
+
+} // namespace zarvo::gui

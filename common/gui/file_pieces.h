@@ -1,0 +1,40 @@
+// file_pieces.h - sending a file to a printer in pieces of 128 bytes.
+//
+// SendFilePieces reads the file as raw bytes, from the first to the last, and hands them to
+// the send operation of the caller's link in pieces: every piece but the last holds exactly
+// 128 bytes, the last 1 to 128; the file's bytes go out unchanged and in order, with no
+// delay between pieces. Any file size goes out whole (there is no 32,767-byte limit). An
+// empty file sends nothing.
+// A file that does not exist or cannot be opened sends nothing; a read error part-way ends
+// the transfer after the pieces already sent. The result says which, with the system's
+// description of the error, so each tool can report it its own way (the serial tester says
+// nothing; the USB tester shows a box). No event is processed while a file is sent.
+//
+// SendFileCopies runs the tool's SendFile copies times (nothing for copies below 1).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace zarvo::gui {
+
+inline constexpr int kFilePieceSize = 128;
+
+struct FileSendResult {
+    enum class Outcome { Sent, OpenFailed, ReadFailed };
+    Outcome outcome = Outcome::Sent;
+    QString errorText; // the system's description of the failure; empty when sent
+    qint64 bytesSent = 0;
+
+    bool ok() const { return outcome == Outcome::Sent; }
+};
+
+using SendBytes = std::function<void(const QByteArray&)>;
+
+FileSendResult SendFilePieces(const QString& path, const SendBytes& sendPiece);
+
+void SendFileCopies(const QString& path, int copies,
+                    const std::function<void(const QString&)>& sendFile);
+
+} // namespace zarvo::gui

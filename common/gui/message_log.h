@@ -1,0 +1,43 @@
+// message_log.h - the windowed tools' message log, shown in the multi-line box txtmsg.
+//
+// Every report of a windowed tool goes here: each procedure adds a line, and replies are
+// listed byte by byte. The box's whole text is the log:
+//   AddMessage(text)  appends the text and a CR LF line end; the new line always goes at the
+//                     end, whatever the user has selected or typed in the box.
+//   ClearMessages()   empties the box; the next line starts it.
+// The log sets no limit on its length (lines pile up until ClearMessages) and stays usable
+// with 100,000 lines and more: lines are appended to the document without re-setting its
+// text and without an undo record.
+// Nothing scrolls the box to its newest line: an append keeps the part of the log the user
+// is looking at in view. The user scrolls.
+//
+// In the box a CR LF (and a lone CR or LF) of a message is shown as a line break. Text()
+// gives the log back as the tools write it: every line break as CR LF, so after
+// AddMessage("a") and AddMessage("\r\nb") Text() is "a\r\n\r\nb\r\n".
+#pragma once
+
+#include <QString>
+
+class QPlainTextEdit;
+
+namespace zarvo::gui {
+
+class MessageLog {
+public:
+    // Takes over the box (the caller keeps ownership): turns off its undo record and line
+    // wrapping and shows a vertical scroll bar.
+    explicit MessageLog(QPlainTextEdit* box);
+
+    void AddMessage(const QString& text);
+    void ClearMessages();
+
+    // The log with CR LF line ends.
+    QString Text() const;
+
+    QPlainTextEdit* box() const { return box_; }
+
+private:
+    QPlainTextEdit* box_;
+};
+
+} // namespace zarvo::gui

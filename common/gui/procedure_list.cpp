@@ -1,0 +1,199 @@
+#include "common/gui/procedure_list.h"
+
+#include "common/gui/copies_rule.h"
+#include "common/gui/file_pieces.h"
+#include "common/gui/message_log.h"
+#include "common/gui/program_files.h"
+#include "common/gui/typed_number.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace zarvo::gui {
+
+namespace {
+enum Position {
+    kZtsTestTicket,
+    kHpTestTicket,
+    kSendString,
+    kSendAscii,
+    kSendFile,
+    kZtsFormFeed,
+    kHpFormFeed
+};
+} // namespace
+
+const QStringList& ProcedureList::Items() {
+    static const QStringList items = {
+        QStringLiteral("ZTS Test Ticket"), QStringLiteral("HP Test Ticket"),
+        QStringLiteral("Send String"),     QStringLiteral("Send Ascii"),
+        QStringLiteral("Send File"),       QStringLiteral("ZTS Form Feed"),
+        QStringLiteral("HP Form Feed")};
+    return items;
+}
+
+ProcedureList::ProcedureList(QComboBox* lstProcedure, QLineEdit* txtCmd, QLineEdit* txtCount,
+                             MessageLog* log, ProcedureLink link, QWidget* boxParent,
+                             ProcedureRules rules)
+    : QObject(lstProcedure), lstProcedure_(lstProcedure), txtCmd_(txtCmd), txtCount_(txtCount),
+      log_(log), link_(std::move(link)), boxParent_(boxParent), rules_(rules),
+      programFolder_(ProgramFolder()) {
+    lstProcedure_->setEditable(true);
+    lstProcedure_->setInsertPolicy(QComboBox::NoInsert);
+    lstProcedure_->addItems(Items());
+    lstProcedure_->setCurrentIndex(-1);
+    lstProcedure_->setEditText(Placeholder());
+    connect(lstProcedure_, &QComboBox::activated, this, &ProcedureList::LstProcedure_Click);
+    // The combo box itself picks a typed item name on Enter; a text naming no item is a pick
+    // of nothing. The edit field reports one Enter twice (once through the combo box), so the
+    // pick runs once, from the event loop.
+    connect(lstProcedure_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (returnPending_)
+            return;
+        returnPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            returnPending_ = false;
+            if (lstProcedure_ && lstProcedure_->findText(lstProcedure_->currentText()) < 0)
+                LstProcedure_Click(-1);
+        });
+    });
+}
+
+QByteArray ProcedureList::TextBytes(const QString& text) {
+    return text.toLatin1();
+}
+
+void ProcedureList::LstProcedure_Click(int position) {
+    Run(position);
+    if (rules_ == ProcedureRules::OlderSerial) {
+        link_.beep();
+        if (lstProcedure_) {
+            lstProcedure_->setCurrentIndex(-1);
+            lstProcedure_->setEditText(Placeholder());
+        }
+    }
+}
+
+void ProcedureList::Run(int position) {
+    const bool older = rules_ == ProcedureRules::OlderSerial;
+    switch (position) {
+    case kZtsTestTicket:
+        TestTicket(kZtsTestFileName, QStringLiteral(" ZTS Test Tickets to Printer"));
+        break;
+    case kHpTestTicket:
+        TestTicket(kHpTestFileName, QStringLiteral(" HP Test Tickets to Printer"));
+        break;
+    case kSendString:
+        if (older)
+            log_->AddMessage(QStringLiteral("Attempting to send String to Printer"));
+        else
+            log_->AddMessage(QStringLiteral("Sent String to Printer - ") + txtCmd_->text());
+        link_.sendString(TextBytes(txtCmd_->text()));
+        break;
+    case kSendAscii:
+        SendAscii();
+        break;
+    case kSendFile:
+        SendFileProcedure();
+        break;
+    case kZtsFormFeed:
+        log_->AddMessage(older ? QStringLiteral("Attempting to send ZTS Form Feed to Printer")
+                               : QStringLiteral("Sent ZTS Form Feed command <p> to Printer"));
+        link_.sendString(QByteArrayLiteral("<p>"));
+        break;
+    case kHpFormFeed:
+        log_->AddMessage(older ? QStringLiteral("Attempting to send HP Form Feed to Printer")
+                               : QStringLiteral("Sent HP Form Feed to Printer"));
+        link_.sendString(QByteArray(1, '\x0c'));
+        break;
+    default:
+        NoProcedureBox();
+        break;
+    }
+}
+
+void ProcedureList::TestTicket(const QString& fileName, const QString& what) {
+    if (rules_ == ProcedureRules::Standard) {
+        ApplyCopiesRuleOrOne(txtCount_);
+        log_->AddMessage(QStringLiteral("Sent ") + txtCount_->text() + what);
+    }
+    if (fileName == kZtsTestFileName)
+        zts_test();
+    else
+        hp_test();
+}
+
+void ProcedureList::zts_test() {
+    const int copies = rules_ == ProcedureRules::OlderSerial ? 1 : ApplyCopiesRuleOrOne(txtCount_);
+    SendFileCopies(JoinFolder(programFolder_, kZtsTestFileName), copies, link_.sendFile);
+}
+
+void ProcedureList::hp_test() {
+    const int copies = rules_ == ProcedureRules::OlderSerial ? 1 : ApplyCopiesRuleOrOne(txtCount_);
+    SendFileCopies(JoinFolder(programFolder_, kHpTestFileName), copies, link_.sendFile);
+}
+
+void ProcedureList::SendAscii() {
+    if (txtCmd_->text().isEmpty())
+        txtCmd_->setText(QStringLiteral("7"));
+    const QString text = txtCmd_->text();
+    const std::optional<double> number = ParseTypedNumber(text);
+    const double value = number ? RoundHalfEven(*number) : -1;
+    if (!number || value < 0 || value > 255) {
+        log_->AddMessage(QStringLiteral("Nothing sent: \"") + text +
+                         QStringLiteral("\" is not a number from 0 to 255"));
+        return;
+    }
+    link_.sendString(QByteArray(1, static_cast<char>(static_cast<unsigned char>(value))));
+    if (rules_ == ProcedureRules::OlderSerial)
+        log_->AddMessage(QStringLiteral("Sent ASCII to Printer"));
+    else
+        log_->AddMessage(QStringLiteral("Sent ASCII ") + text + QStringLiteral(" to Printer"));
+}
+
+void ProcedureList::SendFileProcedure() {
+    const QString canceled = QStringLiteral("Download File Canceled");
+    const QString path = link_.chooseFile();
+    if (path.isEmpty()) {
+        log_->AddMessage(canceled);
+        return;
+    }
+    int copies = 1;
+    if (rules_ == ProcedureRules::OlderSerial) {
+        const std::optional<OlderCopies> older = ApplyOlderCopiesRule(txtCount_);
+        if (!older) {
+            log_->AddMessage(canceled);
+            return;
+        }
+        copies = older->copies;
+        if (older->plural)
+            log_->AddMessage(QStringLiteral("Sending ") + txtCount_->text() +
+                             QStringLiteral(" copies of ") + path +
+                             QStringLiteral(" to the printer."));
+        else
+            log_->AddMessage(QStringLiteral("Sending 1 copy of ") + path +
+                             QStringLiteral(" to the printer."));
+    } else {
+        const std::optional<int> standard = ApplyCopiesRule(txtCount_);
+        if (!standard) {
+            log_->AddMessage(canceled);
+            return;
+        }
+        copies = *standard;
+        log_->AddMessage(QStringLiteral("Sending ") + txtCount_->text() +
+                         QStringLiteral(" copies of ") + path + QStringLiteral(" to the printer."));
+    }
+    SendFileCopies(path, copies, link_.sendFile);
+}
+
+void ProcedureList::NoProcedureBox() {
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                    QStringLiteral("No procedure selected"), QMessageBox::Ok, boxParent_.data());
+    box.setObjectName(QStringLiteral("NoProcedureBox"));
+    box.exec();
+}
+
+} // namespace zarvo::gui

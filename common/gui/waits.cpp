@@ -1,0 +1,74 @@
+#include "common/gui/waits.h"
+
+#include "common/gui/typed_number.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <limits>
+
+namespace zarvo::gui {
+
+Waits::Waits(QWidget* boxParent) : timer1_(new QTimer(this)), boxParent_(boxParent) {
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setSingleShot(true);
+    timer1_->setTimerType(Qt::PreciseTimer);
+    connect(timer1_, &QTimer::timeout, this, &Waits::Timer1_Timer);
+}
+
+void Waits::Timer1_Timer() {
+    timerDone_ = true;
+    timer1_->stop();
+}
+
+void Waits::WaitMilliseconds(int ms) {
+    timerDone_ = false;
+    timer1_->setInterval(ms);
+    timer1_->start();
+    ++running_;
+    // Blocks until the next event arrives; the tick is one, so the loop ends at the tick.
+    while (!timerDone_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    --running_;
+    timer1_->stop();
+}
+
+int Waits::WaitMillisecondsFor(double seconds) {
+    const double ms = RoundHalfEven(seconds * 1000.0);
+    constexpr double high = std::numeric_limits<std::int16_t>::max();
+    constexpr double low = std::numeric_limits<std::int16_t>::min();
+    if (!(ms == ms)) // not a number
+        return 0;
+    if (ms > high)
+        return static_cast<int>(high);
+    if (ms < low)
+        return static_cast<int>(low);
+    return static_cast<int>(ms);
+}
+
+void Waits::WaitSeconds(double seconds) {
+    const int ms = WaitMillisecondsFor(seconds);
+    if (ms > 0) {
+        WaitMilliseconds(ms);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Enter to Continue"),
+                    QStringLiteral("You called for a Pause, Sir?"), QMessageBox::Ok,
+                    boxParent_.data());
+    box.setObjectName(QStringLiteral("PauseBox"));
+    box.exec();
+}
+
+double Waits::PauseSeconds(double seconds) {
+    if (seconds < 0 || seconds > 10)
+        return 2;
+    return seconds;
+}
+
+void Waits::Pause(double seconds) {
+    WaitSeconds(PauseSeconds(seconds));
+}
+
+} // namespace zarvo::gui

@@ -1,0 +1,301 @@
+#include "main_menu.h"
+
+#include "common/test_ticket.h"
+#include "printer_io.h"
+#include "printer_operations.h"
+#include "reply_display.h"
+
+#include <cstdio>
+
+namespace zarvo {
+
+namespace {
+
+enum MenuChoice : std::int32_t {
+    kRead = 1,
+    kWrite = 2,
+    kChangePrinter = 3,
+    kTimeouts = 4,
+    kStatus = 5,
+    kSerialNumber = 6,
+    kScanAgain = 7,
+    kShowMenuAgain = 8,
+};
+
+enum WriteChoice : std::int32_t {
+    kSendText = 1,
+    kSendByteValue = 2,
+    kSendTestTicket = 3,
+    kSendHpTestFile = 4,
+};
+
+// Whether the pass goes on: false once standard input has ended, so that no further question
+// is asked.
+bool Answered(UsbconState& u, InputStatus status) {
+    if (status == InputStatus::EndOfInput) {
+        u.inputEnded = true;
+        return false;
+    }
+    return true;
+}
+
+void PrintMainMenu(const UsbconState& u) {
+    std::printf("\n\nCurrent Zarvo USB Printer Serial Number: %d\n",
+                u.printerTable[u.currentIndex].serialNumber);
+    std::printf("===============================================\n");
+    std::printf(" 1. Read from printer.\n");
+    std::printf(" 2. Write to printer.\n");
+    std::printf(" 3. Change current Zarvo USB Printer.\n");
+    std::printf(" 4. Change USB Read/Write Timeout periods.\n");
+    std::printf(" 5. Read USB Interface Status.\n");
+    std::printf(" 6. Read Factory Serial Number from printer.\n");
+    std::printf(" 7. Scan For Zarvo USB Printers Again.\n");
+    std::printf("99. Exit\n");
+    std::printf("\nChoose function: ");
+}
+
+void PrintWriteMenu() {
+    std::printf("\n\nChoose Write Function\n");
+    std::printf("==========================\n");
+    std::printf(" 1. Send Text\n");
+    std::printf(" 2. Send ASCII value\n");
+    std::printf(" 3. Print ZTS Test Ticket\n");
+    std::printf(" 4. Print HP Test Ticket\n");
+    std::printf("99. Exit\n");
+    std::printf("\nChoose function: ");
+}
+
+enum class Outcome {
+    Continue, // carry out the main-menu choice
+    PassOver, // the pass ends here; the menu comes back
+    LoopOver, // the menu loop ends
+};
+
+// Asks what to write and takes the text or byte value into IoBuffer. It is sent later, once
+// the printer has reported ready.
+Outcome RunWriteMenu(UsbconState& u) {
+    PrintWriteMenu();
+    InputStatus status = u.input.ReadDecimal(u.writeChoice);
+    if (!Answered(u, status)) {
+        return Outcome::LoopOver;
+    }
+    if (status == InputStatus::NotANumber) {
+        std::printf("%s", kNotANumberText);
+        return Outcome::PassOver;
+    }
+    u.input.DiscardRestOfLine(u.ioBuffer);
+
+    switch (u.writeChoice) {
+    case kSendText:
+        ClearIoBuffer(u.ioBuffer);
+        std::printf("\n\nEnter Text: ");
+        status = u.input.ReadLine(u.ioBuffer);
+        if (!Answered(u, status)) {
+            return Outcome::LoopOver;
+        }
+        if (status == InputStatus::Truncated) {
+            std::printf("%s", kTextTooLongText);
+            return Outcome::PassOver;
+        }
+        return Outcome::Continue;
+    case kSendByteValue: {
+        ClearIoBuffer(u.ioBuffer);
+        std::printf("\n\nEnter Decimal ASCII Value: ");
+        std::int32_t value = 0;
+        status = u.input.ReadDecimal(value);
+        if (!Answered(u, status)) {
+            return Outcome::LoopOver;
+        }
+        if (status == InputStatus::NotANumber) {
+            std::printf("%s", kNotANumberText);
+            return Outcome::PassOver;
+        }
+        u.ioBuffer.bytes[0] = static_cast<std::uint8_t>(value & 0xff);
+        return Outcome::Continue;
+    }
+    case kSendTestTicket:
+    case kSendHpTestFile:
+        return Outcome::Continue;
+    default:
+        u.menuChoice = 0;
+        return Outcome::LoopOver;
+    }
+}
+
+void SendWriteChoice(UsbconState& u) {
+    UsbPrinterLink link(u);
+    switch (u.writeChoice) {
+    case kSendText:
+    case kSendByteValue:
+        WriteBuffer(u);
+        break;
+    case kSendTestTicket:
+        SendTestTicket(u.ioBuffer, link);
+        break;
+    case kSendHpTestFile:
+        SendHpTestFile(u.ioBuffer, link);
+        break;
+    default:
+        break;
+    }
+}
+
+// Opens a printer when none is open. False, with the message when nothing opened, when there
+// is no printer to work with.
+bool EnsurePrinterOpen(UsbconState& u) {
+    if (u.currentHandle == 0) {
+        ChoosePrinter(u);
+        if (u.inputEnded) {
+            return false;
+        }
+        if (u.currentHandle == 0) {
+            std::printf("Printer not found on port %s\n", kUsbPortName);
+        }
+    }
+    return u.currentHandle != 0;
+}
+
+void RunWithReadyPrinter(UsbconState& u) {
+    if (!EnsurePrinterOpen(u)) {
+        return;
+    }
+    const std::int32_t status = ReadStatus(u);
+    switch (status) {
+    case kStatusOutOfPaper:
+        std::printf("\nPrinter Out of Paper\n");
+        break;
+    case kStatusPaperJammed:
+        std::printf("\nPrinter Paper Jammed\n");
+        break;
+    case kStatusReady:
+        if (u.menuChoice == kRead) {
+            ReadReply(u);
+        } else if (u.menuChoice == kWrite) {
+            SendWriteChoice(u);
+        } else {
+            std::printf("\nPrinter Ready\n");
+        }
+        break;
+    case kStatusNoAnswer:
+        std::printf("\nNo Response from Printer\n");
+        break;
+    default:
+        std::printf("\nStatus = %d\n", status);
+        break;
+    }
+}
+
+// Asks for one time-out and sets it; a non-numeric answer leaves it as it was.
+bool AskTimeout(UsbconState& u, const char* prompt, const char* which) {
+    std::printf("%s", prompt);
+    std::int32_t milliseconds = 0;
+    const InputStatus status = u.input.ReadDecimal(milliseconds);
+    if (!Answered(u, status)) {
+        return false;
+    }
+    if (status == InputStatus::NotANumber) {
+        std::printf("%s", kNotANumberText);
+    } else {
+        u.library.Timeout_Port(which, milliseconds);
+    }
+    return true;
+}
+
+void ChangeTimeouts(UsbconState& u) {
+    if (!EnsurePrinterOpen(u)) {
+        return;
+    }
+    if (AskTimeout(u, "\n\nEnter Read Timeout in Milliseconds: ", "r")) {
+        AskTimeout(u, "\n\nEnter Write Timeout in Milliseconds: ", "w");
+    }
+}
+
+void ChangePrinter(UsbconState& u) {
+    ChoosePrinter(u);
+    if (!u.inputEnded && u.currentHandle == 0) {
+        std::printf("Unable to open printer # %d\n", u.printerTable[u.currentIndex].serialNumber);
+    }
+}
+
+void ScanAgain(UsbconState& u) {
+    for (std::int32_t i = 0; i < u.printerCount; ++i) {
+        ClosePrinter(u, i);
+    }
+    FindPrinters(u);
+}
+
+// One pass of the menu; false when the menu loop ends.
+bool RunMenuPass(UsbconState& u) {
+    ClearIoBuffer(u.ioBuffer);
+    u.writeChoice = 1;
+    PrintMainMenu(u);
+    const InputStatus status = u.input.ReadDecimal(u.menuChoice);
+    if (!Answered(u, status)) {
+        return false;
+    }
+    if (status == InputStatus::NotANumber) {
+        std::printf("%s", kNotANumberText);
+        return true;
+    }
+    if (u.menuChoice < kRead || u.menuChoice > kShowMenuAgain) {
+        return false;
+    }
+    if (u.menuChoice == kWrite) {
+        switch (RunWriteMenu(u)) {
+        case Outcome::LoopOver:
+            return false;
+        case Outcome::PassOver:
+            return true;
+        case Outcome::Continue:
+            break;
+        }
+    }
+
+    switch (u.menuChoice) {
+    case kRead:
+    case kWrite:
+    case kStatus:
+        RunWithReadyPrinter(u);
+        break;
+    case kChangePrinter:
+        ChangePrinter(u);
+        break;
+    case kTimeouts:
+        ChangeTimeouts(u);
+        break;
+    case kSerialNumber:
+        ReadSerialNumber(u);
+        break;
+    case kScanAgain:
+        ScanAgain(u);
+        break;
+    default:
+        break;
+    }
+    return !u.inputEnded;
+}
+
+void ExitSequence(UsbconState& u) {
+    ShutDown(u);
+    std::printf("\nPress Enter Key to continue...\n");
+    if (u.inputEnded) {
+        return;
+    }
+    // The rest of the line that held the exit choice is not the Enter asked for.
+    if (u.input.LinePending() && u.input.DiscardRestOfLine(u.ioBuffer) == InputStatus::EndOfInput) {
+        return;
+    }
+    u.input.ReadLine(u.ioBuffer);
+}
+
+} // namespace
+
+void MainMenu(UsbconState& u) {
+    if (u.printerCount > 0) {
+        while (RunMenuPass(u)) {
+        }
+    }
+    ExitSequence(u);
+}
+
+} // namespace zarvo

@@ -1,0 +1,40 @@
+// printer_io.h - the transfers of usbcon to and from the current printer.
+//
+//   ReadStatus(u)   USB_Status, asked once more when the first answer is -1
+//   WriteBuffer(u)  send IoBuffer up to its first zero byte (a write of length 0 included);
+//                   a failure prints "Error on write to USB port......\n"
+//   UsbPrinterLink  the link the test ticket and HP test file senders write through: text
+//                   writes are WriteBuffer, raw writes Write_Data with mode 1, unreported
+//
+// Every transfer passes currentHandle as it is; IoBuffer is the only memory handed over.
+#pragma once
+
+#include "common/test_ticket.h"
+#include "usbcon_state.h"
+
+#include <cstdint>
+
+namespace zarvo {
+
+// USB_Status answers.
+inline constexpr std::int32_t kStatusReady = 24;
+inline constexpr std::int32_t kStatusOutOfPaper = 32;
+inline constexpr std::int32_t kStatusPaperJammed = 16;
+inline constexpr std::int32_t kStatusNoAnswer = -1;
+
+inline constexpr std::int32_t kWriteMode = 1;
+
+std::int32_t ReadStatus(UsbconState& u);
+void WriteBuffer(UsbconState& u);
+
+class UsbPrinterLink : public PrinterLink {
+public:
+    explicit UsbPrinterLink(UsbconState& u) : u_(u) {}
+    void WriteText(const IoBuffer& buffer) override;
+    void WriteBytes(const IoBuffer& buffer, std::size_t n) override;
+
+private:
+    UsbconState& u_;
+};
+
+} // namespace zarvo

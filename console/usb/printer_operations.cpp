@@ -1,0 +1,119 @@
+#include "printer_operations.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace zarvo {
+
+void StartUp(UsbconState& u) {
+    UsbLibrary& library = u.library;
+    int loadError = 0;
+    if (!library.Load(loadError)) {
+        std::printf("Unable to Open Library.... Error = %d\n", loadError);
+        return;
+    }
+    // A library without its entries, or one that leaves an operation unset although
+    // proc_address reported success, is as unusable as one whose registration failed.
+    if (!library.ResolveEntries() || library.proc_address(library.moduleHandle) != 0 ||
+        !library.ResolveOperations()) {
+        std::printf("Unable to Initialize/Register DLL routines....\n");
+        return;
+    }
+    errno = 0;
+    if (library.Get_Handle(&u.libraryHandle) == 0) {
+        std::printf("Unable to Get Handle.... Error = %d\n", errno);
+        return;
+    }
+    FindPrinters(u);
+}
+
+std::int32_t ScanPrinters(UsbconState& u) {
+    u.printerCount = 0;
+    u.printerTable = {};
+    const std::int32_t found = u.library.ordinal_9(u.printerTable.data());
+    // The table has room for 127 rows; a larger count would make every later loop over the
+    // table run past its end.
+    u.printerCount = found < 0 ? 0 : found > kPrinterTableRows ? kPrinterTableRows : found;
+    return u.printerCount;
+}
+
+void ListPrinters(const UsbconState& u, ListForm form) {
+    std::printf("\nDevice # \tSerial # \tProduct ID \tProduct Name\n");
+    std::printf(form == ListForm::A ? "======== \t======== \t========== \t============\n"
+                                    : "\n======== \t======== \t========== \t============\n");
+    for (std::int32_t i = 0; i < u.printerCount; ++i) {
+        const PrinterEntry& row = u.printerTable[i];
+        std::printf("  %d \t\t%d \t\t0x%04x \t\t%s\n", i, row.serialNumber,
+                    static_cast<unsigned>(row.productId), ModelName(row.productId).data());
+    }
+}
+
+void FindPrinters(UsbconState& u) {
+    ScanPrinters(u);
+    u.currentHandle = 0;
+    if (u.printerCount > 0) {
+        ListPrinters(u, ListForm::A);
+        u.currentIndex = 0;
+        u.currentHandle = u.library.Locate_Device(1, 0);
+        if (u.currentHandle != 0) {
+            u.printerTable[0].handle = u.currentHandle;
+        }
+    }
+    if (u.currentHandle == 0) {
+        std::printf("\nUnable to locate a Zarvo USB printer....\n");
+    }
+}
+
+void ChoosePrinter(UsbconState& u) {
+    for (std::int32_t i = 0; i < u.printerCount; ++i) {
+        ClosePrinter(u, i);
+    }
+    u.currentHandle = 0;
+    u.currentIndex = 0;
+    if (u.printerCount == 0) {
+        std::printf("Unable to locate Zarvo USB printer....\n");
+        return;
+    }
+    if (u.printerCount == 1) {
+        u.currentHandle = u.library.Locate_Device(1, 0);
+    } else {
+        ListPrinters(u, ListForm::B);
+        std::printf("\nEnter Device # to choose a Printer: ");
+        std::int32_t device = -1;
+        const InputStatus status = u.input.ReadDecimal(device);
+        if (status == InputStatus::EndOfInput) {
+            u.inputEnded = true;
+            return;
+        }
+        if (status == InputStatus::NotANumber) {
+            // Like any other unusable answer, it picks row 0.
+            std::printf("%s", kNotANumberText);
+        } else if (u.input.DiscardRestOfLine(u.discardBuffer) == InputStatus::EndOfInput) {
+            u.inputEnded = true;
+            return;
+        }
+        if (status == InputStatus::Ok && device >= 0 && device < u.printerCount) {
+            u.currentIndex = device;
+        }
+        u.currentHandle = u.library.Locate_Device(0, u.currentIndex);
+    }
+    u.printerTable[u.currentIndex].handle = u.currentHandle;
+}
+
+void ClosePrinter(UsbconState& u, std::int32_t index) {
+    PrinterEntry& row = u.printerTable[index];
+    if (row.handle != 0) {
+        u.library.Close_Port(row.handle);
+    }
+    row.handle = 0;
+}
+
+void ShutDown(UsbconState& u) {
+    for (std::int32_t i = 0; i < u.printerCount; ++i) {
+        ClosePrinter(u, i);
+    }
+    u.library.Release();
+    u.currentHandle = 0;
+}
+
+} // namespace zarvo

@@ -1,0 +1,67 @@
+#include "reply_display.h"
+
+#include <cstdio>
+
+namespace zarvo {
+
+namespace {
+
+void PrintNothingRead() {
+    std::printf("\nNothing was read from port %s\n", kUsbPortName);
+}
+
+} // namespace
+
+void ReadReply(UsbconState& u) {
+    std::int32_t count = 0;
+    const std::int32_t result =
+        u.library.Read_Data(u.currentHandle, u.ioBuffer.bytes, kReplyMaxBytes, kReadMode);
+    if (result < 0) {
+        std::printf("Read Error from USB port...... \n");
+    } else {
+        // More than was asked for cannot be in the buffer; never show past it.
+        count = result > kReplyMaxBytes ? kReplyMaxBytes : result;
+    }
+    if (count == 0) {
+        PrintNothingRead();
+    } else {
+        ShowReply(u, count);
+    }
+}
+
+void ShowReply(const UsbconState& u, std::int32_t count) {
+    const auto textLength = static_cast<int>(TextLength(u.ioBuffer));
+    std::printf("\n\nThe buffer contains %d Byte(s) of Data.", textLength - 1);
+    std::printf("\n\nCharacter Response   = ");
+    for (std::int32_t i = 1; i < count; ++i) {
+        const std::uint8_t byte = u.ioBuffer.bytes[i];
+        std::putchar(byte >= 0x20 && byte <= 0x7e ? byte : ' ');
+    }
+    std::printf("\n\nHexadecimal Response = ");
+    for (std::int32_t i = 1; i < count; ++i) {
+        std::printf("%x ", u.ioBuffer.bytes[i]);
+    }
+    std::printf(" \n");
+}
+
+void ReadSerialNumber(UsbconState& u) {
+    const std::int32_t result = u.library.USB_Control(
+        u.currentHandle, u.ioBuffer.bytes, kSerialDescriptorLength, SerialDescriptorRequest);
+    if (result < 0) {
+        PrintNothingRead();
+        return;
+    }
+    std::printf("\nSerial Number = ");
+    // The descriptor's length byte, read as signed: 128 and more end the loop at once, and
+    // the highest index reached, 126, is well inside the buffer.
+    const auto length = static_cast<std::int8_t>(u.ioBuffer.bytes[0]);
+    for (int i = 2; i < length; ++i) {
+        const std::uint8_t byte = u.ioBuffer.bytes[i];
+        if (byte >= '0' && byte <= '9') {
+            std::putchar(byte);
+        }
+    }
+    std::printf("\n");
+}
+
+} // namespace zarvo

@@ -1,0 +1,101 @@
+#include "usb_library.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <string_view>
+
+namespace zarvo {
+
+namespace {
+
+// Reads the exported variable `name`, which holds the address of one operation.
+template <typename Function> bool ReadOperation(void* module, const char* name, Function& out) {
+    void* variable = dlsym(module, name);
+    out = variable ? *static_cast<Function*>(variable) : nullptr;
+    return out != nullptr;
+}
+
+template <typename Function> bool ResolveFunction(void* module, const char* name, Function& out) {
+    out = reinterpret_cast<Function>(dlsym(module, name));
+    return out != nullptr;
+}
+
+// The loader reports a failed system call as "<what it did>: <strerror(errno)>".
+int ErrorNumberOfReport(const char* report) {
+    const std::string_view text = report ? report : "";
+    for (int number = 1; number < 256; ++number) {
+        const std::string suffix = std::string(": ") + std::strerror(number);
+        if (text.ends_with(suffix)) {
+            return number;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+bool UsbLibrary::Load(int& errorNumber) {
+    errno = 0;
+    // dlmopen into the base namespace is dlopen, except that the search uses the run path of
+    // this program even when a sanitizer runtime intercepts dlopen (the loader would otherwise
+    // search the run path of the interceptor's library and miss $ORIGIN/../lib).
+    moduleHandle = dlmopen(LM_ID_BASE, kFileName, RTLD_NOW | RTLD_LOCAL);
+    if (moduleHandle != nullptr) {
+        return true;
+    }
+    const int loaderErrno = errno;
+    const char* report = dlerror();
+    errorNumber = loaderErrno != 0 ? loaderErrno : ErrorNumberOfReport(report);
+    if (errorNumber == 0) {
+        errorNumber = ENOEXEC;
+    }
+    if (report != nullptr) {
+        std::fprintf(stderr, "usbcon: %s\n", report);
+    }
+    return false;
+}
+
+bool UsbLibrary::ResolveEntries() {
+    const bool procAddress = ResolveFunction(moduleHandle, "proc_address", proc_address);
+    const bool enumeration = ResolveFunction(moduleHandle, "ordinal_9", ordinal_9);
+    return procAddress && enumeration;
+}
+
+bool UsbLibrary::ResolveOperations() {
+    bool all = true;
+    all &= ReadOperation(moduleHandle, "Get_Handle", Get_Handle);
+    all &= ReadOperation(moduleHandle, "Locate_Device", Locate_Device);
+    all &= ReadOperation(moduleHandle, "Close_Port", Close_Port);
+    all &= ReadOperation(moduleHandle, "USB_Status", USB_Status);
+    all &= ReadOperation(moduleHandle, "Read_Data", Read_Data);
+    all &= ReadOperation(moduleHandle, "Write_Data", Write_Data);
+    all &= ReadOperation(moduleHandle, "Timeout_Port", Timeout_Port);
+    all &= ReadOperation(moduleHandle, "USB_Control", USB_Control);
+    return all;
+}
+
+void UsbLibrary::Release() {
+    if (moduleHandle != nullptr) {
+        dlclose(moduleHandle);
+        moduleHandle = nullptr;
+    }
+    ForgetEntries();
+}
+
+void UsbLibrary::ForgetEntries() {
+    proc_address = nullptr;
+    ordinal_9 = nullptr;
+    Get_Handle = nullptr;
+    Locate_Device = nullptr;
+    Close_Port = nullptr;
+    USB_Status = nullptr;
+    Read_Data = nullptr;
+    Write_Data = nullptr;
+    Timeout_Port = nullptr;
+    USB_Control = nullptr;
+}
+
+} // namespace zarvo

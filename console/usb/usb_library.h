@@ -1,0 +1,63 @@
+// usb_library.h - usbcon's run-time binding of the USB access library libzarvo.so.
+//
+//   Load(errorNumber)   load "libzarvo.so" by name; false with the system's error number
+//   ResolveEntries()    look up proc_address and ordinal_9; false when either is missing
+//   ResolveOperations() after proc_address returned 0: read the eight operation variables;
+//                       false when one is missing or still null
+//   Release()           unload the library and forget every entry
+//
+// The program is not linked against the library, so a missing library is a message of the
+// program and not a loader failure before main. The library is looked up the loader's usual
+// way for a bare file name: LD_LIBRARY_PATH, then the program's own run path ($ORIGIN/../lib),
+// then the system's library folders; never the current directory (unless LD_LIBRARY_PATH says
+// so).
+//
+// The entries are public members named as the library names them, so the menu code reads as
+// calls into the library: library.Locate_Device(1, 0). Each is null until resolved. This layer
+// makes no decision of its own; what a result means is the caller's business.
+#pragma once
+
+#include "zarvo/zarvo.h"
+
+#include <cstdint>
+
+namespace zarvo {
+
+class UsbLibrary {
+public:
+    static constexpr char kFileName[] = "libzarvo.so";
+
+    // The error number of a failed load is that of the system call that failed in the loader:
+    // ENOENT when no file of that name is on the search path. The loader does not leave it in
+    // errno, but it names it in its report ("...: No such file or directory"), so it is taken
+    // from there. A file that is found but cannot be used (not a shared object, wrong
+    // architecture, a missing dependency) fails without a system error; ENOEXEC stands for that
+    // case. The loader's report itself goes to standard error, so that the console output keeps
+    // its fixed form.
+    bool Load(int& errorNumber);
+    bool ResolveEntries();
+    bool ResolveOperations();
+    void Release();
+
+    bool Loaded() const { return moduleHandle != nullptr; }
+
+    // The loader's handle; passed to proc_address.
+    void* moduleHandle = nullptr;
+
+    decltype(&::proc_address) proc_address = nullptr;
+    decltype(&::ordinal_9) ordinal_9 = nullptr;
+
+    decltype(::Get_Handle) Get_Handle = nullptr;
+    decltype(::Locate_Device) Locate_Device = nullptr;
+    decltype(::Close_Port) Close_Port = nullptr;
+    decltype(::USB_Status) USB_Status = nullptr;
+    decltype(::Read_Data) Read_Data = nullptr;
+    decltype(::Write_Data) Write_Data = nullptr;
+    decltype(::Timeout_Port) Timeout_Port = nullptr;
+    decltype(::USB_Control) USB_Control = nullptr;
+
+private:
+    void ForgetEntries();
+};
+
+} // namespace zarvo

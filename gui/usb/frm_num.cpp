@@ -1,0 +1,108 @@
+#include "gui/usb/frm_num.h"
+
+#include "gui/usb/window_geometry.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace zarvo::usbtester {
+
+namespace {
+const QString kSansSerif = QStringLiteral("MS Sans Serif");
+}
+
+FrmNum::FrmNum(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FrmNum"));
+    setWindowTitle(QStringLiteral("Numeric Data"));
+    setModal(false);
+    setFont(MakeFont(kSansSerif, 8.25));
+    resize(kOuterWidth, kOuterHeight);
+
+    auto label = [this](const char* name, QRect place) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(place);
+        l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        l->setFont(MakeFont(kSansSerif, 8.25, true));
+        return l;
+    };
+    auto box = [this](const char* name, QRect place) {
+        auto* t = new QLineEdit(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setGeometry(place);
+        t->setFont(MakeFont(kSansSerif, 13.5));
+        return t;
+    };
+    LblNum1 = label("LblNum1", QRect(8, 64, 137, 17));
+    TxtNum1 = box("TxtNum1", QRect(160, 56, 137, 33));
+    LblNum2 = label("LblNum2", QRect(8, 120, 137, 17));
+    TxtNum2 = box("TxtNum2", QRect(160, 112, 137, 33));
+
+    CmdOK = new QPushButton(QStringLiteral("OK"), this);
+    CmdOK->setObjectName(QStringLiteral("CmdOK"));
+    CmdOK->setGeometry(48, 176, 73, 25);
+    CmdOK->setDefault(true);
+    CmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
+    CmdCancel->setGeometry(176, 176, 73, 25);
+    CmdCancel->setAutoDefault(false);
+
+    connect(CmdOK, &QPushButton::clicked, this, &FrmNum::CmdOK_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, &QDialog::hide);
+}
+
+void FrmNum::ShowForPick() {
+    setWindowTitle(QStringLiteral("Pick a Printer by Device Number"));
+    LblNum1->setText(QStringLiteral("Device Number"));
+    LblNum1->show();
+    LblNum2->setText(QString());
+    LblNum2->hide();
+    TxtNum1->clear();
+    TxtNum2->clear();
+    TxtNum1->show();
+    TxtNum2->hide();
+    ShowAndFocus();
+}
+
+void FrmNum::ShowForTimeouts() {
+    setWindowTitle(QStringLiteral("USB R/W Timeout - milliseconds"));
+    LblNum1->setText(QStringLiteral("Write Timeout"));
+    LblNum2->setText(QStringLiteral("Read Timeout"));
+    LblNum1->show();
+    LblNum2->show();
+    TxtNum1->clear();
+    TxtNum2->clear();
+    TxtNum1->show();
+    TxtNum2->show();
+    ShowAndFocus();
+}
+
+QString FrmNum::TextNum1() const {
+    return TxtNum1->text();
+}
+QString FrmNum::TextNum2() const {
+    return TxtNum2->text();
+}
+
+void FrmNum::ShowAndFocus() {
+    show();
+    raise();
+    activateWindow();
+    TxtNum1->setFocus();
+}
+
+void FrmNum::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        PlaceOuterCentred(*this, QSize(kOuterWidth, kOuterHeight));
+    }
+}
+
+void FrmNum::CmdOK_Click() {
+    hide();
+    emit okClicked();
+}
+
+} // namespace zarvo::usbtester

@@ -1,0 +1,217 @@
+#include "gui/usb/frm_zarvo.h"
+
+#include "gui/usb/frm_num.h"
+#include "gui/usb/window_geometry.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace zarvo::usbtester {
+
+namespace {
+
+const QString kComic = QStringLiteral("Comic Sans MS");
+const QString kSansSerif = QStringLiteral("MS Sans Serif");
+const QColor kLightBlue(192, 192, 255);
+
+void PaintBackground(QWidget& widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget.palette();
+    palette.setColor(role, colour);
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(role == QPalette::Window);
+}
+
+} // namespace
+
+FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
+    : QWidget(parent), programFolder_(std::move(programFolder)), support_(api, *this) {
+    setObjectName(QStringLiteral("FrmZarvo"));
+    setWindowTitle(QStringLiteral("Zarvo Systems USB Printer Test Tool V 3.0"));
+    setFont(MakeFont(kComic, 8.25));
+    PaintBackground(*this, QPalette::Window, kLightBlue);
+    resize(kOuterWidth, kOuterHeight);
+
+    auto place = [this](QWidget* w, const char* name, QRect rect) {
+        w->setParent(this);
+        w->setObjectName(QString::fromLatin1(name));
+        w->setGeometry(rect);
+    };
+
+    LblCmd = new QLabel(QStringLiteral("Enter String (or Ascii Decimal Value)  Here"));
+    place(LblCmd, "LblCmd", QRect(8, 16, 265, 17));
+    LblCmd->setFont(MakeFont(kComic, 9.75));
+    PaintBackground(*LblCmd, QPalette::Window, Qt::white);
+
+    TxtCmd = new QLineEdit;
+    place(TxtCmd, "TxtCmd", QRect(8, 32, 665, 33));
+    TxtCmd->setFont(MakeFont(kSansSerif, 13.5));
+    TxtCmd->setToolTip(
+        QStringLiteral("Enter string or ASCII # here and then choose procedure below."));
+
+    LblCount = new QLabel(QStringLiteral("# of Copies"));
+    place(LblCount, "LblCount", QRect(320, 72, 97, 17));
+    LblCount->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    LblCount->setFont(MakeFont(kComic, 9.75));
+    PaintBackground(*LblCount, QPalette::Window, Qt::white);
+
+    LstProcedure = new QComboBox;
+    place(LstProcedure, "LstProcedure", QRect(8, 88, 297, 34));
+    LstProcedure->setEditable(true);
+    LstProcedure->setInsertPolicy(QComboBox::NoInsert);
+    LstProcedure->setFont(MakeFont(kComic, 14.25));
+    LstProcedure->setToolTip(QStringLiteral("Pick an example procedure from this list"));
+    LstProcedure->addItems({QStringLiteral("ZTS Test Ticket"), QStringLiteral("HP Test Ticket"),
+                            QStringLiteral("Send String"), QStringLiteral("Send Ascii"),
+                            QStringLiteral("Send File"), QStringLiteral("ZTS Form Feed"),
+                            QStringLiteral("HP Form Feed")});
+    LstProcedure->setCurrentIndex(-1);
+    LstProcedure->setEditText(QStringLiteral("Choose Procedure"));
+
+    TxtCount = new QLineEdit(QStringLiteral("1"));
+    place(TxtCount, "TxtCount", QRect(320, 88, 97, 31));
+    TxtCount->setFont(MakeFont(kSansSerif, 13.5));
+    TxtCount->setToolTip(QStringLiteral("Enter # of copies here and then select Procedure"));
+    PaintBackground(*TxtCount, QPalette::Base, Qt::white);
+
+    auto button = [&](QPushButton*& b, const char* name, const char* text, QRect rect,
+                      const char* tip) {
+        b = new QPushButton(QString::fromLatin1(text));
+        place(b, name, rect);
+        if (tip != nullptr) {
+            b->setToolTip(QString::fromLatin1(tip));
+        }
+    };
+    button(CmdClear, "CmdClear", "Clear Screen", QRect(440, 88, 89, 33), "Clear out messages");
+    button(CmdRead, "CmdRead", "Read Buffer", QRect(552, 88, 89, 33),
+           "Click here to read the printer buffer.");
+    button(CmdPick, "CmdPick", "Pick A Printer", QRect(216, 128, 89, 33), nullptr);
+    CmdPick->setEnabled(false);
+    button(CmdScan, "CmdScan", "Scan for Printers", QRect(328, 128, 89, 33), nullptr);
+    button(CmdTime, "CmdTime", "USB Timeout", QRect(440, 128, 89, 33),
+           "Set USB R/W timeout period");
+    CmdTime->setFont(MakeFont(kComic, 6.75, true));
+    button(CmdStatus, "CmdStatus", "USB Status", QRect(552, 128, 89, 33),
+           "Check USB Interface Status");
+    CmdStatus->setFont(MakeFont(kComic, 6.75, true));
+
+    txtmsg = new QPlainTextEdit;
+    place(txtmsg, "txtmsg", QRect(8, 168, 681, 233));
+    txtmsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtmsg->setToolTip(QStringLiteral("Messages are displayed here"));
+
+    frmNum_ = new FrmNum(this);
+
+    connect(LstProcedure, &QComboBox::activated, this, &FrmZarvo::LstProcedure_Click);
+    connect(CmdRead, &QPushButton::clicked, this, &FrmZarvo::CmdRead_Click);
+    connect(CmdClear, &QPushButton::clicked, this, &FrmZarvo::CmdClear_Click);
+    connect(CmdPick, &QPushButton::clicked, this, &FrmZarvo::CmdPick_Click);
+    connect(CmdScan, &QPushButton::clicked, this, &FrmZarvo::CmdScan_Click);
+    connect(CmdTime, &QPushButton::clicked, this, &FrmZarvo::CmdTime_Click);
+    connect(CmdStatus, &QPushButton::clicked, this, &FrmZarvo::CmdStatus_Click);
+    connect(frmNum_, &FrmNum::okClicked, this, &FrmZarvo::FrmNum_OK);
+}
+
+FrmZarvo::~FrmZarvo() = default;
+
+void FrmZarvo::Form_Load() {
+    InitUsb();
+    support_.RefreshPrinterList();
+    support_.OpenPrinter(true, 0);
+}
+
+void FrmZarvo::InitUsb() {
+    QDir::setCurrent(programFolder_);
+    support_.InitUsb();
+}
+
+void FrmZarvo::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
+
+void FrmZarvo::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        PlaceOuterCentred(*this, QSize(kOuterWidth, kOuterHeight));
+    }
+}
+
+void FrmZarvo::Form_Unload() {
+    support_.ClosePrinter();
+    frmNum_->close();
+}
+
+void FrmZarvo::AddMessage(const QString& text) {
+    txtmsg->moveCursor(QTextCursor::End);
+    txtmsg->insertPlainText(text + QStringLiteral("\r\n"));
+}
+
+void FrmZarvo::EnablePick() {
+    CmdPick->setEnabled(true);
+}
+
+void FrmZarvo::ShowMainWindow() {
+    show();
+}
+
+void FrmZarvo::ShowDownloadFileBox(const QString& errorDescription) {
+    QMessageBox box(QMessageBox::Information, errorDescription, QStringLiteral("Download File"),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+void FrmZarvo::LstProcedure_Click(int position) {
+    (void)position;
+}
+
+void FrmZarvo::CmdRead_Click() {
+    support_.ReadBuffer(0);
+    QApplication::beep();
+}
+
+void FrmZarvo::CmdClear_Click() {
+    txtmsg->clear();
+}
+
+void FrmZarvo::CmdPick_Click() {
+    frmNum_->ShowForPick();
+    support_.numDialogMode = NumDialogMode::PrinterChoice;
+}
+
+void FrmZarvo::CmdScan_Click() {
+    const auto position = static_cast<std::int16_t>(support_.deviceNumber() - 1);
+    support_.RefreshPrinterList();
+    support_.OpenPrinter(false, position);
+}
+
+void FrmZarvo::CmdTime_Click() {
+    frmNum_->ShowForTimeouts();
+    support_.numDialogMode = NumDialogMode::Timeouts;
+}
+
+void FrmZarvo::CmdStatus_Click() {
+    support_.ReportStatus();
+}
+
+void FrmZarvo::FrmNum_OK() {
+    switch (support_.numDialogMode) {
+    case NumDialogMode::Timeouts:
+        support_.ApplyTimeouts(frmNum_->TextNum1(), frmNum_->TextNum2());
+        break;
+    case NumDialogMode::PrinterChoice:
+        support_.ApplyPrinterChoice(frmNum_->TextNum1());
+        break;
+    case NumDialogMode::None:
+        break;
+    }
+}
+
+} // namespace zarvo::usbtester

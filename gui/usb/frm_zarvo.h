@@ -1,0 +1,80 @@
+// frm_zarvo.h - FrmZarvo, the main window of usbtester.
+//
+// The window holds the controls, routes their events to the procedures of ModSupport and
+// shows what they report. Form_Load runs the start-up (InitUsb, the first scan, which shows
+// the window, and opening the first printer); closing the window closes the printer and the
+// numeric dialog.
+#pragma once
+
+#include "gui/usb/mod_support.h"
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace zarvo::usbtester {
+
+class FrmNum;
+
+class FrmZarvo final : public QWidget, private SupportView {
+    Q_OBJECT
+public:
+    static constexpr int kOuterWidth = 696;
+    static constexpr int kOuterHeight = 414;
+
+    // programFolder: the folder of the executable, where the test files are found.
+    FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent = nullptr);
+    ~FrmZarvo() override;
+
+    void Form_Load();
+
+    ModSupport& support() { return support_; }
+    FrmNum& frmNum() { return *frmNum_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void AddMessage(const QString& text) override;
+    void EnablePick() override;
+    void ShowMainWindow() override;
+    void ShowDownloadFileBox(const QString& errorDescription) override;
+
+    void InitUsb();
+    void Form_Unload();
+    void LstProcedure_Click(int position);
+    void CmdRead_Click();
+    void CmdClear_Click();
+    void CmdPick_Click();
+    void CmdScan_Click();
+    void CmdTime_Click();
+    void CmdStatus_Click();
+    void FrmNum_OK();
+
+    QString programFolder_;
+    ModSupport support_;
+    bool placed_ = false;
+
+    QLabel* LblCmd;
+    QLineEdit* TxtCmd;
+    QLabel* LblCount;
+    QComboBox* LstProcedure;
+    QLineEdit* TxtCount;
+    QPushButton* CmdClear;
+    QPushButton* CmdRead;
+    QPushButton* CmdPick;
+    QPushButton* CmdScan;
+    QPushButton* CmdTime;
+    QPushButton* CmdStatus;
+    QPlainTextEdit* txtmsg;
+    FrmNum* frmNum_;
+};
+
+} // namespace zarvo::usbtester

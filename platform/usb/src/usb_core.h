@@ -1,0 +1,86 @@
+// usb_core.h - the one USB core behind both Zarvo libraries, over libusb-1.0.
+//
+// Interface summary
+//   Start()                          make the libusb context; false (errno set) on failure
+//   Scan(table)                      list the printer-class interfaces of Zarvo devices
+//   Open(row)                        claim the interface of a row of the last scan; handle or 0
+//   Close(handle)                    release it and give it back to the kernel's driver
+//   Write / Read / PortStatus / Control / SetTimeout   transfers on an open handle
+//
+// Every call takes one lock, so the facades may be called from any thread. Nothing is ever
+// printed. A handle is a positive number that stays valid until Close, whatever a later scan
+// finds; handle 0, an unknown or a closed handle make every call fail with -1.
+#pragma once
+
+#include "platform/usb/src/usb_rules.h"
+#include "zarvo/printer_entry.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct libusb_context;
+struct libusb_device;
+struct libusb_device_handle;
+
+namespace zarvo::usb {
+
+class UsbCore {
+public:
+    static UsbCore& Instance();
+
+    UsbCore() = default;
+    ~UsbCore();
+    UsbCore(const UsbCore&) = delete;
+    UsbCore& operator=(const UsbCore&) = delete;
+
+    bool Start();
+    // Fills serialNumber and productId of rows 0..n-1 and zeroes their handle; n <= 127.
+    // -1 when table is null or libusb cannot start.
+    int Scan(PrinterEntry* table);
+    std::int32_t Open(int row);
+    int Close(std::int32_t handle);
+    // Bytes sent (length, 0 included) or -1.
+    int Write(std::int32_t handle, const std::uint8_t* bytes, std::int32_t length);
+    // Reads at most `capacity` bytes into `out`: the count (0 when the time-out passed with
+    // nothing), or -1 when the transfer failed.
+    int Read(std::int32_t handle, std::uint8_t* out, int capacity);
+    // The GET_PORT_STATUS byte, or -1.
+    int PortStatus(std::int32_t handle);
+    // Carries out the setup packet; bytes transferred in the data stage, or -1.
+    int Control(std::int32_t handle, std::uint8_t* buffer, std::int32_t size,
+                const std::uint8_t* setup);
+    bool SetTimeout(const char* which, std::int32_t ms);
+
+private:
+    // Each scan has a libusb context of its own, so that it sees exactly what is attached
+    // then; a context lives as long as a device found through it is referenced.
+    using Context = std::shared_ptr<libusb_context>;
+    struct Found {
+        std::shared_ptr<libusb_device> device; // keeps its context alive
+        int interfaceNumber = 0;
+        int altSetting = 0;
+        std::uint8_t outEndpoint = 0;
+        std::uint8_t inEndpoint = 0; // 0: the interface has no bulk IN endpoint
+    };
+    struct OpenPrinter {
+        libusb_device_handle* device = nullptr;
+        Found where;
+        bool driverDetached = false;
+    };
+
+    bool StartLocked();
+    OpenPrinter* FindLocked(std::int32_t handle);
+    void CloseLocked(OpenPrinter& printer);
+
+    std::mutex lock_;
+    Context context_; // the last scan's
+    std::vector<Found> found_;
+    std::map<std::int32_t, OpenPrinter> open_;
+    HandleCounter handles_;
+    Timeouts timeouts_;
+};
+
+} // namespace zarvo::usb

@@ -1,0 +1,91 @@
+#include "platform/usb/src/usb_rules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace zarvo::usb {
+
+std::optional<VendorFilter> ParseVendorFilter(const char* text) {
+    if (text == nullptr || *text == '\0') {
+        return VendorFilter{};
+    }
+    std::string_view value(text);
+    if (value.size() == 3 && std::tolower(static_cast<unsigned char>(value[0])) == 'a' &&
+        std::tolower(static_cast<unsigned char>(value[1])) == 'n' &&
+        std::tolower(static_cast<unsigned char>(value[2])) == 'y') {
+        return VendorFilter{true, 0};
+    }
+    if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+        value.remove_prefix(2);
+    }
+    if (value.empty() || value.size() > 4) {
+        return std::nullopt;
+    }
+    unsigned vendor = 0;
+    for (char c : value) {
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                          : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                                      : -1;
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        vendor = vendor * 16 + static_cast<unsigned>(digit);
+    }
+    return VendorFilter{false, static_cast<std::uint16_t>(vendor)};
+}
+
+VendorFilter VendorFilterFromEnvironment() {
+    return ParseVendorFilter(std::getenv("ZARVO_USB_VENDOR")).value_or(VendorFilter{});
+}
+
+std::int32_t SerialNumberFromString(std::string_view text) {
+    constexpr std::int32_t kKeep = 1'000'000'000; // nine digits
+    std::int32_t value = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            value = static_cast<std::int32_t>((static_cast<std::int64_t>(value) * 10 + (c - '0')) %
+                                              kKeep);
+        }
+    }
+    return value;
+}
+
+int ReplyCapacity(std::int32_t bufferSize) {
+    if (bufferSize < 2) {
+        return 0;
+    }
+    return std::min<std::int32_t>(bufferSize - 1, std::numeric_limits<std::uint8_t>::max());
+}
+
+void PlaceCountedReply(std::span<const std::uint8_t> reply, std::uint8_t* buffer) {
+    buffer[0] = static_cast<std::uint8_t>(reply.size());
+    if (!reply.empty()) {
+        std::memcpy(buffer + 1, reply.data(), reply.size());
+    }
+}
+
+bool Timeouts::Set(const char* which, std::int32_t ms) {
+    if (which == nullptr || ms < 0) {
+        return false;
+    }
+    const int value = std::max<std::int32_t>(ms, 1);
+    if (std::strcmp(which, "r") == 0) {
+        readMs_ = value;
+    } else if (std::strcmp(which, "w") == 0) {
+        writeMs_ = value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::int32_t HandleCounter::Next() {
+    last_ = last_ == std::numeric_limits<std::int32_t>::max() ? 1 : last_ + 1;
+    return last_;
+}
+
+} // namespace zarvo::usb

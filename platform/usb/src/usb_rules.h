@@ -1,0 +1,80 @@
+// usb_rules.h - the parts of the Zarvo USB libraries that do not touch USB: which devices
+// count as Zarvo printers, how a serial-number string becomes serialNumber, the mode-130
+// reply layout, time-out settings and handle numbering. Kept apart from libusb so they are
+// tested on their own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace zarvo::usb {
+
+// Placeholder Zarvo vendor id: no well-known vendor uses it. The virtual printer presents the
+// same value; ZARVO_USB_VENDOR selects another one on a real installation.
+inline constexpr std::uint16_t kZarvoVendorId = 0xF5A0;
+inline constexpr std::uint8_t kPrinterInterfaceClass = 7;
+
+// The fourth arguments of the transfer calls: 1 writes raw bytes, 130 reads a counted reply.
+inline constexpr std::int32_t kModeWrite = 1;
+inline constexpr std::int32_t kModeCountedRead = 130;
+
+// Time-outs before any Timeout_Port/USB_Timeout call.
+inline constexpr int kDefaultReadTimeoutMs = 500;
+inline constexpr int kDefaultWriteTimeoutMs = 3000;
+// Control requests (status, USB_Control) answer at once on a working printer; they use this
+// fixed bound so that a short bulk read time-out cannot starve them.
+inline constexpr int kControlTimeoutMs = 2000;
+
+// Which devices are listed: the Zarvo vendor id, another one, or every vendor.
+struct VendorFilter {
+    bool anyVendor = false;
+    std::uint16_t vendorId = kZarvoVendorId;
+
+    bool Matches(std::uint16_t vendor) const { return anyVendor || vendor == vendorId; }
+};
+
+// The value of ZARVO_USB_VENDOR: null or empty gives the Zarvo vendor id; "any" (any case)
+// every vendor; a hexadecimal number 0..ffff with or without "0x" that vendor. Anything else
+// is nullopt, and the caller keeps the Zarvo vendor id.
+std::optional<VendorFilter> ParseVendorFilter(const char* text);
+VendorFilter VendorFilterFromEnvironment();
+
+// serialNumber from the device's serial-number string: its decimal digits, in order, as one
+// number; other characters are skipped. Only the last nine digits count, so the value always
+// fits a positive int32_t. No digit at all gives 0.
+std::int32_t SerialNumberFromString(std::string_view text);
+
+// Mode 130 layout: byte 0 holds the count n, bytes 1..n the reply. How many reply bytes a
+// buffer of `bufferSize` bytes can take (at most 255, the largest count byte 0 can hold).
+int ReplyCapacity(std::int32_t bufferSize);
+// Writes the counted reply; reply.size() must not exceed ReplyCapacity of the buffer.
+void PlaceCountedReply(std::span<const std::uint8_t> reply, std::uint8_t* buffer);
+
+// The read and write time-outs shared by every later transfer.
+class Timeouts {
+public:
+    // which: "r" or "w". ms < 0, null or another text: false and nothing changes. 0 means the
+    // shortest wait (1 ms): a transfer never waits without limit.
+    bool Set(const char* which, std::int32_t ms);
+    int ReadMs() const { return readMs_; }
+    int WriteMs() const { return writeMs_; }
+
+private:
+    int readMs_ = kDefaultReadTimeoutMs;
+    int writeMs_ = kDefaultWriteTimeoutMs;
+};
+
+// Hands out printer handles: positive, never 0, and not reused until 2^31 - 1 opens later.
+class HandleCounter {
+public:
+    // `last`: the handle handed out before the first Next().
+    explicit HandleCounter(std::int32_t last = 0) : last_(last) {}
+    std::int32_t Next();
+
+private:
+    std::int32_t last_;
+};
+
+} // namespace zarvo::usb

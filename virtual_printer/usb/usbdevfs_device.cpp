@@ -1,0 +1,477 @@
+#include "virtual_printer/usb/usbdevfs_device.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zarvo::vp {
+namespace {
+
+// What this usbfs offers libusb: zero-length packets, bulk transfers split into 16 KiB URBs
+// that continue each other, no packet size limit.
+constexpr std::uint32_t kCapabilities =
+    USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+constexpr long kHighSpeed = 3; // USB_SPEED_HIGH
+constexpr std::size_t kSetupSize = 8;
+
+usbdevfs_urb* UrbOf(UMockdevIoctlData* data) {
+    return reinterpret_cast<usbdevfs_urb*>(data->data);
+}
+
+// The memory an ioctl's pointer argument points to, `length` bytes of it.
+UMockdevIoctlData* Resolve(UMockdevIoctlData* data, std::size_t offset, std::size_t length) {
+    GError* error = nullptr;
+    UMockdevIoctlData* resolved = umockdev_ioctl_data_resolve(data, offset, length, &error);
+    if (error != nullptr) {
+        g_error_free(error);
+        return nullptr;
+    }
+    return resolved;
+}
+
+// The struct an ioctl argument points to. Its memory lives as long as the argument, which
+// keeps its own reference to what it resolved, so ours is given up at once.
+template <typename T> T* ResolveStruct(UMockdevIoctlData* arg) {
+    UMockdevIoctlData* data = Resolve(arg, 0, sizeof(T));
+    if (data == nullptr) {
+        return nullptr;
+    }
+    auto* resolved = reinterpret_cast<T*>(data->data);
+    g_object_unref(data);
+    return resolved;
+}
+
+// A reap's argument points to the client's URB pointer; it is set to the reaped URB.
+bool HandOver(UMockdevIoctlData* arg, UMockdevIoctlData* urb) {
+    UMockdevIoctlData* slot = Resolve(arg, 0, sizeof(void*));
+    if (slot == nullptr) {
+        return false;
+    }
+    const bool set = umockdev_ioctl_data_set_ptr(slot, 0, urb);
+    g_object_unref(slot);
+    return set;
+}
+
+} // namespace
+
+UsbdevfsDevice::UsbdevfsDevice(VirtualUsbPrinter& printer, std::mutex& lock)
+    : printer_(printer), lock_(lock) {}
+
+UsbdevfsDevice::~UsbdevfsDevice() {
+    for (Urb& urb : waitingReads_) {
+        Forget(urb);
+    }
+    for (Urb& urb : waitingWrites_) {
+        Forget(urb);
+    }
+    for (Urb& urb : finished_) {
+        Forget(urb);
+    }
+    for (WaitingReap& reap : waitingReaps_) {
+        g_object_unref(reap.arg);
+        g_object_unref(reap.client);
+    }
+    if (handler_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(handler_, this);
+        g_object_unref(handler_);
+    }
+    if (fifo_ >= 0) {
+        close(fifo_);
+    }
+}
+
+bool UsbdevfsDevice::Attach(UMockdevTestbed* testbed, const std::string& devnode,
+                            const std::string& nodeFile, std::string* error) {
+    gchar* folder = g_path_get_dirname(nodeFile.c_str());
+    g_mkdir_with_parents(folder, 0755);
+    g_free(folder);
+    if (unlink(nodeFile.c_str()) != 0 && errno != ENOENT) {
+        *error = "cannot replace " + nodeFile + ": " + std::strerror(errno);
+        return false;
+    }
+    if (mkfifo(nodeFile.c_str(), 0666) != 0) {
+        *error = "cannot make the FIFO " + nodeFile + ": " + std::strerror(errno);
+        return false;
+    }
+    fifo_ = open(nodeFile.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fifo_ < 0) {
+        *error = "cannot open " + nodeFile + ": " + std::strerror(errno);
+        return false;
+    }
+    SignalCompletions(false);
+
+    handler_ = umockdev_ioctl_base_new();
+    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(OnIoctl), this);
+    g_signal_connect(handler_, "client-vanished", G_CALLBACK(OnVanished), this);
+    GError* failure = nullptr;
+    if (!umockdev_testbed_attach_ioctl(testbed, devnode.c_str(), handler_, &failure)) {
+        *error = "cannot serve " + devnode + ": " + (failure ? failure->message : "?");
+        if (failure != nullptr) {
+            g_error_free(failure);
+        }
+        return false;
+    }
+    return true;
+}
+
+void UsbdevfsDevice::SignalCompletions(bool pending) {
+    std::array<char, 4096> chunk{};
+    if (pending || !plugged_) {
+        while (read(fifo_, chunk.data(), chunk.size()) > 0) {
+        }
+        fifoFull_ = false;
+    } else if (!fifoFull_) {
+        while (write(fifo_, chunk.data(), chunk.size()) > 0) {
+        }
+        fifoFull_ = true;
+    }
+}
+
+void UsbdevfsDevice::Unplug() {
+    plugged_ = false;
+    for (auto* queue : {&waitingReads_, &waitingWrites_}) {
+        while (!queue->empty()) {
+            Urb urb = queue->front();
+            queue->pop_front();
+            Finish(urb, -ESHUTDOWN, 0);
+        }
+    }
+    for (WaitingReap& reap : waitingReaps_) {
+        umockdev_ioctl_client_complete(reap.client, -1, ENODEV);
+        g_object_unref(reap.arg);
+        g_object_unref(reap.client);
+    }
+    waitingReaps_.clear();
+    SignalCompletions(true);
+}
+
+gboolean UsbdevfsDevice::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+    auto* device = static_cast<UsbdevfsDevice*>(self);
+    std::lock_guard guard(device->lock_);
+    bool deferred = false;
+    const long result = device->Handle(client, &deferred);
+    if (!deferred) {
+        umockdev_ioctl_client_complete(client, result < 0 ? -1 : result,
+                                       result < 0 ? static_cast<int>(-result) : 0);
+    }
+    return TRUE;
+}
+
+void UsbdevfsDevice::OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+    auto* device = static_cast<UsbdevfsDevice*>(self);
+    std::lock_guard guard(device->lock_);
+    // Closing the node gives its interface back and drops its URBs, as the kernel does.
+    if (device->claimedBy_ == client) {
+        device->printer_.Release();
+        device->claimedBy_ = nullptr;
+    }
+    for (auto* queue : {&device->waitingReads_, &device->waitingWrites_, &device->finished_}) {
+        for (auto it = queue->begin(); it != queue->end();) {
+            if (it->client == client) {
+                device->Forget(*it);
+                it = queue->erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    auto& reaps = device->waitingReaps_;
+    for (auto it = reaps.begin(); it != reaps.end();) {
+        if (it->client == client) {
+            g_object_unref(it->arg);
+            g_object_unref(it->client);
+            it = reaps.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    device->SignalCompletions(!device->finished_.empty());
+}
+
+long UsbdevfsDevice::Handle(UMockdevIoctlClient* client, bool* deferred) {
+    const gulong request = umockdev_ioctl_client_get_request(client);
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+
+    if (request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY) {
+        return Reap(client, arg, request == USBDEVFS_REAPURB, deferred);
+    }
+    if (!plugged_) {
+        return -ENODEV;
+    }
+    switch (request) {
+    case USBDEVFS_SUBMITURB:
+        return Submit(client, arg);
+    case USBDEVFS_DISCARDURB:
+        return Discard(client, arg);
+    case USBDEVFS_GET_CAPABILITIES: {
+        auto* caps = ResolveStruct<std::uint32_t>(arg);
+        if (caps == nullptr) {
+            return -EFAULT;
+        }
+        *caps = kCapabilities;
+        return 0;
+    }
+    case USBDEVFS_GET_SPEED:
+        return kHighSpeed;
+    case USBDEVFS_CLAIMINTERFACE:
+    case USBDEVFS_RELEASEINTERFACE: {
+        auto* number = ResolveStruct<std::uint32_t>(arg);
+        if (number == nullptr) {
+            return -EFAULT;
+        }
+        if (*number != kPrinterInterface) {
+            return -ENOENT;
+        }
+        if (request == USBDEVFS_CLAIMINTERFACE) {
+            if (claimedBy_ == client) {
+                return 0;
+            }
+            const int result = printer_.Claim();
+            if (result >= 0) {
+                claimedBy_ = client;
+            }
+            return result;
+        }
+        if (claimedBy_ != client) {
+            return -EINVAL;
+        }
+        claimedBy_ = nullptr;
+        return printer_.Release();
+    }
+    case USBDEVFS_GETDRIVER: {
+        auto* query = ResolveStruct<usbdevfs_getdriver>(arg);
+        if (query == nullptr) {
+            return -EFAULT;
+        }
+        if (query->interface != kPrinterInterface) {
+            return -EINVAL;
+        }
+        if (printer_.Driver() == InterfaceDriver::None) {
+            return -ENODATA;
+        }
+        std::memset(query->driver, 0, sizeof query->driver);
+        std::strcpy(query->driver, DriverName(printer_.Driver()));
+        return 0;
+    }
+    case USBDEVFS_IOCTL: {
+        auto* command = ResolveStruct<usbdevfs_ioctl>(arg);
+        if (command == nullptr) {
+            return -EFAULT;
+        }
+        if (command->ifno != kPrinterInterface) {
+            return -EINVAL;
+        }
+        if (static_cast<unsigned long>(command->ioctl_code) == USBDEVFS_DISCONNECT) {
+            if (printer_.Driver() == InterfaceDriver::Program) {
+                claimedBy_ = nullptr;
+            }
+            return printer_.DisconnectDriver();
+        }
+        if (static_cast<unsigned long>(command->ioctl_code) == USBDEVFS_CONNECT) {
+            return printer_.ConnectDriver();
+        }
+        return -ENOTTY;
+    }
+    case USBDEVFS_SETINTERFACE: {
+        auto* setting = ResolveStruct<usbdevfs_setinterface>(arg);
+        if (setting == nullptr) {
+            return -EFAULT;
+        }
+        return setting->interface == kPrinterInterface && setting->altsetting == 0 ? 0 : -EINVAL;
+    }
+    case USBDEVFS_CONNECTINFO: {
+        auto* info = ResolveStruct<usbdevfs_connectinfo>(arg);
+        if (info == nullptr) {
+            return -EFAULT;
+        }
+        info->devnum = 0;
+        info->slow = 0;
+        return 0;
+    }
+    case USBDEVFS_CLEAR_HALT:
+    case USBDEVFS_RESETEP:
+    case USBDEVFS_SETCONFIGURATION:
+    case USBDEVFS_RESET:
+        return 0;
+    default:
+        return -ENOTTY;
+    }
+}
+
+long UsbdevfsDevice::Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
+    UMockdevIoctlData* urbData = Resolve(arg, 0, sizeof(usbdevfs_urb));
+    if (urbData == nullptr) {
+        return -EFAULT;
+    }
+    usbdevfs_urb* urb = UrbOf(urbData);
+    UMockdevIoctlData* buffer = nullptr;
+    if (urb->buffer_length > 0) {
+        buffer = Resolve(urbData, offsetof(usbdevfs_urb, buffer), urb->buffer_length);
+    }
+    // From here on the URB owns the references; Forget gives them up.
+    Urb entry{static_cast<UMockdevIoctlClient*>(g_object_ref(client)), urbData, buffer,
+              std::max(urb->buffer_length, 0)};
+    const long refused = Accept(entry);
+    if (refused < 0) {
+        Forget(entry);
+    }
+    return refused;
+}
+
+long UsbdevfsDevice::Accept(Urb& entry) {
+    usbdevfs_urb* urb = UrbOf(entry.urb);
+    if (urb->buffer_length < 0 || (urb->buffer_length > 0 && entry.buffer == nullptr)) {
+        return -EFAULT;
+    }
+    if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
+        if (entry.length < static_cast<int>(kSetupSize)) {
+            return -EINVAL;
+        }
+        std::span<std::uint8_t> bytes(entry.buffer->data, entry.length);
+        const std::span<const std::uint8_t, kSetupSize> setup(bytes.data(), kSetupSize);
+        const int wanted = setup[6] | (setup[7] << 8);
+        if (wanted > entry.length - static_cast<int>(kSetupSize)) {
+            return -EINVAL;
+        }
+        const auto answer = printer_.Control(setup);
+        if (!answer) {
+            Finish(entry, -EPIPE, 0);
+        } else if (setup[0] & 0x80) {
+            std::copy(answer->begin(), answer->end(), bytes.begin() + kSetupSize);
+            Finish(entry, 0, static_cast<int>(answer->size()));
+        } else {
+            Finish(entry, 0, wanted);
+        }
+        return 0;
+    }
+    if (urb->type != USBDEVFS_URB_TYPE_BULK ||
+        (urb->endpoint != kBulkOutEndpoint && urb->endpoint != kBulkInEndpoint)) {
+        return -EINVAL;
+    }
+    // The printer driver owns its endpoints until a program detaches it.
+    if (printer_.Driver() == InterfaceDriver::Printer ||
+        (claimedBy_ != nullptr && claimedBy_ != entry.client)) {
+        return -EBUSY;
+    }
+    if (urb->endpoint == kBulkOutEndpoint) {
+        waitingWrites_.push_back(entry);
+        ServeWaitingWrites();
+    } else {
+        waitingReads_.push_back(entry);
+    }
+    ServeWaitingReads();
+    return 0;
+}
+
+void UsbdevfsDevice::SetHolding(bool holding) {
+    holding_ = holding;
+    ServeWaitingWrites();
+}
+
+void UsbdevfsDevice::ServeWaitingWrites() {
+    while (!holding_ && !waitingWrites_.empty()) {
+        Urb urb = waitingWrites_.front();
+        waitingWrites_.pop_front();
+        if (urb.buffer != nullptr) {
+            printer_.BulkOut(std::span<const std::uint8_t>(urb.buffer->data, urb.length));
+        }
+        Finish(urb, 0, urb.length);
+    }
+    ServeWaitingReads();
+}
+
+void UsbdevfsDevice::ServeWaitingReads() {
+    while (!waitingReads_.empty() && printer_.HasReply()) {
+        Urb urb = waitingReads_.front();
+        waitingReads_.pop_front();
+        const std::vector<std::uint8_t> reply = printer_.TakeReply(urb.length);
+        std::copy(reply.begin(), reply.end(), urb.buffer->data);
+        Finish(urb, 0, static_cast<int>(reply.size()));
+    }
+}
+
+void UsbdevfsDevice::Finish(Urb urb, int status, int actualLength) {
+    usbdevfs_urb* fields = UrbOf(urb.urb);
+    fields->status = status;
+    fields->actual_length = actualLength;
+    for (auto it = waitingReaps_.begin(); it != waitingReaps_.end(); ++it) {
+        if (it->client == urb.client) {
+            HandOver(it->arg, urb.urb);
+            umockdev_ioctl_client_complete(it->client, 0, 0);
+            g_object_unref(it->arg);
+            g_object_unref(it->client);
+            waitingReaps_.erase(it);
+            Forget(urb);
+            return;
+        }
+    }
+    finished_.push_back(urb);
+    SignalCompletions(true);
+}
+
+long UsbdevfsDevice::Reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg, bool block,
+                          bool* deferred) {
+    for (auto it = finished_.begin(); it != finished_.end(); ++it) {
+        if (it->client == client) {
+            if (!HandOver(arg, it->urb)) {
+                return -EFAULT;
+            }
+            // The client sees the URB's new status once this ioctl completes; only then may
+            // the local copies go.
+            umockdev_ioctl_client_complete(client, 0, 0);
+            *deferred = true;
+            Forget(*it);
+            finished_.erase(it);
+            SignalCompletions(!finished_.empty());
+            return 0;
+        }
+    }
+    if (!plugged_) {
+        return -ENODEV;
+    }
+    if (!block) {
+        return -EAGAIN;
+    }
+    g_object_ref(client);
+    g_object_ref(arg);
+    waitingReaps_.push_back({client, arg});
+    *deferred = true;
+    return 0;
+}
+
+long UsbdevfsDevice::Discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
+    if (arg->data_len < static_cast<int>(sizeof(gulong))) {
+        return -EINVAL;
+    }
+    gulong address = 0;
+    std::memcpy(&address, arg->data, sizeof address);
+    for (auto* queue : {&waitingReads_, &waitingWrites_}) {
+        for (auto it = queue->begin(); it != queue->end(); ++it) {
+            if (it->client == client && it->urb->client_addr == address) {
+                Urb urb = *it;
+                queue->erase(it);
+                Finish(urb, -ENOENT, 0);
+                return 0;
+            }
+        }
+    }
+    return -EINVAL; // already completed
+}
+
+void UsbdevfsDevice::Forget(Urb& urb) {
+    if (urb.buffer != nullptr) {
+        g_object_unref(urb.buffer);
+    }
+    g_object_unref(urb.urb);
+    g_object_unref(urb.client);
+    urb = Urb{};
+}
+
+} // namespace zarvo::vp

@@ -1,0 +1,86 @@
+// usbdevfs_device.h - serves the kernel's usbfs interface of one virtual printer to programs
+// running under the umockdev preload, so that libusb drives it exactly as it drives a real
+// device node: URBs submitted, completed and reaped, interfaces claimed, the printer driver
+// detached and attached, capabilities and speed.
+//
+// umockdev makes the device node a plain file, which poll() always reports ready; libusb
+// would then spin on it. The node is a FIFO instead, kept full while no URB waits to be
+// reaped (so POLLOUT is clear) and emptied when one completes (so POLLOUT wakes libusb),
+// as the kernel signals completions on a usbfs file.
+//
+// The ioctl handlers run on umockdev's worker thread; Unplug and the printer's state are
+// reached from the main thread under `lock`.
+#pragma once
+
+#include "virtual_printer/usb/virtual_usb_printer.h"
+
+#include <deque>
+#include <mutex>
+#include <span>
+#include <string>
+#include <umockdev.h>
+
+namespace zarvo::vp {
+
+class UsbdevfsDevice {
+public:
+    UsbdevfsDevice(VirtualUsbPrinter& printer, std::mutex& lock);
+    ~UsbdevfsDevice();
+    UsbdevfsDevice(const UsbdevfsDevice&) = delete;
+    UsbdevfsDevice& operator=(const UsbdevfsDevice&) = delete;
+
+    // Turns the device node file at `nodeFile` into the FIFO and attaches the ioctl handler
+    // for `devnode` (e.g. "/dev/bus/usb/001/002"). false with a message on failure.
+    bool Attach(UMockdevTestbed* testbed, const std::string& devnode, const std::string& nodeFile,
+                std::string* error);
+    // The printer is pulled out: URBs in flight fail, every later request fails with ENODEV.
+    // Called with `lock` held.
+    void Unplug();
+    bool Plugged() const { return plugged_; }
+    // A holding printer takes no bytes: writes wait (and time out) until it lets go.
+    // Called with `lock` held.
+    void SetHolding(bool holding);
+
+private:
+    struct Urb {
+        UMockdevIoctlClient* client = nullptr;
+        UMockdevIoctlData* urb = nullptr;
+        UMockdevIoctlData* buffer = nullptr; // null for a zero-length transfer
+        int length = 0;
+    };
+    struct WaitingReap {
+        UMockdevIoctlClient* client = nullptr;
+        UMockdevIoctlData* arg = nullptr;
+    };
+
+    static gboolean OnIoctl(UMockdevIoctlBase* base, UMockdevIoctlClient* client, gpointer self);
+    static void OnVanished(UMockdevIoctlBase* base, UMockdevIoctlClient* client, gpointer self);
+
+    // The ioctl's result: >= 0, or -errno. Completion of the client is left to the caller
+    // unless `deferred` is set.
+    long Handle(UMockdevIoctlClient* client, bool* deferred);
+    long Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+    long Accept(Urb& entry);
+    long Reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg, bool block, bool* deferred);
+    long Discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+    void Finish(Urb urb, int status, int actualLength);
+    void ServeWaitingWrites();
+    void ServeWaitingReads();
+    void Forget(Urb& urb);
+    void SignalCompletions(bool pending);
+
+    VirtualUsbPrinter& printer_;
+    std::mutex& lock_;
+    UMockdevIoctlBase* handler_ = nullptr;
+    int fifo_ = -1;
+    bool fifoFull_ = false;
+    bool plugged_ = true;
+    bool holding_ = false;
+    UMockdevIoctlClient* claimedBy_ = nullptr;
+    std::deque<Urb> waitingReads_;
+    std::deque<Urb> waitingWrites_;
+    std::deque<Urb> finished_;
+    std::deque<WaitingReap> waitingReaps_;
+};
+
+} // namespace zarvo::vp

@@ -1,0 +1,62 @@
+// virtual_usb_printer.h - one virtual Zarvo printer as the USB bus sees it, without the
+// kernel interface: its control requests, its bulk endpoints over the printer model, and
+// which driver holds its printer interface (the kernel's printer driver at plug-in).
+//
+// Control requests answered: GET_DESCRIPTOR (device, configuration, strings 0..3),
+// SET_CONFIGURATION, SET_INTERFACE, GET_STATUS, and the printer class GET_DEVICE_ID,
+// GET_PORT_STATUS (the model's status byte) and SOFT_RESET; any other request stalls.
+#pragma once
+
+#include "virtual_printer/model/printer_model.h"
+#include "virtual_printer/usb/usb_descriptors.h"
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace zarvo::vp {
+
+enum class InterfaceDriver {
+    Printer, // the kernel's printer driver (usblp)
+    None,
+    Program, // claimed by a program through usbfs
+};
+
+class VirtualUsbPrinter {
+public:
+    explicit VirtualUsbPrinter(UsbIdentity identity) : identity_(std::move(identity)) {}
+
+    const UsbIdentity& Identity() const { return identity_; }
+    PrinterModel& Model() { return model_; }
+
+    // The data stage of a control request (for a request from device to host, at most its
+    // wLength bytes), or nullopt when the printer stalls it.
+    std::optional<std::vector<std::uint8_t>> Control(std::span<const std::uint8_t, 8> setup);
+
+    // Bytes that arrived on the bulk OUT endpoint; the model's answer waits on bulk IN.
+    void BulkOut(std::span<const std::uint8_t> bytes);
+    bool HasReply() const { return !reply_.empty(); }
+    // At most `most` bytes of the waiting answer.
+    std::vector<std::uint8_t> TakeReply(std::size_t most);
+
+    // The printer interface's driver binding, answered as the kernel answers the matching
+    // usbfs request: >= 0 on success (ConnectDriver: 1 when the printer driver was bound),
+    // -errno on failure.
+    InterfaceDriver Driver() const { return driver_; }
+    int Claim();
+    int Release();
+    int DisconnectDriver();
+    int ConnectDriver();
+
+private:
+    UsbIdentity identity_;
+    PrinterModel model_;
+    std::deque<std::uint8_t> reply_;
+    InterfaceDriver driver_ = InterfaceDriver::Printer;
+};
+
+const char* DriverName(InterfaceDriver driver); // "usblp", "usbfs", or "none"
+
+} // namespace zarvo::vp
