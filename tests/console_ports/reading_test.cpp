@@ -14,6 +14,10 @@ struct ReplyCase {
     std::vector<std::uint8_t> reply;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReplyListingTest : public PortToolTest,
                          public ::testing::WithParamInterface<std::tuple<Tool, ReplyCase>> {};
 

@@ -155,6 +155,14 @@ TEST_F(PortLockTest, HonoursTheLockFilesOfOtherLiveTools) {
     ::waitpid(sleeper, nullptr, 0);
 }
 
+TEST_F(PortLockTest, AnEmptyLockFileIsHeldWhileItsWriterMayStillFillItIn) {
+    WriteLockFile("");
+    EXPECT_FALSE(PortLock().TakeLockFile(pty.path)) << "just created";
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::filesystem::last_write_time(lockPath, old);
+    EXPECT_TRUE(PortLock().TakeLockFile(pty.path)) << "left empty for a minute: stale";
+}
+
 TEST_F(PortLockTest, ALockFileSomeoneHoldsAnFlockOnIsHeldWhateverItSays) {
     WriteLockFile("garbage\n");
     const int fd = ::open(lockPath.c_str(), O_RDONLY);
