@@ -83,7 +83,9 @@ TEST(LockFilePathTest, NamesTheLockAsSerialToolsDo) {
                           Case{"/tmp/port", "LCK.._tmp_port"}}) {
         EXPECT_EQ(PortLock::LockFilePath(c.device), dir + "/" + c.name) << c.device;
     }
-    EXPECT_EQ(dir, "/var/lock") << "Debian's lock directory, where QSerialPort looks first";
+    if (::access("/var/lock", W_OK | X_OK) == 0) {
+        EXPECT_EQ(dir, "/var/lock") << "Debian's lock directory, where QSerialPort looks first";
+    }
 }
 
 TEST_F(PortLockTest, WritesTheFiveLineLockAndRemovesItOnRelease) {
