@@ -1,5 +1,6 @@
 #include "gui/usb/frm_zarvo.h"
 
+#include "common/gui/procedure_list.h"
 #include "gui/usb/frm_num.h"
 #include "gui/usb/window_geometry.h"
 
@@ -7,6 +8,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -67,12 +69,6 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     LstProcedure->setInsertPolicy(QComboBox::NoInsert);
     LstProcedure->setFont(MakeFont(kComic, 14.25));
     LstProcedure->setToolTip(QStringLiteral("Pick an example procedure from this list"));
-    LstProcedure->addItems({QStringLiteral("ZTS Test Ticket"), QStringLiteral("HP Test Ticket"),
-                            QStringLiteral("Send String"), QStringLiteral("Send Ascii"),
-                            QStringLiteral("Send File"), QStringLiteral("ZTS Form Feed"),
-                            QStringLiteral("HP Form Feed")});
-    LstProcedure->setCurrentIndex(-1);
-    LstProcedure->setEditText(QStringLiteral("Choose Procedure"));
 
     TxtCount = new QLineEdit(QStringLiteral("1"));
     place(TxtCount, "TxtCount", QRect(320, 88, 97, 31));
@@ -103,12 +99,21 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
 
     txtmsg = new QPlainTextEdit;
     place(txtmsg, "txtmsg", QRect(8, 168, 681, 233));
-    txtmsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtmsg->setToolTip(QStringLiteral("Messages are displayed here"));
+    log_ = std::make_unique<gui::MessageLog>(txtmsg);
 
     frmNum_ = new FrmNum(this);
 
-    connect(LstProcedure, &QComboBox::activated, this, &FrmZarvo::LstProcedure_Click);
+    // The list runs its procedures through this tool's sends.
+    gui::ProcedureLink link;
+    link.sendString = [this](const QByteArray& bytes) { support_.SendBytes(bytes); };
+    link.sendText = [this](const QString& text) { support_.SendString(text); };
+    link.sendFile = [this](const QString& path) { support_.SendFile(path); };
+    link.chooseFile = [this] { return ChooseFile(); };
+    link.beep = [] { QApplication::beep(); };
+    procedures_ =
+        new gui::ProcedureList(LstProcedure, TxtCmd, TxtCount, log_.get(), std::move(link), this);
+    procedures_->SetProgramFolder(programFolder_);
     connect(CmdRead, &QPushButton::clicked, this, &FrmZarvo::CmdRead_Click);
     connect(CmdClear, &QPushButton::clicked, this, &FrmZarvo::CmdClear_Click);
     connect(CmdPick, &QPushButton::clicked, this, &FrmZarvo::CmdPick_Click);
@@ -150,8 +155,7 @@ void FrmZarvo::Form_Unload() {
 }
 
 void FrmZarvo::AddMessage(const QString& text) {
-    txtmsg->moveCursor(QTextCursor::End);
-    txtmsg->insertPlainText(text + QStringLiteral("\r\n"));
+    log_->AddMessage(text);
 }
 
 void FrmZarvo::EnablePick() {
@@ -168,8 +172,19 @@ void FrmZarvo::ShowDownloadFileBox(const QString& errorDescription) {
     box.exec();
 }
 
-void FrmZarvo::LstProcedure_Click(int position) {
-    (void)position;
+QString FrmZarvo::ChooseFile() {
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("CommonDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setNameFilters(
+        {QStringLiteral("all files(*.*) (*)"), QStringLiteral("text file(*.txt) (*.txt)")});
+    dialog.setDirectory(programFolder_);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().first();
 }
 
 void FrmZarvo::CmdRead_Click() {

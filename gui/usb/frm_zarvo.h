@@ -6,6 +6,7 @@
 // numeric dialog.
 #pragma once
 
+#include "common/gui/message_log.h"
 #include "gui/usb/mod_support.h"
 
 #include <QString>
@@ -17,6 +18,10 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace zarvo::gui {
+class ProcedureList;
+}
 
 namespace zarvo::usbtester {
 
@@ -35,6 +40,8 @@ public:
     void Form_Load();
 
     ModSupport& support() { return support_; }
+    gui::MessageLog& log() { return *log_; }
+    gui::ProcedureList& procedures() { return *procedures_; }
     FrmNum& frmNum() { return *frmNum_; }
 
 protected:
@@ -48,8 +55,8 @@ private:
     void ShowDownloadFileBox(const QString& errorDescription) override;
 
     void InitUsb();
+    QString ChooseFile();
     void Form_Unload();
-    void LstProcedure_Click(int position);
     void CmdRead_Click();
     void CmdClear_Click();
     void CmdPick_Click();
@@ -75,6 +82,8 @@ private:
     QPushButton* CmdStatus;
     QPlainTextEdit* txtmsg;
     FrmNum* frmNum_;
+    std::unique_ptr<gui::MessageLog> log_;
+    gui::ProcedureList* procedures_;
 };
 
 } // namespace zarvo::usbtester

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -43,14 +42,14 @@ class TestUsbtesterWindow : public QObject {
         QTest::mouseClick(window_->frmNum().findChild<QPushButton*>("CmdOK"), Qt::LeftButton);
     }
     QStringList Log() const {
-        QString text = window_->findChild<QPlainTextEdit*>("txtmsg")->toPlainText();
-        if (text.endsWith(u'\n')) {
-            text.chop(1);
+        QString text = window_->log().Text();
+        if (text.endsWith(u"\r\n")) {
+            text.chop(2);
         }
-        return text.isEmpty() ? QStringList() : text.split(u'\n');
+        return text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
     }
     void Forget() {
-        window_->findChild<QPlainTextEdit*>("txtmsg")->clear();
+        window_->log().ClearMessages();
         callsBefore_ = static_cast<int>(lib_.Calls().size());
     }
     QStringList NewCalls() const { return lib_.Calls().mid(callsBefore_); }
