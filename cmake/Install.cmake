@@ -28,8 +28,8 @@ set(ZARVO_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/zarvo-kit")
 
 set(ZARVO_CONSOLE_PROGRAMS usbcon sercon parcon zarvo-virtual-printer)
 set(ZARVO_WINDOWED_PROGRAMS sertester2 sertester1 usbtester)
-# libzarvo.so and libzarvo_api.so, by their target names.
-set(ZARVO_USB_LIBRARIES zarvo_console_usb zarvo_gui_usb)
+# libzarvo.so and libzarvo_api.so, by their target names (earlier and present ones).
+set(ZARVO_USB_LIBRARIES zarvo zarvo_api zarvo_console_usb zarvo_gui_usb)
 set(ZARVO_DATA_FILES hp_id.prn zts_test.txt)
 
 # Installs a relative symbolic link <link_dir>/<name> to <target> (both relative to the
@@ -58,19 +58,6 @@ function(zarvo_install_man_page page)
     install(FILES "${compressed}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
     set(ZARVO_MAN_PAGES ${ZARVO_MAN_PAGES} "${compressed}" PARENT_SCOPE)
 endfunction()
-
-# usbcon is relinked for its install run path rather than edited (its run path must hold no
-# empty entry, which the loader would read as the current directory). A relinked copy exists
-# only after `make install`, so a plain `cmake --install` found none. Built with the install
-# run path instead, it needs no relink: $ORIGIN/../lib serves build/bin as well as bin/.
-if(TARGET usbcon)
-    set(usbcon_run_path "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-    if(NOT CMAKE_INSTALL_LIBDIR STREQUAL "lib")
-        list(APPEND usbcon_run_path "$ORIGIN/../lib") # the build tree's library folder
-    endif()
-    set_target_properties(usbcon PROPERTIES BUILD_WITH_INSTALL_RPATH ON
-                                            INSTALL_RPATH "${usbcon_run_path}")
-endif()
 
 foreach(program IN LISTS ZARVO_CONSOLE_PROGRAMS)
     if(TARGET ${program})

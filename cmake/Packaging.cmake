@@ -28,7 +28,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps follows the programs' run paths ($ORIGIN/../lib) into the staged tree, so
 # the kit's own USB libraries are found there and need no other package.
 
-# The virtual printer's USB face runs its program under umockdev-run.
+# The virtual printer's USB face preloads umockdev's library into its program; that library
+# comes with the umockdev package, which nothing else of the kit needs.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "umockdev")
 # The windows ask for these faces by name; without them Qt picks another face.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-wine, fonts-comic-neue")

@@ -111,8 +111,24 @@ for file in hp_id.prn zts_test.txt; do
     same_file "$prefix/share/zarvo-kit/$file" "$source/data/$file" "share/zarvo-kit/$file"
 done
 
+# The folder the installed run path of a program leads to, $ORIGIN expanded; fails on an
+# empty entry, which the loader would read as the current directory.
+run_path_folder() { # binary
+    local real entries entry folder=""
+    real=$(readlink -f "$1")
+    entries=$(readelf -d "$real" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+    IFS=: read -r -a entries <<<"$entries:" # the extra ':' keeps a trailing empty entry
+    for entry in "${entries[@]}"; do
+        [ -n "$entry" ] || { fail "$(basename "$1") has an empty run path entry"; continue; }
+        entry=${entry//\$ORIGIN/$(dirname "$real")}
+        entry=${entry//\$\{ORIGIN\}/$(dirname "$real")}
+        [ -z "$folder" ] && [ -d "$entry" ] && folder=$(readlink -f "$entry")
+    done
+    printf '%s' "$folder"
+}
+
 check_links_stay_inside() { # binary
-    local deps
+    local deps folder library
     deps=$(ldd "$1" 2>&1)
     if grep -q 'not found' <<<"$deps"; then
         fail "$(basename "$1") misses libraries: $(grep 'not found' <<<"$deps" | tr -s ' \t' ' ')"
@@ -120,6 +136,14 @@ check_links_stay_inside() { # binary
     if grep 'libzarvo' <<<"$deps" | grep -vq "$prefix/"; then
         fail "$(basename "$1") takes a USB library from outside the installed tree"
     fi
+    # usbcon and usbtester load their library by name, through the run path.
+    case $(basename "$1") in usbcon | usbtester) ;; *) return 0 ;; esac
+    folder=$(run_path_folder "$1")
+    for library in "${libraries[@]}"; do
+        if [ "$folder" != "$(readlink -f "$prefix/lib")" ] || [ ! -f "$folder/$library" ]; then
+            fail "the run path of $(basename "$1") does not lead to lib/$library"
+        fi
+    done
 }
 
 for program in "${programs[@]}"; do
@@ -310,6 +334,13 @@ for program in "${programs[@]}"; do
         # The probe goes into the program alone, after any preload of the virtual printer.
         with_probe=(sh -c 'export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD:}$0"; exec "$@"'
             "$probe" "$prefix/bin/$program")
+        # In a sanitizer build the sanitizer's dlopen stands between the program and the
+        # loader, so a library opened by name is not looked up in the program's run path
+        # (checked above): name the folder the run path leads to instead.
+        if [ $program = usbtester ] && ldd "$prefix/bin/$program" | grep -q libasan; then
+            echo "note: sanitizer build: usbtester gets LD_LIBRARY_PATH=$prefix/lib for dlopen"
+            with_probe=(env LD_LIBRARY_PATH="$prefix/lib" "${with_probe[@]}")
+        fi
         if [ -x "$vp" ] && { [ "${face[0]}" = serial ] || [ $vp_usb = yes ]; }; then
             run_program "$program" '' env ZARVO_PROBE_TITLE="$title" "$vp" "${face[@]}" -- \
                 "${with_probe[@]}"

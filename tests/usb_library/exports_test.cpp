@@ -17,6 +17,13 @@
 
 namespace {
 
+// Loads a library by file name alone, searched as a program's own dlopen() searches it
+// (through the program's run path). dlmopen into the base namespace is that dlopen, and it
+// is not diverted by a sanitizer runtime, whose own run path would be searched instead.
+void* LoadByName(const char* fileName) {
+    return dlmopen(LM_ID_BASE, fileName, RTLD_NOW | RTLD_LOCAL);
+}
+
 enum class Kind { Function, Variable };
 
 struct Symbol {
@@ -64,7 +71,7 @@ void PrintTo(const LibraryCase& library, std::ostream* out) {
 class ExportsTest : public testing::TestWithParam<LibraryCase> {
 protected:
     void SetUp() override {
-        library_ = dlopen(GetParam().fileName, RTLD_NOW | RTLD_LOCAL);
+        library_ = LoadByName(GetParam().fileName);
         ASSERT_NE(library_, nullptr) << dlerror();
     }
     void TearDown() override {
@@ -128,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The eight variables are null until proc_address has set them, each to a callable entry.
 TEST(ConsoleBindingTest, ProcAddressSetsEveryOperation) {
-    void* library = dlopen("libzarvo.so", RTLD_NOW | RTLD_LOCAL);
+    void* library = LoadByName("libzarvo.so");
     ASSERT_NE(library, nullptr) << dlerror();
     const char* operations[] = {"Get_Handle", "Locate_Device", "Close_Port",   "USB_Status",
                                 "Read_Data",  "Write_Data",    "Timeout_Port", "USB_Control"};

@@ -79,5 +79,13 @@ TEST_F(LibraryLookup, LibraryPathComesBeforeTheRunPath) {
     EXPECT_EQ(run.calls, Join({kBindAndScan, {"unload"}}));
 }
 
+// proc_address is not called, and nothing of the library is used, when an entry is missing.
+TEST_F(LibraryLookup, LibraryWithoutItsEnumerationEntry) {
+    const RunResult run = Run(IncompleteDoubleFolder().string());
+    EXPECT_EQ(run.output, "Unable to Initialize/Register DLL routines....\n" + kExitPrompt);
+    EXPECT_EQ(run.calls, std::vector<std::string>{"unload"});
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+}
+
 } // namespace
 } // namespace usbcon_test

@@ -58,7 +58,8 @@ std::vector<std::string> ChildEnvironment(const RunOptions& options, const fs::p
 
 class Child {
 public:
-    Child(const fs::path& program, const fs::path& folder, std::vector<std::string> env) {
+    Child(const fs::path& program, std::vector<std::string> arguments, const fs::path& folder,
+          std::vector<std::string> env) {
         int in[2], out[2], err[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
             return;
@@ -68,15 +69,19 @@ public:
             envp.push_back(entry.data());
         }
         envp.push_back(nullptr);
-        std::string programText = program.string();
-        char* argv[] = {programText.data(), nullptr};
+        arguments.insert(arguments.begin(), program.string());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], STDIN_FILENO);
             dup2(out[1], STDOUT_FILENO);
             dup2(err[1], STDERR_FILENO);
             if (chdir(folder.c_str()) == 0) {
-                execve(argv[0], argv, envp.data());
+                execve(argv[0], argv.data(), envp.data());
             }
             _exit(127);
         }
@@ -214,6 +219,12 @@ fs::path UsbconProgram() {
 fs::path DoubleFolder() {
     return ZARVO_DOUBLE_DIR;
 }
+fs::path VirtualPrinterProgram() {
+    return ZARVO_VIRTUAL_PRINTER;
+}
+fs::path IncompleteDoubleFolder() {
+    return ZARVO_INCOMPLETE_DOUBLE_DIR;
+}
 
 RunResult RunUsbcon(const RunOptions& options) {
     ScratchFolder folder;
@@ -228,8 +239,8 @@ RunResult RunUsbcon(const RunOptions& options, const fs::path& folder) {
     for (const auto& [name, content] : options.files) {
         WriteFile(folder / name, content);
     }
-    Child child(options.program.empty() ? UsbconProgram() : options.program, folder,
-                ChildEnvironment(options, folder));
+    Child child(options.program.empty() ? UsbconProgram() : options.program, options.arguments,
+                folder, ChildEnvironment(options, folder));
     if (!child.Started()) {
         return result;
     }

@@ -18,6 +18,7 @@ struct RunOptions {
     std::string input;  // everything typed; standard input then ends
     // The program to run; the usbcon of the build by default.
     std::filesystem::path program;
+    std::vector<std::string> arguments; // after the program's name
     // LD_LIBRARY_PATH for usbcon; the double's folder by default, "" for none.
     std::string libraryPath = "<double>";
     // Files to create in the working directory before the run: name -> content.
@@ -62,6 +63,10 @@ private:
 // The usbcon program of the build and the folder holding the double's libzarvo.so.
 std::filesystem::path UsbconProgram();
 std::filesystem::path DoubleFolder();
+// The same double without its enumeration entry ordinal_9.
+std::filesystem::path IncompleteDoubleFolder();
+// The kit's virtual printer.
+std::filesystem::path VirtualPrinterProgram();
 
 RunResult RunUsbcon(const RunOptions& options);
 // The same in a folder of the caller's (for runs that place libraries beside a program).

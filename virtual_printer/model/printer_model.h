@@ -53,6 +53,7 @@ public:
     // The USB printer-class port status byte: 0x18 ready, 0x20 paper empty, 0x10 jammed.
     std::uint8_t StatusByte() const;
 
+    // The line settings the printer runs at; the serial face is heard only at these.
     LineSettings lineSettings;
     PaperState paper = PaperState::Ready;
 

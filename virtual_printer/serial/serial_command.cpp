@@ -108,8 +108,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--record" && hasValue) {
             options.recordPath = argv[++i];
         } else {
-            std::fprintf(stderr, "zarvo-virtual-printer: unknown or incomplete option %s\n%s",
-                         argv[i], kUsage);
+            std::fprintf(stderr, "zarvo-virtual-printer: unknown or incomplete option %s\n",
+                         argv[i]);
             return false;
         }
     }
@@ -157,6 +157,7 @@ int RunSerialCommand(int argc, char** argv) {
     }
     Options options;
     if (!ParseOptions(argc, argv, options)) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string variable = PortVariableName(options.port);
@@ -165,6 +166,7 @@ int RunSerialCommand(int argc, char** argv) {
                      "zarvo-virtual-printer: --as %s is no port name (COM1..COM9, "
                      "LPT1..LPT9)\n",
                      options.port.c_str());
+        std::fputs(kUsage, stderr);
         return 2;
     }
     int recordFd = -1;

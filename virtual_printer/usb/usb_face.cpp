@@ -74,28 +74,59 @@ std::optional<std::vector<std::uint8_t>> FromHex(const std::string& text) {
 bool AttachPrinter(Face& face, const UsbIdentity& identity, int index, PaperState paper,
                    std::string* error) {
     const int devnum = index + 2;
-    char name[32], devnode[64], busnum[16], devnumText[16], vendor[16], product[16], minor[16];
-    std::snprintf(name, sizeof name, "1-%d", index + 1);
-    std::snprintf(devnode, sizeof devnode, "/dev/bus/usb/001/%03d", devnum);
-    std::snprintf(busnum, sizeof busnum, "%d", 1);
-    std::snprintf(devnumText, sizeof devnumText, "%d", devnum);
-    std::snprintf(vendor, sizeof vendor, "%04x", identity.vendorId);
-    std::snprintf(product, sizeof product, "%04x", identity.productId);
-    std::snprintf(minor, sizeof minor, "%d", devnum - 1);
-    const std::string productProperty = std::string(vendor) + "/" + product + "/100";
-
-    gchar* syspath = umockdev_testbed_add_device(
-        face.testbed, "usb", name, nullptr,
-        // attributes
-        "busnum", busnum, "devnum", devnumText, "speed", "480", "idVendor", vendor, "idProduct",
-        product, "bcdDevice", "0100", "bConfigurationValue", "1", "bNumConfigurations", "1",
-        "bDeviceClass", "00", "manufacturer", identity.manufacturer.c_str(), "product",
-        identity.product.c_str(), "serial", identity.serial.c_str(), nullptr,
-        // properties
-        "DEVNAME", devnode, "DEVTYPE", "usb_device", "BUSNUM", "001", "DEVNUM", devnumText + 0,
-        "PRODUCT", productProperty.c_str(), "MAJOR", "189", "MINOR", minor, nullptr);
+    char hex[2][8], padded[16];
+    std::snprintf(hex[0], sizeof hex[0], "%04x", identity.vendorId);
+    std::snprintf(hex[1], sizeof hex[1], "%04x", identity.productId);
+    std::snprintf(padded, sizeof padded, "%03d", devnum);
+    const std::string name = "1-" + std::to_string(index + 1);
+    const std::string devnode = std::string("/dev/bus/usb/001/") + padded;
+    // Attribute files end in a line end, as in sysfs; udev properties do not.
+    const std::vector<std::string> attributes = {"busnum",
+                                                 "1\n",
+                                                 "devnum",
+                                                 std::to_string(devnum) + "\n",
+                                                 "speed",
+                                                 "480\n",
+                                                 "idVendor",
+                                                 std::string(hex[0]) + "\n",
+                                                 "idProduct",
+                                                 std::string(hex[1]) + "\n",
+                                                 "bcdDevice",
+                                                 "0100\n",
+                                                 "bConfigurationValue",
+                                                 "1\n",
+                                                 "bNumConfigurations",
+                                                 "1\n",
+                                                 "bDeviceClass",
+                                                 "00\n",
+                                                 "manufacturer",
+                                                 identity.manufacturer + "\n",
+                                                 "product",
+                                                 identity.product + "\n",
+                                                 "serial",
+                                                 identity.serial + "\n"};
+    const std::vector<std::string> properties = {
+        "DEVNAME", devnode,
+        "DEVTYPE", "usb_device",
+        "BUSNUM",  "001",
+        "DEVNUM",  padded,
+        "PRODUCT", std::string(hex[0]) + "/" + hex[1] + "/100",
+        "MAJOR",   "189",
+        "MINOR",   std::to_string(devnum - 1)};
+    const auto terminated = [](const std::vector<std::string>& words) {
+        std::vector<gchar*> out;
+        for (const std::string& word : words) {
+            out.push_back(const_cast<gchar*>(word.c_str()));
+        }
+        out.push_back(nullptr);
+        return out;
+    };
+    auto attributeList = terminated(attributes);
+    auto propertyList = terminated(properties);
+    gchar* syspath = umockdev_testbed_add_devicev(face.testbed, "usb", name.c_str(), nullptr,
+                                                  attributeList.data(), propertyList.data());
     if (syspath == nullptr) {
-        *error = "cannot add the USB device " + std::string(name);
+        *error = "cannot add the USB device " + name;
         return false;
     }
     std::vector<std::uint8_t> descriptors = DeviceDescriptor(identity);
@@ -160,6 +191,10 @@ std::string RunCommand(Face& face, const std::string& line) {
         } else {
             return "error paper is ready, out or jam";
         }
+        return "ok";
+    }
+    if (command == "hold" && args.size() == 3 && (args[2] == "on" || args[2] == "off")) {
+        attached.device->SetHolding(args[2] == "on");
         return "ok";
     }
     if (command == "driver" && args.size() == 2) {
@@ -254,8 +289,12 @@ void OnProgramExit(GPid pid, gint status, gpointer data) {
     g_main_loop_quit(face->loop);
 }
 
-// Ctrl-C reaches the program too; the face waits for it to end.
-gboolean OnInterrupt(gpointer) {
+// Ctrl-C reaches the program too (one process group); the face waits for it to end.
+gboolean OnInterrupt(gpointer) { return G_SOURCE_CONTINUE; }
+
+// A request to end the face is passed on to the program, which is waited for.
+gboolean OnTerminate(gpointer pid) {
+    kill(static_cast<pid_t>(GPOINTER_TO_INT(pid)), SIGTERM);
     return G_SOURCE_CONTINUE;
 }
 
@@ -276,6 +315,12 @@ int RunUsbFace(int argc, char** argv) {
     if (options->help) {
         std::fputs(kUsbFaceUsage, stdout);
         return 0;
+    }
+
+    // Without the preload the program would run on the real bus.
+    const std::string preloadFile = std::string(ZARVO_UMOCKDEV_LIBDIR) + "/" + kPreload;
+    if (access(preloadFile.c_str(), R_OK) != 0) {
+        return Fail("cannot find " + preloadFile + " (install the Debian package umockdev)");
     }
 
     Face face;
@@ -335,7 +380,7 @@ int RunUsbFace(int argc, char** argv) {
         face.loop = g_main_loop_new(nullptr, FALSE);
         const guint listening = g_unix_fd_add(listener, G_IO_IN, OnControlConnect, &face);
         const guint interrupt = g_unix_signal_add(SIGINT, OnInterrupt, nullptr);
-        const guint terminate = g_unix_signal_add(SIGTERM, OnInterrupt, nullptr);
+        const guint terminate = g_unix_signal_add(SIGTERM, OnTerminate, GINT_TO_POINTER(pid));
         g_child_watch_add(pid, OnProgramExit, &face);
         g_main_loop_run(face.loop);
         g_source_remove(listening);

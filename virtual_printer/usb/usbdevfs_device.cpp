@@ -68,6 +68,9 @@ UsbdevfsDevice::~UsbdevfsDevice() {
     for (Urb& urb : waitingReads_) {
         Forget(urb);
     }
+    for (Urb& urb : waitingWrites_) {
+        Forget(urb);
+    }
     for (Urb& urb : finished_) {
         Forget(urb);
     }
@@ -133,10 +136,12 @@ void UsbdevfsDevice::SignalCompletions(bool pending) {
 
 void UsbdevfsDevice::Unplug() {
     plugged_ = false;
-    while (!waitingReads_.empty()) {
-        Urb urb = waitingReads_.front();
-        waitingReads_.pop_front();
-        Finish(urb, -ESHUTDOWN, 0);
+    for (auto* queue : {&waitingReads_, &waitingWrites_}) {
+        while (!queue->empty()) {
+            Urb urb = queue->front();
+            queue->pop_front();
+            Finish(urb, -ESHUTDOWN, 0);
+        }
     }
     for (WaitingReap& reap : waitingReaps_) {
         umockdev_ioctl_client_complete(reap.client, -1, ENODEV);
@@ -167,7 +172,7 @@ void UsbdevfsDevice::OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client,
         device->printer_.Release();
         device->claimedBy_ = nullptr;
     }
-    for (auto* queue : {&device->waitingReads_, &device->finished_}) {
+    for (auto* queue : {&device->waitingReads_, &device->waitingWrites_, &device->finished_}) {
         for (auto it = queue->begin(); it != queue->end();) {
             if (it->client == client) {
                 device->Forget(*it);
@@ -356,15 +361,30 @@ long UsbdevfsDevice::Accept(Urb& entry) {
         return -EBUSY;
     }
     if (urb->endpoint == kBulkOutEndpoint) {
-        if (entry.buffer != nullptr) {
-            printer_.BulkOut(std::span<const std::uint8_t>(entry.buffer->data, entry.length));
-        }
-        Finish(entry, 0, entry.length);
+        waitingWrites_.push_back(entry);
+        ServeWaitingWrites();
     } else {
         waitingReads_.push_back(entry);
     }
     ServeWaitingReads();
     return 0;
+}
+
+void UsbdevfsDevice::SetHolding(bool holding) {
+    holding_ = holding;
+    ServeWaitingWrites();
+}
+
+void UsbdevfsDevice::ServeWaitingWrites() {
+    while (!holding_ && !waitingWrites_.empty()) {
+        Urb urb = waitingWrites_.front();
+        waitingWrites_.pop_front();
+        if (urb.buffer != nullptr) {
+            printer_.BulkOut(std::span<const std::uint8_t>(urb.buffer->data, urb.length));
+        }
+        Finish(urb, 0, urb.length);
+    }
+    ServeWaitingReads();
 }
 
 void UsbdevfsDevice::ServeWaitingReads() {
@@ -432,12 +452,14 @@ long UsbdevfsDevice::Discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg
     }
     gulong address = 0;
     std::memcpy(&address, arg->data, sizeof address);
-    for (auto it = waitingReads_.begin(); it != waitingReads_.end(); ++it) {
-        if (it->client == client && it->urb->client_addr == address) {
-            Urb urb = *it;
-            waitingReads_.erase(it);
-            Finish(urb, -ENOENT, 0);
-            return 0;
+    for (auto* queue : {&waitingReads_, &waitingWrites_}) {
+        for (auto it = queue->begin(); it != queue->end(); ++it) {
+            if (it->client == client && it->urb->client_addr == address) {
+                Urb urb = *it;
+                queue->erase(it);
+                Finish(urb, -ENOENT, 0);
+                return 0;
+            }
         }
     }
     return -EINVAL; // already completed

@@ -37,6 +37,9 @@ public:
     // Called with `lock` held.
     void Unplug();
     bool Plugged() const { return plugged_; }
+    // A holding printer takes no bytes: writes wait (and time out) until it lets go.
+    // Called with `lock` held.
+    void SetHolding(bool holding);
 
 private:
     struct Urb {
@@ -61,6 +64,7 @@ private:
     long Reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg, bool block, bool* deferred);
     long Discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     void Finish(Urb urb, int status, int actualLength);
+    void ServeWaitingWrites();
     void ServeWaitingReads();
     void Forget(Urb& urb);
     void SignalCompletions(bool pending);
@@ -71,8 +75,10 @@ private:
     int fifo_ = -1;
     bool fifoFull_ = false;
     bool plugged_ = true;
+    bool holding_ = false;
     UMockdevIoctlClient* claimedBy_ = nullptr;
     std::deque<Urb> waitingReads_;
+    std::deque<Urb> waitingWrites_;
     std::deque<Urb> finished_;
     std::deque<WaitingReap> waitingReaps_;
 };

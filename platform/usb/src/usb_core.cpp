@@ -63,10 +63,8 @@ UsbCore::~UsbCore() {
         CloseLocked(printer);
     }
     open_.clear();
-    ForgetScanLocked();
-    if (context_ != nullptr) {
-        libusb_exit(context_);
-    }
+    found_.clear();
+    context_.reset();
 }
 
 bool UsbCore::Start() {
@@ -75,24 +73,15 @@ bool UsbCore::Start() {
 }
 
 bool UsbCore::StartLocked() {
-    if (context_ != nullptr) {
-        return true;
-    }
-    const int result = libusb_init(&context_);
+    libusb_context* context = nullptr;
+    const int result = libusb_init(&context);
     if (result != 0) {
-        context_ = nullptr;
         errno = ErrnoOf(result);
         return false;
     }
-    libusb_set_option(context_, LIBUSB_OPTION_LOG_LEVEL, LIBUSB_LOG_LEVEL_NONE);
+    libusb_set_option(context, LIBUSB_OPTION_LOG_LEVEL, LIBUSB_LOG_LEVEL_NONE);
+    context_ = Context(context, libusb_exit);
     return true;
-}
-
-void UsbCore::ForgetScanLocked() {
-    for (Found& found : found_) {
-        libusb_unref_device(found.device);
-    }
-    found_.clear();
 }
 
 int UsbCore::Scan(PrinterEntry* table) {
@@ -100,19 +89,14 @@ int UsbCore::Scan(PrinterEntry* table) {
         return -1;
     }
     std::lock_guard guard(lock_);
-    ForgetScanLocked();
-    // A fresh context sees exactly what is attached now; with printers open the running one
-    // is kept, as their handles belong to it.
-    if (open_.empty() && context_ != nullptr) {
-        libusb_exit(context_);
-        context_ = nullptr;
-    }
+    found_.clear();
     if (!StartLocked()) {
         return -1;
     }
+    const Context context = context_;
     const VendorFilter filter = VendorFilterFromEnvironment();
     libusb_device** list = nullptr;
-    const ssize_t count = libusb_get_device_list(context_, &list);
+    const ssize_t count = libusb_get_device_list(context.get(), &list);
     // Rows in bus order, so that the same printers always get the same rows.
     std::vector<libusb_device*> devices(list, list + std::max<ssize_t>(count, 0));
     std::sort(devices.begin(), devices.end(), [](libusb_device* a, libusb_device* b) {
@@ -145,7 +129,7 @@ int UsbCore::Scan(PrinterEntry* table) {
                 if (setting.bInterfaceClass != kPrinterInterfaceClass) {
                     continue;
                 }
-                Found candidate{device, setting.bInterfaceNumber, setting.bAlternateSetting, 0, 0};
+                Found candidate{nullptr, setting.bInterfaceNumber, setting.bAlternateSetting, 0, 0};
                 for (int e = 0; e < setting.bNumEndpoints; ++e) {
                     const libusb_endpoint_descriptor& endpoint = setting.endpoint[e];
                     if (!IsBulk(endpoint)) {
@@ -170,7 +154,9 @@ int UsbCore::Scan(PrinterEntry* table) {
                 serialNumber = SerialNumberFromString(ReadSerialString(device, descriptor));
                 serialRead = true;
             }
-            libusb_ref_device(device);
+            best->device = std::shared_ptr<libusb_device>(
+                libusb_ref_device(device),
+                [context](libusb_device* referenced) { libusb_unref_device(referenced); });
             const std::size_t row = found_.size();
             found_.push_back(*best);
             table[row] = PrinterEntry{0, serialNumber, descriptor.idProduct};
@@ -190,7 +176,7 @@ std::int32_t UsbCore::Open(int row) {
         return 0;
     }
     OpenPrinter printer{nullptr, found_[row], false};
-    int result = libusb_open(printer.where.device, &printer.device);
+    int result = libusb_open(printer.where.device.get(), &printer.device);
     if (result != 0) {
         errno = ErrnoOf(result);
         return 0;

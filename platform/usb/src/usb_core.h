@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -54,8 +55,11 @@ public:
     bool SetTimeout(const char* which, std::int32_t ms);
 
 private:
+    // Each scan has a libusb context of its own, so that it sees exactly what is attached
+    // then; a context lives as long as a device found through it is referenced.
+    using Context = std::shared_ptr<libusb_context>;
     struct Found {
-        libusb_device* device = nullptr; // referenced until the next scan
+        std::shared_ptr<libusb_device> device; // keeps its context alive
         int interfaceNumber = 0;
         int altSetting = 0;
         std::uint8_t outEndpoint = 0;
@@ -68,12 +72,11 @@ private:
     };
 
     bool StartLocked();
-    void ForgetScanLocked();
     OpenPrinter* FindLocked(std::int32_t handle);
     void CloseLocked(OpenPrinter& printer);
 
     std::mutex lock_;
-    libusb_context* context_ = nullptr;
+    Context context_; // the last scan's
     std::vector<Found> found_;
     std::map<std::int32_t, OpenPrinter> open_;
     HandleCounter handles_;

@@ -246,6 +246,8 @@ int32_t proc_address(void* module) {
     return result;
 }
 
+// Built once more without the enumeration entry, as a library that lacks one of its exports.
+#ifndef ZARVO_DOUBLE_WITHOUT_ENUMERATION
 int32_t ordinal_9(PrinterEntry* table) {
     Log("ordinal_9");
     const Answer answer = Next("ordinal_9", 0);
@@ -264,3 +266,4 @@ int32_t ordinal_9(PrinterEntry* table) {
     }
     return answer.result;
 }
+#endif

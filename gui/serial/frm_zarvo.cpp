@@ -1,0 +1,218 @@
+#include "gui/serial/frm_zarvo.h"
+
+#include "gui/serial/frm_comm.h"
+#include "platform/qt/beep.h"
+#include "platform/qt/tool_fonts.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace zarvo::sertester {
+
+namespace {
+
+void Place(QWidget* control, int left, int top, int width, int height) {
+    control->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
+}
+
+void Paint(QWidget* control, const QColor& colour) {
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Window, colour);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+}
+
+template <class Control> Control* Make(QWidget* parent, const char* name) {
+    auto* control = new Control(parent);
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
+
+} // namespace
+
+FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
+    : QWidget(nullptr), build_(build), comPort_(std::move(line)), waits_(this),
+      log_(txtmsg = new QPlainTextEdit(this)) {
+    setObjectName(QStringLiteral("FrmZarvo"));
+    const bool older = build_ == TesterBuild::Older;
+    setWindowTitle(older ? QStringLiteral("Serial Port Tester")
+                         : QStringLiteral("Zarvo Systems Serial Printer Port Tester V 2.0"));
+    const QColor lightBlue(192, 192, 255);
+    if (!older)
+        Paint(this, lightBlue);
+
+    const QFont label = qt::ToolFont(qt::kMsSansSerif, 9.75);
+    const QFont large = qt::ToolFont(qt::kMsSansSerif, 13.5);
+    const QFont boldSmall = qt::ToolFont(qt::kMsSansSerif, 8.25, true);
+
+    LblCmd = Make<QLabel>(this, "LblCmd");
+    LblCmd->setText(QStringLiteral("Enter String (or Ascii Decimal Value)  Here"));
+    Place(LblCmd, 120, 240, 3975, 255);
+    Paint(LblCmd, Qt::white);
+    LblCmd->setFont(label);
+
+    TxtCmd = Make<QLineEdit>(this, "TxtCmd");
+    Place(TxtCmd, 120, 480, 9975, 495);
+    TxtCmd->setFont(large);
+    TxtCmd->setToolTip(QStringLiteral("Enter string here and then select Send String, below."));
+
+    LblCount = Make<QLabel>(this, "LblCount");
+    LblCount->setText(QStringLiteral("# of File Copies"));
+    LblCount->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Place(LblCount, 4800, 1080, 1455, 255);
+    Paint(LblCount, Qt::white);
+    LblCount->setFont(label);
+
+    LstProcedure = Make<QComboBox>(this, "LstProcedure");
+    Place(LstProcedure, 120, 1320, 4455, 480);
+    LstProcedure->setFont(large);
+    LstProcedure->setToolTip(QStringLiteral("Pick an example procedure from this list"));
+
+    TxtCount = Make<QLineEdit>(this, "TxtCount");
+    TxtCount->setText(QStringLiteral("1"));
+    Place(TxtCount, 4800, 1320, 1455, 465);
+    TxtCount->setFont(large);
+    {
+        QPalette palette = TxtCount->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        TxtCount->setPalette(palette);
+    }
+    TxtCount->setToolTip(QStringLiteral("Enter # of copies here and then select Send File."));
+
+    CmdClear = Make<QPushButton>(this, "CmdClear");
+    CmdClear->setText(QStringLiteral("Clear Screen"));
+    Place(CmdClear, 6600, 1320, 1335, 495);
+    CmdClear->setToolTip(QStringLiteral("Clear out messages"));
+
+    CmdRead = Make<QPushButton>(this, "CmdRead");
+    CmdRead->setText(QStringLiteral("Read Buffer"));
+    Place(CmdRead, 8280, 1320, 1215, 495);
+    CmdRead->setToolTip(QStringLiteral("Click here to read the printer buffer."));
+
+    Label1 = Make<QLabel>(this, "Label1");
+    Label1->setText(QStringLiteral(" Current"));
+    Place(Label1, 7560, 1920, 975, 255);
+    Label1->setFont(boldSmall);
+
+    Label2 = Make<QLabel>(this, "Label2");
+    Label2->setText(QStringLiteral("Baud          Parity  #DB"));
+    Place(Label2, 6600, 2160, 2775, 255);
+    Label2->setFont(boldSmall);
+    if (!older) {
+        Paint(Label1, lightBlue);
+        Paint(Label2, lightBlue);
+    }
+
+    TxtBaud = Make<QLineEdit>(this, "TxtBaud");
+    Place(TxtBaud, 6600, 2370, 975, 285);
+    TxtParity = Make<QLineEdit>(this, "TxtParity");
+    Place(TxtParity, 7800, 2370, 255, 285);
+    TxtBits = Make<QLineEdit>(this, "TxtBits");
+    Place(TxtBits, 8280, 2370, 255, 285);
+    for (QLineEdit* box : {TxtBaud, TxtParity, TxtBits}) {
+        box->setReadOnly(true);
+        box->setTextMargins(0, 0, 0, 0);
+    }
+
+    CmdBaud = Make<QPushButton>(this, "CmdBaud");
+    CmdBaud->setText(QStringLiteral("Change Baud"));
+    Place(CmdBaud, 8760, 2160, 735, 495);
+
+    txtmsg->setObjectName(QStringLiteral("txtmsg"));
+    if (older)
+        Place(txtmsg, 0, 3000, 10215, 2175);
+    else
+        Place(txtmsg, 120, 3000, 10215, 3735);
+    txtmsg->setToolTip(QStringLiteral("Messages are displayed here"));
+
+    const QSize outer = OuterSize();
+    resize(outer);
+
+    mod_ = std::make_unique<ModSupport>(comPort_, log_, waits_,
+                                        SettingsBoxes{TxtBaud, TxtParity, TxtBits}, older ? 2 : 1);
+
+    gui::ProcedureLink link;
+    link.sendString = [this](const QByteArray& bytes) { mod_->SendString(bytes); };
+    link.sendFile = [this](const QString& path) { mod_->SendFile(path); };
+    link.chooseFile = [this] { return ChooseFile(); };
+    link.beep = [] { qt::Beep(); };
+    procedures_ = new gui::ProcedureList(
+        LstProcedure, TxtCmd, TxtCount, &log_, std::move(link), this,
+        older ? gui::ProcedureRules::OlderSerial : gui::ProcedureRules::Standard);
+
+    connect(CmdRead, &QPushButton::clicked, this, &FrmZarvo::CmdRead_Click);
+    connect(CmdClear, &QPushButton::clicked, this, &FrmZarvo::CmdClear_Click);
+    connect(CmdBaud, &QPushButton::clicked, this, &FrmZarvo::CmdBaud_Click);
+}
+
+FrmZarvo::~FrmZarvo() = default;
+
+QSize FrmZarvo::OuterSize() const {
+    return build_ == TesterBuild::Older ? QSize(Tw(10290), Tw(5205)) : QSize(Tw(10485), Tw(6960));
+}
+
+void FrmZarvo::Form_Load() {
+    mod_->InitComm();
+    mod_->FindBaud();
+}
+
+void FrmZarvo::CmdRead_Click() {
+    comPort_.SetInputLen(0);
+    comPort_.SetInputMode(qt::InputMode::Text);
+    mod_->ReadBuffer();
+    qt::Beep();
+}
+
+void FrmZarvo::CmdClear_Click() {
+    log_.ClearMessages();
+}
+
+void FrmZarvo::CmdBaud_Click() {
+    if (!frmComm_)
+        frmComm_ = new FrmComm(this);
+    frmComm_->show();
+    frmComm_->raise();
+}
+
+QString FrmZarvo::ChooseFile() {
+    commonDialog_.FileName.clear();
+    commonDialog_.CancelError = true;
+    commonDialog_.DefaultExt = QStringLiteral("txt");
+    commonDialog_.Filter = QStringLiteral("all files(*.*)|*.*|text file(*.txt)|*.txt");
+    if (!commonDialog_.ShowOpen(this))
+        return {};
+    return commonDialog_.FileName;
+}
+
+void FrmZarvo::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownBefore_)
+        return;
+    shownBefore_ = true;
+    // The outer size is the frame's. A platform with window frames adds them around the
+    // client area, so the client is made smaller by the frame's margins once they are
+    // known; the offscreen platform has no frame, and there the client is the outer size.
+    const QSize frame = frameGeometry().size() - size();
+    if (frame.isValid() && (frame.width() > 0 || frame.height() > 0))
+        resize(OuterSize() - frame);
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        QRect outer(QPoint(0, 0), OuterSize());
+        outer.moveCenter(area.center());
+        move(outer.topLeft());
+    }
+}
+
+void FrmZarvo::closeEvent(QCloseEvent* event) {
+    if (frmComm_)
+        frmComm_->Unload();
+    event->accept();
+}
+
+} // namespace zarvo::sertester

@@ -1,0 +1,122 @@
+#include "gui/serial/mod_support.h"
+
+#include "common/gui/file_pieces.h"
+#include "common/reply_meanings.h"
+
+#include <QLineEdit>
+
+namespace zarvo::sertester {
+
+namespace {
+constexpr int kReadWaitMs = 100;
+constexpr int kLastListedByte = 1023;
+constexpr std::uint8_t kXOn = 17;
+} // namespace
+
+ModSupport::ModSupport(qt::SerialControl& comPort, gui::MessageLog& log, gui::Waits& waits,
+                       SettingsBoxes boxes, int commPort)
+    : comPort_(comPort), log_(log), waits_(waits), boxes_(boxes), commPort_(commPort) {}
+
+const std::array<Trial, 27>& ModSupport::SearchTable() {
+    static const std::array<Trial, 27> table = [] {
+        std::array<Trial, 27> rows{};
+        const int bauds[] = {9600, 115200, 1200, 2400, 4800, 19200, 28800, 38400, 57600};
+        std::size_t row = 0;
+        for (int baud : bauds) {
+            rows[row++] = {baud, 'E', 7};
+            rows[row++] = {baud, 'O', 7};
+            rows[row++] = {baud, 'N', 8};
+        }
+        return rows;
+    }();
+    return table;
+}
+
+void ModSupport::InitComm() {
+    CR = QString(QChar(13));
+    LF = QString(QChar(10));
+    TAB = QString(QChar(9));
+    comPort_.SetCommPort(commPort_);
+}
+
+void ModSupport::SendString(const QByteArray& bytes) {
+    if (!comPort_.PortOpen())
+        comPort_.SetPortOpen(true);
+    comPort_.Output(bytes);
+    comPort_.SetInputLen(0);
+    comPort_.SetInBufferCount(0);
+    comPort_.SetInputMode(qt::InputMode::Text);
+}
+
+void ModSupport::SendFile(const QString& path) {
+    gui::SendFilePieces(path, [this](const QByteArray& piece) { SendString(piece); });
+}
+
+void ModSupport::ReadBuffer() {
+    waits_.WaitMilliseconds(kReadWaitMs);
+    ReplyText = comPort_.Input();
+    ReplyCount = static_cast<qint32>(ReplyText.size());
+    for (qint32 i = 1; i <= ReplyCount && i <= kLastListedByte; ++i)
+        ReplyBytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(ReplyText[i - 1]);
+    if (!ReportReads)
+        return;
+    if (ReplyCount > 0) {
+        DecodeReply();
+        return;
+    }
+    log_.AddMessage(QStringLiteral("Nothing read from the print buffer, this time."));
+    log_.AddMessage(QStringLiteral("If you were expecting data, try again."));
+}
+
+void ModSupport::DecodeReply() {
+    log_.AddMessage(CR + LF + QStringLiteral("Number") + TAB + QStringLiteral("Value") + TAB +
+                    QStringLiteral("Meaning"));
+    log_.AddMessage(QStringLiteral("=======") + TAB + QStringLiteral("=====") + TAB +
+                    QStringLiteral("==============="));
+    for (qint32 i = 1; i <= ReplyCount && i <= kLastListedByte; ++i) {
+        const std::uint8_t b = ReplyBytes[static_cast<std::size_t>(i)];
+        const QString shown =
+            (b < 32 || b > 126)
+                ? QString::fromLatin1(ReplyMeaning(b).data(),
+                                      static_cast<qsizetype>(ReplyMeaning(b).size()))
+                : QString(QChar(b));
+        log_.AddMessage(QStringLiteral("Byte #") + QString::number(i) + TAB + QString::number(b) +
+                        QStringLiteral(" ") + TAB + shown);
+    }
+}
+
+void ModSupport::FindBaud() {
+    const auto& table = SearchTable();
+    for (std::size_t i = 1; i <= table.size() + 1; ++i) {
+        if (i <= table.size()) {
+            const Trial& trial = table[i - 1];
+            TryBaud = QString::number(trial.baud);
+            TryParity = QString(QChar(trial.parity));
+            TryBits = QString::number(trial.dataBits);
+        } else {
+            TryBaud = QStringLiteral("9600");
+            TryParity = QStringLiteral("N");
+            TryBits = QStringLiteral("8");
+            boxes_.TxtBaud->setText(TryBaud);
+            boxes_.TxtBits->setText(TryBits);
+            boxes_.TxtParity->setText(TryParity);
+        }
+        const QString settings = TryBaud + QLatin1Char(',') + TryParity + QLatin1Char(',') +
+                                 TryBits + QStringLiteral(",1");
+        comPort_.SetInputLen(0);
+        comPort_.SetInputMode(qt::InputMode::Text);
+        comPort_.SetSettings(settings);
+        SendString(QByteArrayLiteral("<S1>"));
+        ReportReads = false;
+        ReadBuffer();
+        ReportReads = true;
+        if (ReplyCount > 0 && ReplyBytes[1] == kXOn) {
+            boxes_.TxtBaud->setText(TryBaud);
+            boxes_.TxtBits->setText(TryBits);
+            boxes_.TxtParity->setText(TryParity);
+            return;
+        }
+    }
+}
+
+} // namespace zarvo::sertester

@@ -1,0 +1,104 @@
+#include "platform/qt/serial_control.h"
+
+#include "platform/ports/device_map.h"
+
+#include <QStringList>
+
+namespace zarvo::qt {
+
+SerialControl::SerialControl(std::unique_ptr<SerialLine> line)
+    : line_(line ? std::move(line) : CreateSystemSerialLine()) {}
+
+SerialControl::~SerialControl() {
+    line_->Close();
+}
+
+QString SerialControl::DevicePath() const {
+    const std::string name = "COM" + std::to_string(commPort_) + ":";
+    return QString::fromStdString(ports::DevicePathForPort(name));
+}
+
+bool SerialControl::ParseSettings(const QString& text, LineSettingsText* into) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    bool baudOk = false;
+    bool bitsOk = false;
+    bool stopOk = false;
+    const int baud = parts[0].trimmed().toInt(&baudOk);
+    const QString parity = parts[1].trimmed().toUpper();
+    const int bits = parts[2].trimmed().toInt(&bitsOk);
+    const int stop = parts[3].trimmed().toInt(&stopOk);
+    if (!baudOk || baud <= 0 || parity.size() != 1 || !QStringLiteral("NEO").contains(parity[0]) ||
+        !bitsOk || bits < 5 || bits > 8 || !stopOk || stop != 1)
+        return false;
+    into->baud = baud;
+    into->parity = parity[0].toLatin1();
+    into->dataBits = bits;
+    into->stopBits = stop;
+    return true;
+}
+
+bool SerialControl::SetSettings(const QString& settings) {
+    LineSettingsText parsed;
+    if (!ParseSettings(settings, &parsed))
+        return false;
+    settings_ = parsed;
+    settingsText_ = settings;
+    if (line_->IsOpen())
+        ApplySettings();
+    return true;
+}
+
+void SerialControl::ApplySettings() {
+    // Each part on its own: a refused part does not keep the others from the line.
+    line_->SetBaudRate(settings_.baud);
+    line_->SetDataBits(settings_.dataBits);
+    line_->SetParity(settings_.parity);
+    line_->SetStopBits(settings_.stopBits);
+}
+
+void SerialControl::SetPortOpen(bool open) {
+    if (open == line_->IsOpen())
+        return;
+    held_.clear();
+    if (!open) {
+        line_->Close();
+        return;
+    }
+    const QString device = DevicePath();
+    if (!device.isEmpty() && line_->Open(device))
+        ApplySettings();
+}
+
+bool SerialControl::PortOpen() const {
+    return line_->IsOpen();
+}
+
+void SerialControl::Output(const QByteArray& bytes) {
+    if (line_->IsOpen())
+        line_->Write(bytes);
+}
+
+QByteArray SerialControl::Input() {
+    if (line_->IsOpen())
+        held_ += line_->ReadAll();
+    if (inputLen_ <= 0 || inputLen_ >= held_.size()) {
+        QByteArray all;
+        all.swap(held_);
+        return all;
+    }
+    const QByteArray part = held_.left(inputLen_);
+    held_.remove(0, inputLen_);
+    return part;
+}
+
+void SerialControl::SetInBufferCount(int count) {
+    if (count != 0)
+        return;
+    held_.clear();
+    if (line_->IsOpen())
+        line_->ClearInput();
+}
+
+} // namespace zarvo::qt

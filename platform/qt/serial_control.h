@@ -1,0 +1,89 @@
+// serial_control.h - the serial communications control of the serial testers.
+//
+// The testers use these properties of their port, and nothing else:
+//   CommPort       port number n; the device is the kit's mapping of "COMn:"
+//                  (device_map.h: $ZARVO_COMn, else /dev/ttyS(n-1))
+//   Settings       "baud,parity,data bits,stop bits", e.g. "9600,N,8,1"; parity "N", "E" or
+//                  "O", stop bits 1. Taken also while the port is open: each part is put on
+//                  the line at once, and a part the line refuses is skipped without a word
+//                  (the port stays open, the other parts and later steps go on). A text of
+//                  another form is refused (SetSettings gives false) and changes nothing.
+//   PortOpen       open state. Opening opens the device exclusively at 8N1 and then applies
+//                  Settings; a port that fails to open stays closed, and then every Output
+//                  does nothing and every Input gives nothing.
+//   Output         sends the bytes as they are (one byte per character of the caller's text)
+//   Input          every byte received and not yet taken (at most InputLen of them when
+//                  InputLen is above 0), never waiting
+//   InputLen       how many bytes Input takes; 0 takes them all
+//   InputMode      text or binary; both hand over the bytes unchanged
+//   InBufferCount  setting it to 0 throws away every byte received and not yet taken
+// The defaults of the control: no handshake, DTR raised while open, RTS not raised, no
+// events (the testers poll by reading). The line closes with the control.
+//
+// Bytes from the line reach the control through the event loop: a read right after a send
+// finds the answer only after the caller has let events run (the testers wait 100 ms).
+#pragma once
+
+#include "platform/qt/serial_line.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace zarvo::qt {
+
+enum class InputMode { Text, Binary };
+
+struct LineSettingsText {
+    int baud = 9600;
+    char parity = 'N';
+    int dataBits = 8;
+    int stopBits = 1;
+};
+
+class SerialControl {
+public:
+    // line: the line to drive; the system's serial line when null.
+    explicit SerialControl(std::unique_ptr<SerialLine> line = nullptr);
+    ~SerialControl();
+
+    void SetCommPort(int port) { commPort_ = port; }
+    int CommPort() const { return commPort_; }
+    // The device CommPort maps to.
+    QString DevicePath() const;
+
+    bool SetSettings(const QString& settings);
+    QString Settings() const { return settingsText_; }
+
+    void SetPortOpen(bool open);
+    bool PortOpen() const;
+
+    void Output(const QByteArray& bytes);
+    QByteArray Input();
+
+    void SetInputLen(int length) { inputLen_ = length; }
+    int InputLen() const { return inputLen_; }
+    void SetInputMode(InputMode mode) { inputMode_ = mode; }
+    InputMode GetInputMode() const { return inputMode_; }
+    void SetInBufferCount(int count);
+    // Bytes taken from the line and not yet handed out by Input (InputLen > 0 leaves some).
+    int InBufferCount() const { return static_cast<int>(held_.size()); }
+
+    SerialLine& line() { return *line_; }
+
+    // "9600,N,8,1" into its parts; false for any other form.
+    static bool ParseSettings(const QString& text, LineSettingsText* into);
+
+private:
+    void ApplySettings();
+
+    std::unique_ptr<SerialLine> line_;
+    int commPort_ = 1;
+    QString settingsText_ = QStringLiteral("9600,N,8,1");
+    LineSettingsText settings_;
+    int inputLen_ = 0;
+    InputMode inputMode_ = InputMode::Text;
+    QByteArray held_;
+};
+
+} // namespace zarvo::qt

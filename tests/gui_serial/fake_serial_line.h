@@ -1,0 +1,105 @@
+// fake_serial_line.h - a serial line double behind the serial control, with a printer on it.
+//
+// It keeps the line's state as a real port would (open, baud, parity, data bits), records
+// every write as one piece and the settings in force at each write, and answers "<S1>" with
+// X-On when the line runs at the printer's settings, as a printer does. refuseParityAndSeven
+// makes it refuse parity and 7 data bits as a pseudo-terminal does. Bytes put with Arrive()
+// are there for the next ReadAll.
+#pragma once
+
+#include "platform/qt/serial_line.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace zarvo::testing {
+
+struct FakeLineState {
+    QString openedPath;
+    int opens = 0;
+    bool open = false;
+    bool failOpen = false;
+    bool refuseParityAndSeven = false;
+    int baud = 9600;
+    char parity = 'N';
+    int dataBits = 8;
+    QList<QByteArray> writes;    // each Write, as one piece
+    QStringList settingsAtWrite; // "9600,N,8" at each write
+    QByteArray input;            // waiting for ReadAll
+    int clears = 0;
+    std::optional<QString> printerAt; // "9600,E,7": answers <S1> at these settings only
+    QByteArray answer = QByteArray(1, '\x11');
+
+    QString Settings() const {
+        return QString::number(baud) + "," + QChar(parity) + "," + QString::number(dataBits);
+    }
+    QByteArray AllWritten() const {
+        QByteArray all;
+        for (const QByteArray& w : writes)
+            all += w;
+        return all;
+    }
+};
+
+class FakeSerialLine final : public qt::SerialLine {
+public:
+    explicit FakeSerialLine(FakeLineState* state) : s_(state) {}
+
+    bool Open(const QString& path) override {
+        ++s_->opens;
+        s_->openedPath = path;
+        if (s_->failOpen)
+            return false;
+        s_->open = true;
+        s_->baud = 9600;
+        s_->parity = 'N';
+        s_->dataBits = 8;
+        return true;
+    }
+    void Close() override { s_->open = false; }
+    bool IsOpen() const override { return s_->open; }
+    bool SetBaudRate(int baud) override {
+        s_->baud = baud;
+        return true;
+    }
+    bool SetParity(char parity) override {
+        if (s_->refuseParityAndSeven && parity != 'N')
+            return false;
+        s_->parity = parity;
+        return true;
+    }
+    bool SetDataBits(int bits) override {
+        if (s_->refuseParityAndSeven && bits != 8)
+            return false;
+        s_->dataBits = bits;
+        return true;
+    }
+    bool SetStopBits(int bits) override { return bits == 1; }
+    bool Write(const QByteArray& bytes) override {
+        s_->writes << bytes;
+        s_->settingsAtWrite << s_->Settings();
+        // The printer's answer comes after the write's own discard of older input.
+        if (bytes.contains("<S1>") && s_->printerAt && *s_->printerAt == s_->Settings())
+            pendingAnswer_ += s_->answer;
+        return true;
+    }
+    QByteArray ReadAll() override {
+        QByteArray all = s_->input;
+        s_->input.clear();
+        return all;
+    }
+    bool ClearInput() override {
+        ++s_->clears;
+        s_->input = pendingAnswer_;
+        pendingAnswer_.clear();
+        return true;
+    }
+
+private:
+    FakeLineState* s_;
+    QByteArray pendingAnswer_;
+};
+
+} // namespace zarvo::testing

@@ -1,0 +1,120 @@
+// The start-up search of the printer's line settings, over a serial line double that can
+// run parity and 7 data bits: every trial of the search table, the fallback, replies that do
+// not count, and a line that refuses parity as a pseudo-terminal does.
+#include "tester_fixture.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+using namespace zarvo::testing;
+using zarvo::sertester::ModSupport;
+using zarvo::sertester::TesterBuild;
+
+namespace {
+QString Text(const zarvo::sertester::Trial& t) {
+    return QString::number(t.baud) + "," + QChar(t.parity) + "," + QString::number(t.dataBits);
+}
+} // namespace
+
+class FindBaudTest : public QObject {
+    Q_OBJECT
+private slots:
+    void searchTableOrder();
+    void printerAnswersAtItsTrial_data();
+    void printerAnswersAtItsTrial();
+    void onlyAFirstXOnCounts();
+    void lineThatRefusesParityEndsAtTheFirstTrialOfItsSpeed();
+};
+
+void FindBaudTest::searchTableOrder() {
+    const auto& table = ModSupport::SearchTable();
+    QStringList rows;
+    for (const auto& t : table)
+        rows << Text(t);
+    QStringList expected;
+    for (const char* baud :
+         {"9600", "115200", "1200", "2400", "4800", "19200", "28800", "38400", "57600"})
+        expected << QString("%1,E,7").arg(baud) << QString("%1,O,7").arg(baud)
+                 << QString("%1,N,8").arg(baud);
+    QCOMPARE(rows, expected);
+}
+
+void FindBaudTest::printerAnswersAtItsTrial_data() {
+    QTest::addColumn<QString>("printerAt"); // empty: no printer
+    QTest::addColumn<int>("trials");
+    QTest::addColumn<QString>("found");
+    const auto& table = ModSupport::SearchTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const QString at = Text(table[i]);
+        // 9600,N,8 is both trial 3 and the fallback; it answers at 3.
+        QTest::addRow("trial %d %s", int(i + 1), qPrintable(at)) << at << int(i + 1) << at;
+    }
+    QTest::newRow("no printer") << QString() << 28 << "9600,N,8";
+    QTest::newRow("7 bits without parity is never tried") << "9600,N,7" << 28 << "9600,N,8";
+    QTest::newRow("8 bits with parity is never tried") << "19200,E,8" << 28 << "9600,N,8";
+}
+
+void FindBaudTest::printerAnswersAtItsTrial() {
+    QFETCH(QString, printerAt);
+    QFETCH(int, trials);
+    QFETCH(QString, found);
+    TesterFixture f(TesterBuild::Current, false);
+    f.state.printerAt = printerAt.isEmpty() ? std::nullopt : std::optional<QString>(printerAt);
+    QElapsedTimer clock;
+    clock.start();
+    f.window->Form_Load();
+    const qint64 took = clock.elapsed();
+
+    // One "<S1>" per trial, each at the trial's settings, in the table's order.
+    QCOMPARE(f.state.writes.size(), trials);
+    const auto& table = ModSupport::SearchTable();
+    for (int i = 0; i < trials; ++i) {
+        QCOMPARE(f.state.writes[i], QByteArray("<S1>"));
+        QCOMPARE(f.state.settingsAtWrite[i], i < 27 ? Text(table[i]) : QString("9600,N,8"));
+    }
+    const QStringList parts = found.split(',');
+    QCOMPARE(f.window->TxtBaud->text(), parts[0]);
+    QCOMPARE(f.window->TxtParity->text(), parts[1]);
+    QCOMPARE(f.window->TxtBits->text(), parts[2]);
+    QCOMPARE(f.state.Settings(), found); // the port keeps the trial the search ended at
+    QCOMPARE(f.window->ComPort().Settings(), found + ",1");
+    QCOMPARE(f.window->messageLog().Text(), QString()); // the search writes nothing
+    QVERIFY(f.window->modSupport().ReportReads);
+    QCOMPARE(f.state.opens, 1);
+    QVERIFY2(took >= trials * 100 - 20, qPrintable(QString::number(took))); // 100 ms a trial
+}
+
+void FindBaudTest::onlyAFirstXOnCounts() {
+    TesterFixture f(TesterBuild::Current, false);
+    f.state.printerAt = "9600,E,7";
+    f.state.answer = QByteArray("\x06\x11", 2);
+    f.window->Form_Load();
+    QCOMPARE(f.state.writes.size(), 28);
+    QCOMPARE(f.window->TxtBaud->text(), QString("9600"));
+    QCOMPARE(f.window->TxtParity->text(), QString("N"));
+
+    TesterFixture g(TesterBuild::Current, false);
+    g.state.printerAt = "4800,O,7";
+    g.state.answer = QByteArray("\x11\x06junk", 6); // whatever follows the X-On is ignored
+    g.window->Form_Load();
+    QCOMPARE(g.state.writes.size(), 14);
+    QCOMPARE(g.window->TxtParity->text(), QString("O"));
+    QCOMPARE(g.window->TxtBits->text(), QString("7"));
+}
+
+void FindBaudTest::lineThatRefusesParityEndsAtTheFirstTrialOfItsSpeed() {
+    // A line that runs only 8 bits without parity (a pseudo-terminal) stays at N,8 when a
+    // trial asks for E,7: the printer at 57600,N,8 hears the 57600,E,7 trial.
+    TesterFixture f(TesterBuild::Current, false);
+    f.state.refuseParityAndSeven = true;
+    f.state.printerAt = "57600,N,8";
+    f.window->Form_Load();
+    QCOMPARE(f.state.writes.size(), 25);
+    QVERIFY(f.state.open); // refused settings leave the port open
+    QCOMPARE(f.window->TxtBaud->text(), QString("57600"));
+    QCOMPARE(f.window->TxtParity->text(), QString("E"));
+    QCOMPARE(f.window->TxtBits->text(), QString("7"));
+}
+
+QTEST_MAIN(FindBaudTest)
+#include "tst_find_baud.moc"

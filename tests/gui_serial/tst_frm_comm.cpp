@@ -1,0 +1,184 @@
+// The settings dialog and the baud change, over a serial line double: what is sent, the
+// 1.5 s pause with both windows live, the switch of the port, Cancel, and a dialog closed
+// through its frame.
+#include "gui/serial/frm_comm.h"
+#include "tester_fixture.h"
+
+#include <QAbstractItemView>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace zarvo::testing;
+using zarvo::sertester::FrmComm;
+using zarvo::sertester::TesterBuild;
+
+namespace {
+void PickFrom(QComboBox* list, const QString& item) {
+    const int position = list->findText(item);
+    QVERIFY(position >= 0);
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(position, 0)).center());
+    QTRY_VERIFY(!view->window()->isVisible());
+}
+
+QStringList Boxes(QLineEdit* baud, QLineEdit* parity, QLineEdit* bits) {
+    return {baud->text(), parity->text(), bits->text()};
+}
+
+struct DialogFixture : TesterFixture {
+    DialogFixture() : TesterFixture(TesterBuild::Current) {
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("main window not exposed");
+        QTest::mouseClick(window->CmdBaud, Qt::LeftButton);
+        dialog = window->frmComm();
+    }
+    QStringList MainBoxes() const {
+        return Boxes(window->TxtBaud, window->TxtParity, window->TxtBits);
+    }
+    QStringList DialogBoxes() const {
+        return Boxes(dialog->TxtBaud, dialog->TxtParity, dialog->TxtBits);
+    }
+    FrmComm* dialog = nullptr;
+};
+} // namespace
+
+class FrmCommTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheSettingsInForce();
+    void baudChangeSendsPausesThenSwitches();
+    void okWithoutPicksResendsTheSettingsInForce();
+    void pickOfNoItemPutsTheMainValueBack();
+    void cancelLeavesEverything();
+    void closedThroughItsFrameLoadsAfresh();
+    void readDuringThePauseEndsBothWaitsAtItsTick();
+    void mainWindowCloseUnloadsTheDialog();
+};
+
+void FrmCommTest::showsTheSettingsInForce() {
+    DialogFixture f;
+    QVERIFY(f.dialog);
+    QVERIFY(f.dialog->isVisible());
+    QVERIFY(!f.dialog->isModal());
+    QCOMPARE(f.dialog->windowTitle(), QString("Communication Rates"));
+    QCOMPARE(f.DialogBoxes(), (QStringList{"9600", "E", "7"}));
+    QCOMPARE(f.dialog->LstBaud->currentText(), QString("Baud Rate"));
+    QCOMPARE(f.dialog->LstParity->currentText(), QString("Parity"));
+    QCOMPARE(f.dialog->LstBits->currentText(), QString("Data Bits"));
+    // The main window stays usable while the dialog shows.
+    f.window->TxtCmd->setText("x");
+    f.PickWithMouse(2);
+    QTRY_COMPARE(f.state.AllWritten(), QByteArray("x"));
+}
+
+void FrmCommTest::baudChangeSendsPausesThenSwitches() {
+    DialogFixture f;
+    PickFrom(f.dialog->LstBaud, "19200");
+    PickFrom(f.dialog->LstParity, "N");
+    PickFrom(f.dialog->LstBits, "8");
+    QCOMPARE(f.DialogBoxes(), (QStringList{"19200", "N", "8"}));
+    QCOMPARE(f.MainBoxes(), (QStringList{"9600", "E", "7"})); // not yet
+
+    QString portDuringPause;
+    QElapsedTimer clock;
+    QTimer::singleShot(1200, [&] { portDuringPause = f.state.Settings(); });
+    clock.start();
+    QTest::mouseClick(f.dialog->CmdOK, Qt::LeftButton);
+    const qint64 took = clock.elapsed();
+
+    QCOMPARE(f.state.writes, (QList<QByteArray>{"<br19200,N,8>"}));
+    QCOMPARE(f.state.settingsAtWrite.first(), QString("9600,E,7")); // at the old settings
+    QCOMPARE(portDuringPause, QString("9600,E,7"));
+    QVERIFY2(took >= 1480 && took < 4000, qPrintable(QString::number(took)));
+    QCOMPARE(f.state.Settings(), QString("19200,N,8"));
+    QCOMPARE(f.window->ComPort().Settings(), QString("19200,N,8,1"));
+    QCOMPARE(f.MainBoxes(), (QStringList{"19200", "N", "8"}));
+    QVERIFY(!f.dialog->isVisible());
+    QCOMPARE(f.window->messageLog().Text(), QString());
+}
+
+void FrmCommTest::okWithoutPicksResendsTheSettingsInForce() {
+    DialogFixture f;
+    QElapsedTimer clock;
+    clock.start();
+    f.dialog->CmdOK_Click();
+    QVERIFY(clock.elapsed() >= 1480);
+    QCOMPARE(f.state.writes, (QList<QByteArray>{"<br9600,E,7>"}));
+    QCOMPARE(f.state.Settings(), QString("9600,E,7"));
+}
+
+void FrmCommTest::pickOfNoItemPutsTheMainValueBack() {
+    DialogFixture f;
+    PickFrom(f.dialog->LstBaud, "2400");
+    QCOMPARE(f.dialog->TxtBaud->text(), QString("2400"));
+    f.dialog->LstBaud_Click(-1);
+    QCOMPARE(f.dialog->TxtBaud->text(), QString("9600"));
+    f.dialog->LstParity_Click(3);
+    QCOMPARE(f.dialog->TxtParity->text(), QString("E"));
+    f.dialog->LstBits_Click(0);
+    QCOMPARE(f.dialog->TxtBits->text(), QString("7"));
+}
+
+void FrmCommTest::cancelLeavesEverything() {
+    DialogFixture f;
+    PickFrom(f.dialog->LstBaud, "115200");
+    PickFrom(f.dialog->LstParity, "O");
+    QTest::mouseClick(f.dialog->CmdCancel, Qt::LeftButton);
+    QVERIFY(!f.dialog->isVisible());
+    QCOMPARE(f.MainBoxes(), (QStringList{"9600", "E", "7"}));
+    QCOMPARE(f.state.writes.size(), 0);
+    QCOMPARE(f.state.Settings(), QString("9600,E,7"));
+    QTest::mouseClick(f.window->CmdBaud, Qt::LeftButton);
+    QCOMPARE(f.window->frmComm(), f.dialog); // hidden, not discarded
+    QCOMPARE(f.DialogBoxes(), (QStringList{"9600", "E", "7"}));
+}
+
+void FrmCommTest::closedThroughItsFrameLoadsAfresh() {
+    DialogFixture f;
+    PickFrom(f.dialog->LstBaud, "4800");
+    f.dialog->close();
+    QVERIFY(!f.dialog->isVisible());
+    f.window->TxtBaud->setText("2400"); // the settings in force changed meanwhile
+    QTest::mouseClick(f.window->CmdBaud, Qt::LeftButton);
+    QCOMPARE(f.window->frmComm()->TxtBaud->text(), QString("2400"));
+    QCOMPARE(f.window->frmComm()->LstBaud->currentText(), QString("Baud Rate"));
+}
+
+void FrmCommTest::readDuringThePauseEndsBothWaitsAtItsTick() {
+    // The waits share one timer: a read begun during the pause restarts it with 100 ms, and
+    // at that tick the read and the pause both end.
+    DialogFixture f;
+    QElapsedTimer clock;
+    qint64 readAt = 0;
+    QTimer::singleShot(300, [&] {
+        readAt = clock.elapsed();
+        f.state.input = "K"; // arrives after the command's send emptied the input
+        QTest::mouseClick(f.window->CmdRead, Qt::LeftButton);
+    });
+    clock.start();
+    f.dialog->CmdOK_Click();
+    const qint64 took = clock.elapsed();
+    QVERIFY(readAt > 0);
+    QVERIFY2(took < 1400, qPrintable(QString::number(took)));
+    QVERIFY(took >= readAt + 90);
+    QVERIFY(f.window->messageLog().Text().contains("Byte #1\t75 \tK"));
+    QCOMPARE(f.beeps, 1);
+    QCOMPARE(f.state.Settings(), QString("9600,E,7"));
+}
+
+void FrmCommTest::mainWindowCloseUnloadsTheDialog() {
+    DialogFixture f;
+    PickFrom(f.dialog->LstBaud, "1200");
+    f.window->close();
+    QVERIFY(!f.dialog->isVisible());
+    QVERIFY(!f.window->isVisible());
+}
+
+QTEST_MAIN(FrmCommTest)
+#include "tst_frm_comm.moc"

@@ -1,0 +1,162 @@
+#include "tests/usb_library/usb_test_support.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <link.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace zarvo::test {
+namespace {
+
+// Loads a library by file name alone, searched as a program's own dlopen() searches it
+// (through the program's run path). dlmopen into the base namespace is that dlopen, and it
+// is not diverted by a sanitizer runtime, whose own run path would be searched instead.
+void* LoadByName(const char* fileName) {
+    return dlmopen(LM_ID_BASE, fileName, RTLD_NOW | RTLD_LOCAL);
+}
+
+template <typename T> void Bind(void* module, const char* name, T& slot) {
+    slot = reinterpret_cast<T>(dlsym(module, name));
+}
+
+// An exported variable holding a function pointer.
+template <typename T> void BindVariable(void* module, const char* name, T& slot) {
+    auto* variable = static_cast<T*>(dlsym(module, name));
+    slot = variable != nullptr ? *variable : nullptr;
+}
+
+ConsoleLibrary LoadConsole() {
+    ConsoleLibrary library;
+    void* module = LoadByName("libzarvo.so");
+    if (module == nullptr) {
+        ADD_FAILURE() << dlerror();
+        return library;
+    }
+    decltype(&::proc_address) bind = nullptr;
+    Bind(module, "proc_address", bind);
+    Bind(module, "ordinal_9", library.scan);
+    if (bind == nullptr || bind(module) != 0) {
+        ADD_FAILURE() << "proc_address failed";
+        return library;
+    }
+    BindVariable(module, "Get_Handle", library.getHandle);
+    BindVariable(module, "Locate_Device", library.locate);
+    BindVariable(module, "Close_Port", library.close);
+    BindVariable(module, "USB_Status", library.status);
+    BindVariable(module, "Read_Data", library.read);
+    BindVariable(module, "Write_Data", library.write);
+    BindVariable(module, "Timeout_Port", library.timeout);
+    BindVariable(module, "USB_Control", library.control);
+    std::int32_t libraryHandle = 0;
+    if (library.getHandle == nullptr || library.getHandle(&libraryHandle) == 0) {
+        ADD_FAILURE() << "Get_Handle failed";
+    }
+    return library;
+}
+
+GuiLibrary LoadGui() {
+    GuiLibrary library;
+    void* module = LoadByName("libzarvo_api.so");
+    if (module == nullptr) {
+        ADD_FAILURE() << dlerror();
+        return library;
+    }
+    Bind(module, "USB_Find", library.find);
+    Bind(module, "USB_LocateAndOpenDevice", library.open);
+    Bind(module, "USB_Close", library.close);
+    Bind(module, "USB_Timeout", library.timeout);
+    Bind(module, "Write_USB", library.write);
+    Bind(module, "Read_USB", library.read);
+    Bind(module, "Status_USB", library.status);
+    return library;
+}
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::uint8_t byte : bytes) {
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
+    }
+    return out;
+}
+
+} // namespace
+
+const ConsoleLibrary& ConsoleLibrary::Get() {
+    static const ConsoleLibrary library = LoadConsole();
+    return library;
+}
+
+const GuiLibrary& GuiLibrary::Get() {
+    static const GuiLibrary library = LoadGui();
+    return library;
+}
+
+std::string VirtualBus::Command(const std::string& line) {
+    const char* path = std::getenv("ZARVO_VIRTUAL_USB_CONTROL");
+    if (path == nullptr) {
+        ADD_FAILURE() << "not running under zarvo-virtual-printer usb";
+        return {};
+    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ADD_FAILURE() << "cannot reach the virtual printer at " << path;
+        close(fd);
+        return {};
+    }
+    const std::string request = line + "\n";
+    if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
+        ADD_FAILURE() << "cannot send " << line;
+    }
+    std::string answer;
+    char chunk[65536];
+    ssize_t got;
+    while (answer.find('\n') == std::string::npos && (got = read(fd, chunk, sizeof chunk)) > 0) {
+        answer.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    answer = answer.substr(0, answer.find('\n'));
+    if (answer == "ok") {
+        return {};
+    }
+    if (answer.rfind("ok ", 0) != 0) {
+        ADD_FAILURE() << line << ": " << answer;
+        return {};
+    }
+    return answer.substr(3);
+}
+
+std::vector<std::uint8_t> VirtualBus::Received(int printer) {
+    const std::string answer = Command("received " + std::to_string(printer));
+    const std::string hex = answer.substr(answer.find(' ') + 1);
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    EXPECT_EQ(std::to_string(bytes.size()), answer.substr(0, answer.find(' ')));
+    return bytes;
+}
+
+void VirtualBus::Reply(int printer, const std::string& tag,
+                       const std::vector<std::uint8_t>& bytes) {
+    Command("reply " + std::to_string(printer) + " " + tag + " " + Hex(bytes));
+}
+
+std::vector<PrinterEntry> ScanWithConsole() {
+    std::vector<PrinterEntry> table(ZARVO_PRINTER_TABLE_ROWS, PrinterEntry{0, 0, 0});
+    const int rows = ConsoleLibrary::Get().scan(table.data());
+    EXPECT_GE(rows, 0);
+    EXPECT_LE(rows, ZARVO_PRINTER_TABLE_ROWS);
+    table.resize(static_cast<std::size_t>(std::max(rows, 0)));
+    return table;
+}
+
+} // namespace zarvo::test
