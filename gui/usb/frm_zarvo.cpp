@@ -3,12 +3,13 @@
 #include "common/gui/procedure_list.h"
 #include "gui/usb/frm_num.h"
 #include "gui/usb/window_geometry.h"
+#include "platform/qt/beep.h"
+#include "platform/qt/tool_fonts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,8 +20,8 @@ namespace zarvo::usbtester {
 
 namespace {
 
-const QString kComic = QStringLiteral("Comic Sans MS");
-const QString kSansSerif = QStringLiteral("MS Sans Serif");
+const QString& kComic = qt::kComicSansMs;
+const QString& kSansSerif = qt::kMsSansSerif;
 const QColor kLightBlue(192, 192, 255);
 
 void PaintBackground(QWidget& widget, QPalette::ColorRole role, const QColor& colour) {
@@ -36,7 +37,7 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     : QWidget(parent), programFolder_(std::move(programFolder)), support_(api, *this) {
     setObjectName(QStringLiteral("FrmZarvo"));
     setWindowTitle(QStringLiteral("Zarvo Systems USB Printer Test Tool V 3.0"));
-    setFont(MakeFont(kComic, 8.25));
+    setFont(qt::ToolFont(kComic, 8.25));
     PaintBackground(*this, QPalette::Window, kLightBlue);
     resize(kOuterWidth, kOuterHeight);
 
@@ -48,31 +49,31 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
 
     LblCmd = new QLabel(QStringLiteral("Enter String (or Ascii Decimal Value)  Here"));
     place(LblCmd, "LblCmd", QRect(8, 16, 265, 17));
-    LblCmd->setFont(MakeFont(kComic, 9.75));
+    LblCmd->setFont(qt::ToolFont(kComic, 9.75));
     PaintBackground(*LblCmd, QPalette::Window, Qt::white);
 
     TxtCmd = new QLineEdit;
     place(TxtCmd, "TxtCmd", QRect(8, 32, 665, 33));
-    TxtCmd->setFont(MakeFont(kSansSerif, 13.5));
+    TxtCmd->setFont(qt::ToolFont(kSansSerif, 13.5));
     TxtCmd->setToolTip(
         QStringLiteral("Enter string or ASCII # here and then choose procedure below."));
 
     LblCount = new QLabel(QStringLiteral("# of Copies"));
     place(LblCount, "LblCount", QRect(320, 72, 97, 17));
     LblCount->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    LblCount->setFont(MakeFont(kComic, 9.75));
+    LblCount->setFont(qt::ToolFont(kComic, 9.75));
     PaintBackground(*LblCount, QPalette::Window, Qt::white);
 
     LstProcedure = new QComboBox;
     place(LstProcedure, "LstProcedure", QRect(8, 88, 297, 34));
     LstProcedure->setEditable(true);
     LstProcedure->setInsertPolicy(QComboBox::NoInsert);
-    LstProcedure->setFont(MakeFont(kComic, 14.25));
+    LstProcedure->setFont(qt::ToolFont(kComic, 14.25));
     LstProcedure->setToolTip(QStringLiteral("Pick an example procedure from this list"));
 
     TxtCount = new QLineEdit(QStringLiteral("1"));
     place(TxtCount, "TxtCount", QRect(320, 88, 97, 31));
-    TxtCount->setFont(MakeFont(kSansSerif, 13.5));
+    TxtCount->setFont(qt::ToolFont(kSansSerif, 13.5));
     TxtCount->setToolTip(QStringLiteral("Enter # of copies here and then select Procedure"));
     PaintBackground(*TxtCount, QPalette::Base, Qt::white);
 
@@ -92,10 +93,10 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     button(CmdScan, "CmdScan", "Scan for Printers", QRect(328, 128, 89, 33), nullptr);
     button(CmdTime, "CmdTime", "USB Timeout", QRect(440, 128, 89, 33),
            "Set USB R/W timeout period");
-    CmdTime->setFont(MakeFont(kComic, 6.75, true));
+    CmdTime->setFont(qt::ToolFont(kComic, 6.75, true));
     button(CmdStatus, "CmdStatus", "USB Status", QRect(552, 128, 89, 33),
            "Check USB Interface Status");
-    CmdStatus->setFont(MakeFont(kComic, 6.75, true));
+    CmdStatus->setFont(qt::ToolFont(kComic, 6.75, true));
 
     txtmsg = new QPlainTextEdit;
     place(txtmsg, "txtmsg", QRect(8, 168, 681, 233));
@@ -110,7 +111,7 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     link.sendText = [this](const QString& text) { support_.SendString(text); };
     link.sendFile = [this](const QString& path) { support_.SendFile(path); };
     link.chooseFile = [this] { return ChooseFile(); };
-    link.beep = [] { QApplication::beep(); };
+    link.beep = [] { qt::Beep(); };
     procedures_ =
         new gui::ProcedureList(LstProcedure, TxtCmd, TxtCount, log_.get(), std::move(link), this);
     procedures_->SetProgramFolder(programFolder_);
@@ -132,6 +133,7 @@ void FrmZarvo::Form_Load() {
 }
 
 void FrmZarvo::InitUsb() {
+    CommonDialog1.InitDir = programFolder_;
     QDir::setCurrent(programFolder_);
     support_.InitUsb();
 }
@@ -173,23 +175,19 @@ void FrmZarvo::ShowDownloadFileBox(const QString& errorDescription) {
 }
 
 QString FrmZarvo::ChooseFile() {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("CommonDialog1"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setNameFilters(
-        {QStringLiteral("all files(*.*) (*)"), QStringLiteral("text file(*.txt) (*.txt)")});
-    dialog.setDirectory(programFolder_);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    CommonDialog1.FileName.clear();
+    CommonDialog1.CancelError = true;
+    CommonDialog1.DefaultExt = QStringLiteral("txt");
+    CommonDialog1.Filter = QStringLiteral("all files(*.*)|*.*|text file(*.txt)|*.txt");
+    if (!CommonDialog1.ShowOpen(this)) {
         return QString();
     }
-    return dialog.selectedFiles().first();
+    return CommonDialog1.FileName;
 }
 
 void FrmZarvo::CmdRead_Click() {
     support_.ReadBuffer(0);
-    QApplication::beep();
+    qt::Beep();
 }
 
 void FrmZarvo::CmdClear_Click() {

@@ -8,6 +8,7 @@
 
 #include "common/gui/message_log.h"
 #include "gui/usb/mod_support.h"
+#include "platform/qt/common_dialog.h"
 
 #include <QString>
 #include <QWidget>
@@ -82,6 +83,7 @@ private:
     QPushButton* CmdStatus;
     QPlainTextEdit* txtmsg;
     FrmNum* frmNum_;
+    qt::CommonDialog CommonDialog1;
     std::unique_ptr<gui::MessageLog> log_;
     gui::ProcedureList* procedures_;
 };

@@ -4,6 +4,7 @@
 #include "gui/usb/frm_num.h"
 #include "gui/usb/frm_zarvo.h"
 #include "gui/usb/zarvo_api_library.h"
+#include "platform/qt/beep.h"
 #include "tests/gui_usb/box_watcher.h"
 #include "tests/gui_usb/scripted_double.h"
 
@@ -233,6 +234,29 @@ private slots:
         QCOMPARE(Log(), (QStringList{"3 byte(s) read from printer buffer.",
                                      "2 Bytes returned as string = OK",
                                      "Byte #3 is 0xD which is a Carriage Return"}));
+    }
+
+    // The beep comes after the read has written its lines, with or without a printer.
+    void readEndsWithABeep_data() {
+        QTest::addColumn<int>("printers");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("printer open")
+            << 1
+            << QStringList{"Nothing read from the print buffer, this time.  If you were expecting "
+                           "data, try again."};
+        QTest::newRow("no printer") << 0 << QStringList{kUnableToLocate};
+    }
+    void readEndsWithABeep() {
+        QFETCH(int, printers);
+        QFETCH(QStringList, lines);
+        Start(printers);
+        Forget();
+        QList<QStringList> logAtBeep;
+        zarvo::qt::SetBeepHandler([&] { logAtBeep.append(Log()); });
+        Click("CmdRead");
+        Click("CmdRead");
+        zarvo::qt::SetBeepHandler({});
+        QCOMPARE(logAtBeep, (QList<QStringList>{lines, lines + lines}));
     }
 
     void clearEmptiesTheLog() {
