@@ -6,7 +6,6 @@
 #include "platform/qt/beep.h"
 #include "platform/qt/tool_fonts.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
