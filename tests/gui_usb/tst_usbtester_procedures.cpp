@@ -38,12 +38,16 @@ bool WriteFile(const QString& path, const QByteArray& content) {
 const QByteArray kZtsFile = Pattern(300, 'a');
 const QByteArray kHpFile = Pattern(129, 'b');
 
-// Answers the next file dialog with a path, or cancels it when the path is empty.
-void AnswerFileDialog(const QString& path) {
-    QTimer::singleShot(0, [path] {
+// Answers the next file dialog with a path, or cancels it when the path is empty. Gives the
+// folder the dialog opened in ("none" when no file dialog came).
+std::shared_ptr<QString> AnswerFileDialog(const QString& path) {
+    auto folder = std::make_shared<QString>(QStringLiteral("none"));
+    QTimer::singleShot(0, [path, folder] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog != nullptr);
-        QCOMPARE(dialog->objectName(), QStringLiteral("CommonDialog1"));
+        if (dialog == nullptr || dialog->objectName() != u"CommonDialog1") {
+            return;
+        }
+        *folder = dialog->directory().absolutePath();
         if (path.isEmpty()) {
             dialog->reject();
             return;
@@ -51,6 +55,7 @@ void AnswerFileDialog(const QString& path) {
         dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept(); // as the Open button does
     });
+    return folder;
 }
 
 } // namespace
@@ -225,8 +230,9 @@ private slots:
         const QString path = folder_->filePath("ticket.prn");
         QVERIFY(WriteFile(path, Pattern(129, 'c')));
         Box("TxtCount")->setText(QStringLiteral("2.5"));
-        AnswerFileDialog(path);
+        const auto opened = AnswerFileDialog(path);
         Pick(SendFileItem);
+        QCOMPARE(*opened, QDir(folder_->path()).absolutePath());
         QCOMPARE(Log(), QStringList{"Sending 2.5 copies of " + path + " to the printer."});
         const QByteArray file = Pattern(129, 'c');
         QCOMPARE(NewWrites(),
@@ -235,8 +241,9 @@ private slots:
 
     void sendFileCancelled() {
         Start(1);
-        AnswerFileDialog(QString());
+        const auto opened = AnswerFileDialog(QString());
         Pick(SendFileItem);
+        QCOMPARE(*opened, QDir(folder_->path()).absolutePath());
         QCOMPARE(Log(), QStringList{"Download File Canceled"});
         QCOMPARE(NewWrites(), QList<QByteArray>());
     }
