@@ -62,8 +62,10 @@ std::vector<std::uint8_t> DeviceIdAnswer(const UsbIdentity& identity) {
     const std::string id = "MFG:" + identity.manufacturer + ";MDL:" + identity.product +
                            ";CMD:ZTS;CLS:PRINTER;SN:" + identity.serial + ";";
     const auto length = static_cast<std::uint16_t>(id.size() + 2);
-    std::vector<std::uint8_t> out{static_cast<std::uint8_t>(length >> 8),
-                                  static_cast<std::uint8_t>(length & 0xff)};
+    std::vector<std::uint8_t> out;
+    out.reserve(length);
+    out.push_back(static_cast<std::uint8_t>(length >> 8));
+    out.push_back(static_cast<std::uint8_t>(length & 0xff));
     out.insert(out.end(), id.begin(), id.end());
     return out;
 }
