@@ -59,19 +59,6 @@ function(zarvo_install_man_page page)
     set(ZARVO_MAN_PAGES ${ZARVO_MAN_PAGES} "${compressed}" PARENT_SCOPE)
 endfunction()
 
-# usbcon loads libzarvo.so by name and must never take one from the current directory. CMake
-# pads a build-tree run path that it rewrites at install time with a trailing ':', an empty
-# entry the loader reads as the current directory. So usbcon is linked with its final run
-# path, which serves build/bin as well as bin/, and the install step leaves it as it is.
-if(TARGET usbcon)
-    set(usbcon_run_path "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-    if(NOT CMAKE_INSTALL_LIBDIR STREQUAL "lib")
-        list(APPEND usbcon_run_path "$ORIGIN/../lib") # the build tree's library folder
-    endif()
-    set_target_properties(usbcon PROPERTIES BUILD_WITH_INSTALL_RPATH ON
-                                            INSTALL_RPATH "${usbcon_run_path}")
-endif()
-
 foreach(program IN LISTS ZARVO_CONSOLE_PROGRAMS)
     if(TARGET ${program})
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
