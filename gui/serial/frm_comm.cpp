@@ -2,6 +2,7 @@
 
 #include "gui/serial/frm_zarvo.h"
 #include "platform/qt/tool_fonts.h"
+#include "platform/qt/wrap_button.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -38,6 +39,7 @@ QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items,
 FrmComm::FrmComm(FrmZarvo* owner) : QWidget(owner, Qt::Dialog), owner_(owner) {
     setObjectName(QStringLiteral("FrmComm"));
     setWindowTitle(QStringLiteral("Communication Rates"));
+    setFont(qt::ToolFont(qt::kMsSansSerif, 8.25));
     const QFont bold = qt::ToolFont(qt::kMsSansSerif, 8.25, true);
 
     Label1 = Make<QLabel>(this, "Label1");
@@ -74,12 +76,12 @@ FrmComm::FrmComm(FrmZarvo* owner) : QWidget(owner, Qt::Dialog), owner_(owner) {
     Place(LstBits, 960, 2160, 1455, 315);
     ResetLists();
 
-    CmdOK = Make<QPushButton>(this, "CmdOK");
+    CmdOK = Make<qt::WrapButton>(this, "CmdOK");
     CmdOK->setText(QStringLiteral("OK"));
     Place(CmdOK, 240, 2760, 855, 495);
     CmdOK->setFont(bold);
     CmdOK->setToolTip(QStringLiteral("Accept Current Values"));
-    CmdCancel = Make<QPushButton>(this, "CmdCancel");
+    CmdCancel = Make<qt::WrapButton>(this, "CmdCancel");
     CmdCancel->setText(QStringLiteral("Cancel"));
     Place(CmdCancel, 2160, 2760, 855, 495);
     CmdCancel->setFont(bold);
@@ -165,6 +167,7 @@ void FrmComm::showEvent(QShowEvent* event) {
     if (!loaded_)
         Form_Load();
     QWidget::showEvent(event);
+    FitOuterSize(this, OuterSize());
     QRect outer(QPoint(0, 0), OuterSize());
     outer.moveCenter(owner_->frameGeometry().center());
     move(outer.topLeft());

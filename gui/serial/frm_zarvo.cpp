@@ -3,6 +3,7 @@
 #include "gui/serial/frm_comm.h"
 #include "platform/qt/beep.h"
 #include "platform/qt/tool_fonts.h"
+#include "platform/qt/wrap_button.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -43,6 +44,7 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     const bool older = build_ == TesterBuild::Older;
     setWindowTitle(older ? QStringLiteral("Serial Port Tester")
                          : QStringLiteral("Zarvo Systems Serial Printer Port Tester V 2.0"));
+    setFont(qt::ToolFont(qt::kMsSansSerif, 8.25)); // the font of every control not set below
     const QColor lightBlue(192, 192, 255);
     if (!older)
         Paint(this, lightBlue);
@@ -85,12 +87,12 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     }
     TxtCount->setToolTip(QStringLiteral("Enter # of copies here and then select Send File."));
 
-    CmdClear = Make<QPushButton>(this, "CmdClear");
+    CmdClear = Make<qt::WrapButton>(this, "CmdClear");
     CmdClear->setText(QStringLiteral("Clear Screen"));
     Place(CmdClear, 6600, 1320, 1335, 495);
     CmdClear->setToolTip(QStringLiteral("Clear out messages"));
 
-    CmdRead = Make<QPushButton>(this, "CmdRead");
+    CmdRead = Make<qt::WrapButton>(this, "CmdRead");
     CmdRead->setText(QStringLiteral("Read Buffer"));
     Place(CmdRead, 8280, 1320, 1215, 495);
     CmdRead->setToolTip(QStringLiteral("Click here to read the printer buffer."));
@@ -120,7 +122,7 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
         box->setTextMargins(0, 0, 0, 0);
     }
 
-    CmdBaud = Make<QPushButton>(this, "CmdBaud");
+    CmdBaud = Make<qt::WrapButton>(this, "CmdBaud");
     CmdBaud->setText(QStringLiteral("Change Baud"));
     Place(CmdBaud, 8760, 2160, 735, 495);
 
@@ -152,6 +154,12 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
 }
 
 FrmZarvo::~FrmZarvo() = default;
+
+void FitOuterSize(QWidget* window, QSize outer) {
+    const QSize frame = window->frameGeometry().size() - window->size();
+    if (frame.width() > 0 || frame.height() > 0)
+        window->resize(outer - frame);
+}
 
 QSize FrmZarvo::OuterSize() const {
     return build_ == TesterBuild::Older ? QSize(Tw(10290), Tw(5205)) : QSize(Tw(10485), Tw(6960));
@@ -195,12 +203,7 @@ void FrmZarvo::showEvent(QShowEvent* event) {
     if (shownBefore_)
         return;
     shownBefore_ = true;
-    // The outer size is the frame's. A platform with window frames adds them around the
-    // client area, so the client is made smaller by the frame's margins once they are
-    // known; the offscreen platform has no frame, and there the client is the outer size.
-    const QSize frame = frameGeometry().size() - size();
-    if (frame.isValid() && (frame.width() > 0 || frame.height() > 0))
-        resize(OuterSize() - frame);
+    FitOuterSize(this, OuterSize());
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
         QRect outer(QPoint(0, 0), OuterSize());

@@ -6,7 +6,10 @@
 // build with the ZARVO_SERTESTER1 switch, and the tests make windows of either build.
 #pragma once
 
+#include <QSize>
 #include <QString>
+
+class QWidget;
 
 namespace zarvo::sertester {
 
@@ -21,5 +24,10 @@ inline QString ProgramName(TesterBuild build) {
 constexpr int Tw(int twips) {
     return (twips + 7) / 15;
 }
+
+// Makes a shown window's outer (frame) size outer. The frame's margins are known only once
+// the window is shown: the client area is made smaller by them. Where the platform draws no
+// frame (offscreen, for top-level windows) the client size is the outer size.
+void FitOuterSize(QWidget* window, QSize outer);
 
 } // namespace zarvo::sertester

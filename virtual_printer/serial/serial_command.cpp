@@ -21,7 +21,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: zarvo-virtual-printer serial [--as PORT] [--reply TAG=HEX]... [--delay MS]\n"
-    "                                    [--greeting HEX] [--record FILE] [-- PROGRAM ARGS...]\n";
+    "                                    [--greeting HEX] [--record FILE] [--line B,P,BITS]\n"
+    "                                    [-- PROGRAM ARGS...]\n";
 
 struct Options {
     std::string port = "COM1";
@@ -29,6 +30,7 @@ struct Options {
     int delayMs = 0;
     std::vector<std::uint8_t> greeting;
     std::string recordPath;
+    LineSettings line;
     std::vector<char*> program; // null-terminated when not empty
 };
 
@@ -105,6 +107,14 @@ bool ParseOptions(int argc, char** argv, Options& options) {
                 return false;
             }
             options.greeting = *bytes;
+        } else if (arg == "--line" && hasValue) {
+            const auto line = LineSettings::Parse(argv[++i]);
+            if (!line) {
+                std::fprintf(stderr, "zarvo-virtual-printer: bad --line %s (e.g. 9600,N,8)\n",
+                             argv[i]);
+                return false;
+            }
+            options.line = *line;
         } else if (arg == "--record" && hasValue) {
             options.recordPath = argv[++i];
         } else {
@@ -181,6 +191,7 @@ int RunSerialCommand(int argc, char** argv) {
     }
 
     PrinterModel model;
+    model.lineSettings = options.line;
     for (auto& [tag, bytes] : options.replies) {
         model.SetReply(tag, bytes);
     }
@@ -190,8 +201,8 @@ int RunSerialCommand(int argc, char** argv) {
         std::fprintf(stderr, "zarvo-virtual-printer: %s\n", error.c_str());
         return 1;
     }
+    face.Send(options.greeting); // at once, before any reply delay applies
     face.SetReplyDelay(std::chrono::milliseconds(options.delayMs));
-    face.Send(options.greeting);
     face.onReceive = [recordFd](std::span<const std::uint8_t> bytes) {
         if (recordFd >= 0 && ::write(recordFd, bytes.data(), bytes.size()) < 0) {
             std::perror("zarvo-virtual-printer: record");

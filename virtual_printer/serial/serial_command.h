@@ -1,7 +1,8 @@
 // serial_command.h - the "serial" subcommand of zarvo-virtual-printer.
 //
 //   zarvo-virtual-printer serial [--as PORT] [--reply TAG=HEX]... [--delay MS]
-//                                [--greeting HEX] [--record FILE] [-- PROGRAM ARGS...]
+//                                [--greeting HEX] [--record FILE] [--line B,P,BITS]
+//                                [-- PROGRAM ARGS...]
 //
 // Plays a printer on a new pseudo-terminal, standing for PORT ("COM1" unless --as says
 // otherwise; any port name of the tools, COM or LPT).
@@ -16,6 +17,8 @@
 //   --delay MS        every answer goes out MS milliseconds after what asked for it
 //   --greeting HEX    bytes the printer sends at once, unasked (they wait in the port)
 //   --record FILE     write every byte received to FILE, as it arrives
+//   --line B,P,BITS   the line settings the printer runs at (9600,N,8 unless given); it
+//                     answers only a host at these settings, and "<br...>" changes them
 #pragma once
 
 namespace zarvo::vp {
