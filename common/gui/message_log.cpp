@@ -19,8 +19,9 @@ void MessageLog::AddMessage(const QString& text) {
     line.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     line += QLatin1Char('\n');
 
-    // An insertion at the end would drag the view along when the box's own cursor sits at
-    // the end; the scroll bars are put back so the user keeps looking where they were.
+    // The line goes in through a cursor of its own: an insertion through the box's cursor
+    // would drag the view along to the end. The scroll bars are put back all the same, so
+    // the user keeps looking where they were whatever the relayout does.
     QScrollBar* vertical = box_->verticalScrollBar();
     QScrollBar* horizontal = box_->horizontalScrollBar();
     const int top = vertical->value();

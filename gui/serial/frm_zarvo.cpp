@@ -155,12 +155,6 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
 
 FrmZarvo::~FrmZarvo() = default;
 
-void FitOuterSize(QWidget* window, QSize outer) {
-    const QSize frame = window->frameGeometry().size() - window->size();
-    if (frame.width() > 0 || frame.height() > 0)
-        window->resize(outer - frame);
-}
-
 QSize FrmZarvo::OuterSize() const {
     return build_ == TesterBuild::Older ? QSize(Tw(10290), Tw(5205)) : QSize(Tw(10485), Tw(6960));
 }
@@ -203,6 +197,9 @@ void FrmZarvo::showEvent(QShowEvent* event) {
     if (shownBefore_)
         return;
     shownBefore_ = true;
+    // The window's size is its outer size, frame included. The frame's margins are known
+    // only now that it is shown, so the client area is set to the outer size less them;
+    // where no frame is drawn the client area is the outer size itself.
     FitOuterSize(this, OuterSize());
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();

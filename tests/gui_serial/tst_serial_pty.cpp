@@ -4,6 +4,7 @@
 // A Linux pseudo-terminal takes any speed but always runs 8 data bits without parity.
 #include "gui/serial/frm_comm.h"
 #include "gui/serial/frm_zarvo.h"
+#include "modal_helper.h"
 #include "platform/ports/port.h"
 #include "platform/qt/beep.h"
 #include "platform/qt/serial_control.h"
@@ -11,8 +12,11 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 
@@ -67,6 +71,7 @@ private slots:
     void findBaudAgainstAPrinterOnAPty();
     void findBaudWithNoPrinterFallsBack();
     void baudChangeSwitchesPrinterAndPort();
+    void largeFileGoesOutWhole();
 };
 
 void SerialPtyTest::settingsGivenBeforeOpenApplyAtOpen() {
@@ -209,6 +214,36 @@ void SerialPtyTest::baudChangeSwitchesPrinterAndPort() {
     zarvo::qt::SetBeepHandler({});
     pty.printer.Stop();
     QCOMPARE(pty.printer.model.lineSettings, (LineSettings{19200, 'N', 8}));
+}
+
+void SerialPtyTest::largeFileGoesOutWhole() {
+    PtyPrinter pty;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.prn");
+    QByteArray content(100 * 1024, '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>((i * 31 + 7) % 256);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    FrmZarvo window(TesterBuild::Current);
+    window.Form_Load();
+    window.show();
+    const qsizetype before = pty.Received().size();
+    window.TxtCount->setText("2");
+    zarvo::testing::WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    window.procedureList().LstProcedure_Click(4);
+    QCOMPARE(window.messageLog().Text(), "Sending 2 copies of " + path + " to the printer.\r\n");
+    // The port queues what the line cannot take at once and hands it over from the event loop.
+    QTRY_COMPARE_WITH_TIMEOUT(pty.Received().size() - before, 2 * content.size(), 20000);
+    QCOMPARE(pty.Received().mid(before), content + content);
 }
 
 QTEST_MAIN(SerialPtyTest)

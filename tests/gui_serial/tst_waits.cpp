@@ -76,6 +76,7 @@ void WaitsTest::pauseWaitsWithTheWindowLive_data() {
     QTest::newRow("1.5") << 1.5 << 1500;
     QTest::newRow("-1 waits 2 s") << -1.0 << 2000;
     QTest::newRow("12 waits 2 s") << 12.0 << 2000;
+    QTest::newRow("10 waits 10 s") << 10.0 << 10000;
 }
 
 void WaitsTest::pauseWaitsWithTheWindowLive() {
