@@ -65,6 +65,20 @@ void SilenceAfterBytes() {
     PrintFigures("read end after 50 ms of silence, lateness", late);
 }
 
+void FullRead() {
+    PortOnPrinter link;
+    std::vector<double> late;
+    for (int run = 0; run < 20; ++run) {
+        const auto sent = Clock::now();
+        link.printer.Send(std::vector<std::uint8_t>(200, 'x'));
+        std::uint8_t reply[128];
+        link.port->Read(reply, sizeof reply); // ends at the 128th byte
+        late.push_back(MsBetween(sent, Clock::now()));
+        link.port->Read(reply, sizeof reply); // the other 72, then 50 ms of silence
+    }
+    PrintFigures("read end at 128 bytes, after the printer sent 200", late);
+}
+
 void SilentPrinter() {
     PortOnPrinter link;
     std::vector<double> late;
@@ -145,6 +159,7 @@ void Send32KiB() {
 } // namespace
 
 int main() {
+    FullRead();
     SilenceAfterBytes();
     SilentPrinter();
     CpuWhileWaiting();

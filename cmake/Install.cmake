@@ -28,8 +28,8 @@ set(ZARVO_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/zarvo-kit")
 
 set(ZARVO_CONSOLE_PROGRAMS usbcon sercon parcon zarvo-virtual-printer)
 set(ZARVO_WINDOWED_PROGRAMS sertester2 sertester1 usbtester)
-# libzarvo.so and libzarvo_api.so, by their target names (earlier and present ones).
-set(ZARVO_USB_LIBRARIES zarvo zarvo_api zarvo_console_usb zarvo_gui_usb)
+# libzarvo.so and libzarvo_api.so, by their target names.
+set(ZARVO_USB_LIBRARIES zarvo zarvo_api)
 set(ZARVO_DATA_FILES hp_id.prn zts_test.txt)
 
 # Installs a relative symbolic link <link_dir>/<name> to <target> (both relative to the

@@ -91,7 +91,10 @@ void ProcedureList::Run(int position) {
             log_->AddMessage(QStringLiteral("Attempting to send String to Printer"));
         else
             log_->AddMessage(QStringLiteral("Sent String to Printer - ") + txtCmd_->text());
-        link_.sendString(TextBytes(txtCmd_->text()));
+        if (link_.sendText)
+            link_.sendText(txtCmd_->text());
+        else
+            link_.sendString(TextBytes(txtCmd_->text()));
         break;
     case kSendAscii:
         SendAscii();

@@ -62,10 +62,14 @@ class MessageLog;
 
 enum class ProcedureRules { Standard, OlderSerial };
 
-// What the tool does for the list. Every member must be set.
+// What the tool does for the list. Every member but sendText must be set.
 struct ProcedureLink {
     // The tool's SendString: sends exactly these bytes (it writes its own log lines, if any).
     std::function<void(const QByteArray&)> sendString;
+    // Optional: the tool's SendString for the text of TxtCmd ("Send String"), for a tool that
+    // turns text into bytes by its own code page. Unset: the text goes to sendString as
+    // Latin-1 bytes.
+    std::function<void(const QString&)> sendText;
     // The tool's SendFile: sends the file at path once.
     std::function<void(const QString& path)> sendFile;
     // Shows the tool's file-open dialog; the chosen path, or an empty text when cancelled.

@@ -212,18 +212,16 @@ private:
         case 1: {
             ClearIoBuffer(buffer_);
             std::fputs("\n\nEnter Text: ", stdout);
-            switch (input_.ReadLine(buffer_)) {
-            case InputStatus::Ok:
-            case InputStatus::NotANumber:
-                return Pass::Next;
-            case InputStatus::Truncated:
-                ClearIoBuffer(buffer_);
-                std::fputs(kTextTooLongText, stdout);
-                return Pass::Skip;
-            case InputStatus::EndOfInput:
+            const InputStatus status = input_.ReadLine(buffer_);
+            if (status == InputStatus::EndOfInput) {
                 return Pass::End;
             }
-            return Pass::End;
+            if (status == InputStatus::Truncated) {
+                ClearIoBuffer(buffer_); // nothing of an overlong text goes out
+                std::fputs(kTextTooLongText, stdout);
+                return Pass::Skip;
+            }
+            return Pass::Next;
         }
         case 2: {
             ClearIoBuffer(buffer_);

@@ -1,6 +1,7 @@
 #include "gui/usb/frm_num.h"
 
 #include "gui/usb/window_geometry.h"
+#include "platform/qt/tool_fonts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -9,14 +10,14 @@
 namespace zarvo::usbtester {
 
 namespace {
-const QString kSansSerif = QStringLiteral("MS Sans Serif");
+const QString& kSansSerif = qt::kMsSansSerif;
 }
 
 FrmNum::FrmNum(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmNum"));
     setWindowTitle(QStringLiteral("Numeric Data"));
     setModal(false);
-    setFont(MakeFont(kSansSerif, 8.25));
+    setFont(qt::ToolFont(kSansSerif, 8.25));
     resize(kOuterWidth, kOuterHeight);
 
     auto label = [this](const char* name, QRect place) {
@@ -24,14 +25,14 @@ FrmNum::FrmNum(QWidget* parent) : QDialog(parent) {
         l->setObjectName(QString::fromLatin1(name));
         l->setGeometry(place);
         l->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        l->setFont(MakeFont(kSansSerif, 8.25, true));
+        l->setFont(qt::ToolFont(kSansSerif, 8.25, true));
         return l;
     };
     auto box = [this](const char* name, QRect place) {
         auto* t = new QLineEdit(this);
         t->setObjectName(QString::fromLatin1(name));
         t->setGeometry(place);
-        t->setFont(MakeFont(kSansSerif, 13.5));
+        t->setFont(qt::ToolFont(kSansSerif, 13.5));
         return t;
     };
     LblNum1 = label("LblNum1", QRect(8, 64, 137, 17));

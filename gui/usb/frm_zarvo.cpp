@@ -1,9 +1,11 @@
 #include "gui/usb/frm_zarvo.h"
 
+#include "common/gui/procedure_list.h"
 #include "gui/usb/frm_num.h"
 #include "gui/usb/window_geometry.h"
+#include "platform/qt/beep.h"
+#include "platform/qt/tool_fonts.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -17,8 +19,8 @@ namespace zarvo::usbtester {
 
 namespace {
 
-const QString kComic = QStringLiteral("Comic Sans MS");
-const QString kSansSerif = QStringLiteral("MS Sans Serif");
+const QString& kComic = qt::kComicSansMs;
+const QString& kSansSerif = qt::kMsSansSerif;
 const QColor kLightBlue(192, 192, 255);
 
 void PaintBackground(QWidget& widget, QPalette::ColorRole role, const QColor& colour) {
@@ -34,7 +36,7 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     : QWidget(parent), programFolder_(std::move(programFolder)), support_(api, *this) {
     setObjectName(QStringLiteral("FrmZarvo"));
     setWindowTitle(QStringLiteral("Zarvo Systems USB Printer Test Tool V 3.0"));
-    setFont(MakeFont(kComic, 8.25));
+    setFont(qt::ToolFont(kComic, 8.25));
     PaintBackground(*this, QPalette::Window, kLightBlue);
     resize(kOuterWidth, kOuterHeight);
 
@@ -46,37 +48,31 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
 
     LblCmd = new QLabel(QStringLiteral("Enter String (or Ascii Decimal Value)  Here"));
     place(LblCmd, "LblCmd", QRect(8, 16, 265, 17));
-    LblCmd->setFont(MakeFont(kComic, 9.75));
+    LblCmd->setFont(qt::ToolFont(kComic, 9.75));
     PaintBackground(*LblCmd, QPalette::Window, Qt::white);
 
     TxtCmd = new QLineEdit;
     place(TxtCmd, "TxtCmd", QRect(8, 32, 665, 33));
-    TxtCmd->setFont(MakeFont(kSansSerif, 13.5));
+    TxtCmd->setFont(qt::ToolFont(kSansSerif, 13.5));
     TxtCmd->setToolTip(
         QStringLiteral("Enter string or ASCII # here and then choose procedure below."));
 
     LblCount = new QLabel(QStringLiteral("# of Copies"));
     place(LblCount, "LblCount", QRect(320, 72, 97, 17));
     LblCount->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    LblCount->setFont(MakeFont(kComic, 9.75));
+    LblCount->setFont(qt::ToolFont(kComic, 9.75));
     PaintBackground(*LblCount, QPalette::Window, Qt::white);
 
     LstProcedure = new QComboBox;
     place(LstProcedure, "LstProcedure", QRect(8, 88, 297, 34));
     LstProcedure->setEditable(true);
     LstProcedure->setInsertPolicy(QComboBox::NoInsert);
-    LstProcedure->setFont(MakeFont(kComic, 14.25));
+    LstProcedure->setFont(qt::ToolFont(kComic, 14.25));
     LstProcedure->setToolTip(QStringLiteral("Pick an example procedure from this list"));
-    LstProcedure->addItems({QStringLiteral("ZTS Test Ticket"), QStringLiteral("HP Test Ticket"),
-                            QStringLiteral("Send String"), QStringLiteral("Send Ascii"),
-                            QStringLiteral("Send File"), QStringLiteral("ZTS Form Feed"),
-                            QStringLiteral("HP Form Feed")});
-    LstProcedure->setCurrentIndex(-1);
-    LstProcedure->setEditText(QStringLiteral("Choose Procedure"));
 
     TxtCount = new QLineEdit(QStringLiteral("1"));
     place(TxtCount, "TxtCount", QRect(320, 88, 97, 31));
-    TxtCount->setFont(MakeFont(kSansSerif, 13.5));
+    TxtCount->setFont(qt::ToolFont(kSansSerif, 13.5));
     TxtCount->setToolTip(QStringLiteral("Enter # of copies here and then select Procedure"));
     PaintBackground(*TxtCount, QPalette::Base, Qt::white);
 
@@ -96,19 +92,28 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     button(CmdScan, "CmdScan", "Scan for Printers", QRect(328, 128, 89, 33), nullptr);
     button(CmdTime, "CmdTime", "USB Timeout", QRect(440, 128, 89, 33),
            "Set USB R/W timeout period");
-    CmdTime->setFont(MakeFont(kComic, 6.75, true));
+    CmdTime->setFont(qt::ToolFont(kComic, 6.75, true));
     button(CmdStatus, "CmdStatus", "USB Status", QRect(552, 128, 89, 33),
            "Check USB Interface Status");
-    CmdStatus->setFont(MakeFont(kComic, 6.75, true));
+    CmdStatus->setFont(qt::ToolFont(kComic, 6.75, true));
 
     txtmsg = new QPlainTextEdit;
     place(txtmsg, "txtmsg", QRect(8, 168, 681, 233));
-    txtmsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtmsg->setToolTip(QStringLiteral("Messages are displayed here"));
+    log_ = std::make_unique<gui::MessageLog>(txtmsg);
 
     frmNum_ = new FrmNum(this);
 
-    connect(LstProcedure, &QComboBox::activated, this, &FrmZarvo::LstProcedure_Click);
+    // The list runs its procedures through this tool's sends.
+    gui::ProcedureLink link;
+    link.sendString = [this](const QByteArray& bytes) { support_.SendBytes(bytes); };
+    link.sendText = [this](const QString& text) { support_.SendString(text); };
+    link.sendFile = [this](const QString& path) { support_.SendFile(path); };
+    link.chooseFile = [this] { return ChooseFile(); };
+    link.beep = [] { qt::Beep(); };
+    procedures_ =
+        new gui::ProcedureList(LstProcedure, TxtCmd, TxtCount, log_.get(), std::move(link), this);
+    procedures_->SetProgramFolder(programFolder_);
     connect(CmdRead, &QPushButton::clicked, this, &FrmZarvo::CmdRead_Click);
     connect(CmdClear, &QPushButton::clicked, this, &FrmZarvo::CmdClear_Click);
     connect(CmdPick, &QPushButton::clicked, this, &FrmZarvo::CmdPick_Click);
@@ -127,6 +132,7 @@ void FrmZarvo::Form_Load() {
 }
 
 void FrmZarvo::InitUsb() {
+    CommonDialog1.InitDir = programFolder_;
     QDir::setCurrent(programFolder_);
     support_.InitUsb();
 }
@@ -150,8 +156,7 @@ void FrmZarvo::Form_Unload() {
 }
 
 void FrmZarvo::AddMessage(const QString& text) {
-    txtmsg->moveCursor(QTextCursor::End);
-    txtmsg->insertPlainText(text + QStringLiteral("\r\n"));
+    log_->AddMessage(text);
 }
 
 void FrmZarvo::EnablePick() {
@@ -168,13 +173,20 @@ void FrmZarvo::ShowDownloadFileBox(const QString& errorDescription) {
     box.exec();
 }
 
-void FrmZarvo::LstProcedure_Click(int position) {
-    (void)position;
+QString FrmZarvo::ChooseFile() {
+    CommonDialog1.FileName.clear();
+    CommonDialog1.CancelError = true;
+    CommonDialog1.DefaultExt = QStringLiteral("txt");
+    CommonDialog1.Filter = QStringLiteral("all files(*.*)|*.*|text file(*.txt)|*.txt");
+    if (!CommonDialog1.ShowOpen(this)) {
+        return QString();
+    }
+    return CommonDialog1.FileName;
 }
 
 void FrmZarvo::CmdRead_Click() {
     support_.ReadBuffer(0);
-    QApplication::beep();
+    qt::Beep();
 }
 
 void FrmZarvo::CmdClear_Click() {

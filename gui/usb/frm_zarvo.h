@@ -6,7 +6,9 @@
 // numeric dialog.
 #pragma once
 
+#include "common/gui/message_log.h"
 #include "gui/usb/mod_support.h"
+#include "platform/qt/common_dialog.h"
 
 #include <QString>
 #include <QWidget>
@@ -17,6 +19,10 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace zarvo::gui {
+class ProcedureList;
+}
 
 namespace zarvo::usbtester {
 
@@ -35,6 +41,8 @@ public:
     void Form_Load();
 
     ModSupport& support() { return support_; }
+    gui::MessageLog& log() { return *log_; }
+    gui::ProcedureList& procedures() { return *procedures_; }
     FrmNum& frmNum() { return *frmNum_; }
 
 protected:
@@ -48,8 +56,8 @@ private:
     void ShowDownloadFileBox(const QString& errorDescription) override;
 
     void InitUsb();
+    QString ChooseFile();
     void Form_Unload();
-    void LstProcedure_Click(int position);
     void CmdRead_Click();
     void CmdClear_Click();
     void CmdPick_Click();
@@ -75,6 +83,9 @@ private:
     QPushButton* CmdStatus;
     QPlainTextEdit* txtmsg;
     FrmNum* frmNum_;
+    qt::CommonDialog CommonDialog1;
+    std::unique_ptr<gui::MessageLog> log_;
+    gui::ProcedureList* procedures_;
 };
 
 } // namespace zarvo::usbtester

@@ -1,16 +1,26 @@
 #include "gui/usb/mod_support.h"
 
+#include "common/gui/file_pieces.h"
+#include "common/gui/typed_number.h"
 #include "common/reply_meanings.h"
 #include "gui/usb/code_page.h"
-#include "gui/usb/number_input.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace zarvo::usbtester {
 
 namespace {
+
+// A typed number rounded half to even, when it lies in -32768..32767 after rounding.
+std::optional<std::int16_t> RoundToInt16(double value) {
+    const double whole = gui::RoundHalfEven(value);
+    if (!(whole >= -32768.0 && whole <= 32767.0)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int16_t>(whole);
+}
 
 const QString kTab = QStringLiteral("\t");
 const QString kCrLf = QStringLiteral("\r\n");
@@ -76,33 +86,10 @@ void ModSupport::TextToBuffer(QByteArrayView piece) {
 }
 
 void ModSupport::SendFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        view_.ShowDownloadFileBox(file.errorString());
-        return;
-    }
-    const qint64 length = file.size();
-    qint64 done = 0;
-    while (done < length) {
-        const QByteArray piece = file.read(std::min<qint64>(kFilePieceSize, length - done));
-        if (piece.isEmpty()) {
-            // A read error, or the file got shorter while it was being sent.
-            const QString why = file.error() != QFileDevice::NoError
-                                    ? file.errorString()
-                                    : QStringLiteral("The file ended before its last byte");
-            file.close();
-            view_.ShowDownloadFileBox(why);
-            return;
-        }
-        SendBytes(piece);
-        done += piece.size();
-    }
-    file.close();
-}
-
-void ModSupport::SendFileCopies(const QString& path, std::int16_t copies) {
-    for (int k = 1; k <= copies; ++k) {
-        SendFile(path);
+    const gui::FileSendResult result =
+        gui::SendFilePieces(path, [this](const QByteArray& piece) { SendBytes(piece); });
+    if (!result.ok()) {
+        view_.ShowDownloadFileBox(result.errorText);
     }
 }
 
@@ -239,7 +226,7 @@ TimeoutEntry ReadTimeoutBox(const QString& label, const QString& text) {
         return entry;
     }
     entry.given = true;
-    const std::optional<double> value = ParseDecimal(text);
+    const std::optional<double> value = gui::ParseTypedNumber(text);
     if (!value) {
         entry.fault = label + QStringLiteral(" \"") + text + QStringLiteral("\" is not a number");
         return entry;
@@ -279,7 +266,7 @@ void ModSupport::ApplyPrinterChoice(const QString& deviceText) {
         view_.AddMessage(kNotOpened + QStringLiteral("enter a Device Number first"));
         return;
     }
-    const std::optional<double> value = ParseDecimal(deviceText);
+    const std::optional<double> value = gui::ParseTypedNumber(deviceText);
     if (!value) {
         view_.AddMessage(kNotOpened + QStringLiteral("Device Number \"") + deviceText +
                          QStringLiteral("\" is not a number"));

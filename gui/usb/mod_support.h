@@ -34,7 +34,6 @@ public:
 };
 
 inline constexpr int kTransferBufferSize = 1024;
-inline constexpr int kFilePieceSize = 128;
 inline constexpr int kLargestRead = 32;
 inline constexpr std::int32_t kWriteMode = 1;
 inline constexpr std::int32_t kReadMode = 130;
@@ -62,10 +61,9 @@ public:
     // Puts one piece of at most 1024 bytes into transferBuffer and sets the transfer length.
     void TextToBuffer(QByteArrayView piece);
 
-    // Sends the file in pieces of 128 bytes through SendBytes; a file that cannot be opened or
-    // read ends its transfer with the "Download File" box.
+    // Sends the file once, in pieces of 128 bytes through SendBytes; a file that cannot be
+    // opened or read ends its transfer with the "Download File" box.
     void SendFile(const QString& path);
-    void SendFileCopies(const QString& path, std::int16_t copies);
 
     // Reads up to the requested count (1..31, otherwise 32) and lists the reply.
     void ReadBuffer(std::int16_t requestedCount);

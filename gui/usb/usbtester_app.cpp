@@ -2,6 +2,7 @@
 
 #include "gui/usb/frm_zarvo.h"
 #include "gui/usb/zarvo_api_library.h"
+#include "platform/qt/tool_fonts.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 namespace zarvo::usbtester {
 
 int RunUsbTester(QApplication& app) {
+    qt::LoadToolFonts();
     ZarvoApiLibrary library;
     std::unique_ptr<FrmZarvo> window;
     bool failed = false;

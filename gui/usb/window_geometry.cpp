@@ -15,11 +15,4 @@ void PlaceOuterCentred(QWidget& window, QSize outer) {
     }
 }
 
-QFont MakeFont(const QString& family, double pointSize, bool bold) {
-    QFont font(family);
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
-}
-
 } // namespace zarvo::usbtester

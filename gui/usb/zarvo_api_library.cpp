@@ -17,7 +17,10 @@ bool ZarvoApiLibrary::Load() {
     if (failed_) {
         return false;
     }
-    module_ = dlopen(kFileName, RTLD_NOW | RTLD_LOCAL);
+    // dlmopen into the program's own namespace loads as dlopen does. It is used because a
+    // sanitizer runtime that wraps dlopen makes the loader search the run path of the
+    // runtime's own object rather than this program's.
+    module_ = dlmopen(LM_ID_BASE, kFileName, RTLD_NOW | RTLD_LOCAL);
     if (module_ == nullptr) {
         const char* why = dlerror();
         Fail(std::string("Unable to load the USB library ") + kFileName + ".\n" +

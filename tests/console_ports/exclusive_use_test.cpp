@@ -128,9 +128,23 @@ protected:
             if (::access("/usr/bin/setpriv", X_OK) != 0) {
                 GTEST_SKIP() << "running as root without setpriv to drop to another user";
             }
+            if (!NobodyCanRun(PARCON_PATH)) {
+                GTEST_SKIP() << "running as root, and user nobody cannot reach " << PARCON_PATH;
+            }
             ASSERT_EQ(::chown(device.c_str(), kNobody, kNobody), 0);
             prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         }
+    }
+
+    static bool NobodyCanRun(const char* program) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+            ::_exit(dropped && ::access(program, X_OK) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
     ToolResult RunParcon(std::string_view input, mode_t mode) {

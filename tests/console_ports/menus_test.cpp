@@ -14,6 +14,10 @@ struct TranscriptCase {
     std::string received;
 };
 
+void PrintTo(const TranscriptCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class TranscriptTest : public PortToolTest, public ::testing::WithParamInterface<TranscriptCase> {};
 
 TEST_P(TranscriptTest, PrintsExactlyThis) {
@@ -60,6 +64,10 @@ struct EndingCase {
     std::string output; // after the banner
 };
 
+void PrintTo(const EndingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class EndingAnswerTest : public PortToolTest, public ::testing::WithParamInterface<EndingCase> {};
 
 // Every answer outside a menu's choices ends the run there, with no port opened.
@@ -98,6 +106,10 @@ struct BadInputCase {
     std::string input;
     std::string output; // after the banner
 };
+
+void PrintTo(const BadInputCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class NotANumberTest : public PortToolTest, public ::testing::WithParamInterface<BadInputCase> {};
 

@@ -101,15 +101,23 @@ inline std::string MissingDevice(const char* port) {
 class PortToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        printer.Start();
-        second.Start();
         char pattern[] = "/tmp/zarvo-ports-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         workDir = pattern;
     }
     void TearDown() override { std::filesystem::remove_all(workDir); }
 
-    std::vector<std::string> Env() const {
+    // The printers start when first needed, so a test scripts them before they serve.
+    void StartPrinters() {
+        for (vp::SerialPrinterThread* each : {&printer, &second}) {
+            if (!each->Started()) {
+                each->Start();
+            }
+        }
+    }
+
+    std::vector<std::string> Env() {
+        StartPrinters();
         return {"ZARVO_COM1=" + printer.DevicePath(),  "ZARVO_LPT1=" + printer.DevicePath(),
                 "ZARVO_COM2=" + second.DevicePath(),   "ZARVO_LPT2=" + second.DevicePath(),
                 "ZARVO_COM3=" + MissingDevice("com3"), "ZARVO_LPT3=" + MissingDevice("lpt3"),
@@ -128,18 +136,20 @@ protected:
     // What the first printer received, once the tools are done with it: waits for the
     // bytes expected, and a little longer for any that should not come.
     std::string Received(std::size_t expected = 0) {
+        StartPrinters();
         printer.WaitForReceived(expected, kShort);
         printer.WaitForReceived(expected + 1, std::chrono::milliseconds(50));
         printer.Stop();
         return Text(printer.Received());
     }
 
-    std::string LockFileOf(const vp::SerialPrinterThread& which) const {
+    std::string LockFileOf(vp::SerialPrinterThread& which) {
+        StartPrinters();
         return ports::PortLock::LockFilePath(which.DevicePath());
     }
 
     // The process holding the lock file of a printer's port, 0 when none.
-    long LockHolder(const vp::SerialPrinterThread& which) const {
+    long LockHolder(vp::SerialPrinterThread& which) {
         std::ifstream lock(LockFileOf(which));
         long pid = 0;
         return (lock >> pid) ? pid : 0;

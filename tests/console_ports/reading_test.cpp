@@ -14,6 +14,10 @@ struct ReplyCase {
     std::vector<std::uint8_t> reply;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReplyListingTest : public PortToolTest,
                          public ::testing::WithParamInterface<std::tuple<Tool, ReplyCase>> {};
 
@@ -65,7 +69,7 @@ TEST_F(PortToolTest, AReadTakesAtMost128BytesAndTheNextReadTheRest) {
 
 TEST_F(PortToolTest, BytesThePrinterSentBeforeTheOpenAreRead) {
     const std::vector<std::uint8_t> early = {'h', 'i', 0x06};
-    printer.face.Send(early); // runs before the tool exists: they wait in the port
+    printer.Send(early); // before the tool exists: they wait in the port
     const ToolResult result = Run(Tool::Parcon, "1\n1\n99\n");
     EXPECT_EQ(result.output, kParconBanner + kFunctionMenu + kParconPortMenu + ReplyListing(early) +
                                  kFunctionMenu);

@@ -13,6 +13,10 @@ struct SendCase {
     std::string received;
 };
 
+void PrintTo(const SendCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SendTest : public PortToolTest,
                  public ::testing::WithParamInterface<std::tuple<Tool, SendCase>> {};
 

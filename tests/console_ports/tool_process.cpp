@@ -1,11 +1,13 @@
 #include "tool_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,12 +117,14 @@ int ToolProcess::Finish(std::chrono::milliseconds timeout) {
             break;
         }
     }
+    // The output has ended (or time is up): wait for the process itself to end.
+    const int exited = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    pollfd ready{exited, POLLIN, 0};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    ::poll(&ready, 1, std::max<int>(0, static_cast<int>(left.count())));
+    ::close(exited);
     int status = 0;
-    pid_t done = ::waitpid(pid_, &status, WNOHANG);
-    while (done == 0 && Clock::now() < deadline) {
-        ::poll(nullptr, 0, 10);
-        done = ::waitpid(pid_, &status, WNOHANG);
-    }
+    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
     if (done == 0) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, &status, 0);

@@ -4,6 +4,7 @@
 #include "gui/usb/frm_num.h"
 #include "gui/usb/frm_zarvo.h"
 #include "gui/usb/zarvo_api_library.h"
+#include "platform/qt/tool_fonts.h"
 #include "tests/gui_usb/scripted_double.h"
 
 #include <QApplication>
@@ -56,6 +57,7 @@ class TestUsbtesterLayout : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(lib_.Loaded(), qPrintable(lib_.LoadError()));
+        zarvo::qt::LoadToolFonts(); // as the program does, so the pictures show its faces
         lib_.Reset();
         api_ = std::make_unique<ZarvoApiLibrary>();
         window_ = std::make_unique<FrmZarvo>(*api_, QCoreApplication::applicationDirPath());

@@ -1,6 +1,7 @@
 // usbtester's procedures over the real library binding and the scripted libzarvo_api.so:
 // the printer list, opening and closing, status, reading and listing replies, sending texts
 // and files, and the two uses of the numeric dialog.
+#include "common/gui/file_pieces.h"
 #include "gui/usb/mod_support.h"
 #include "gui/usb/zarvo_api_library.h"
 #include "tests/gui_usb/scripted_double.h"
@@ -50,6 +51,9 @@ class TestUsbtesterSupport : public QObject {
         view_->lines.clear();
         callsBefore_ = static_cast<int>(lib_.Calls().size());
         writesBefore_ = static_cast<int>(lib_.Writes().size());
+    }
+    std::function<void(const QString&)> SendFile() {
+        return [this](const QString& path) { support_->SendFile(path); };
     }
     QStringList NewCalls() const { return lib_.Calls().mid(callsBefore_); }
     QList<QByteArray> NewWrites() const { return lib_.Writes().mid(writesBefore_); }
@@ -398,7 +402,7 @@ private slots:
         lib_.AddPrinters(1);
         StartUp();
         Forget();
-        support_->SendFileCopies(file.fileName(), static_cast<std::int16_t>(copies));
+        zarvo::gui::SendFileCopies(file.fileName(), copies, SendFile());
         QCOMPARE(NewWriteSizes(), pieces);
         QCOMPARE(NewWrites().join(), content.repeated(copies));
         QCOMPARE(view_->lines, QStringList());
@@ -413,7 +417,7 @@ private slots:
         file.close();
         StartUp();
         Forget();
-        support_->SendFileCopies(file.fileName(), 2);
+        zarvo::gui::SendFileCopies(file.fileName(), 2, SendFile());
         QCOMPARE(view_->lines, QStringList(6, kUnableToLocate));
         QCOMPARE(NewCalls(), QStringList());
     }
@@ -430,7 +434,7 @@ private slots:
         lib_.AddPrinters(1);
         StartUp();
         Forget();
-        support_->SendFileCopies(dir.filePath(name), 2);
+        zarvo::gui::SendFileCopies(dir.filePath(name), 2, SendFile());
         QCOMPARE(view_->downloadBoxes.size(), 2);
         QVERIFY(!view_->downloadBoxes[0].isEmpty());
         QCOMPARE(NewCalls(), QStringList());

@@ -4,13 +4,13 @@
 #include "gui/usb/frm_num.h"
 #include "gui/usb/frm_zarvo.h"
 #include "gui/usb/zarvo_api_library.h"
+#include "platform/qt/beep.h"
 #include "tests/gui_usb/box_watcher.h"
 #include "tests/gui_usb/scripted_double.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -43,14 +43,14 @@ class TestUsbtesterWindow : public QObject {
         QTest::mouseClick(window_->frmNum().findChild<QPushButton*>("CmdOK"), Qt::LeftButton);
     }
     QStringList Log() const {
-        QString text = window_->findChild<QPlainTextEdit*>("txtmsg")->toPlainText();
-        if (text.endsWith(u'\n')) {
-            text.chop(1);
+        QString text = window_->log().Text();
+        if (text.endsWith(u"\r\n")) {
+            text.chop(2);
         }
-        return text.isEmpty() ? QStringList() : text.split(u'\n');
+        return text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
     }
     void Forget() {
-        window_->findChild<QPlainTextEdit*>("txtmsg")->clear();
+        window_->log().ClearMessages();
         callsBefore_ = static_cast<int>(lib_.Calls().size());
     }
     QStringList NewCalls() const { return lib_.Calls().mid(callsBefore_); }
@@ -234,6 +234,29 @@ private slots:
         QCOMPARE(Log(), (QStringList{"3 byte(s) read from printer buffer.",
                                      "2 Bytes returned as string = OK",
                                      "Byte #3 is 0xD which is a Carriage Return"}));
+    }
+
+    // The beep comes after the read has written its lines, with or without a printer.
+    void readEndsWithABeep_data() {
+        QTest::addColumn<int>("printers");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("printer open")
+            << 1
+            << QStringList{"Nothing read from the print buffer, this time.  If you were expecting "
+                           "data, try again."};
+        QTest::newRow("no printer") << 0 << QStringList{kUnableToLocate};
+    }
+    void readEndsWithABeep() {
+        QFETCH(int, printers);
+        QFETCH(QStringList, lines);
+        Start(printers);
+        Forget();
+        QList<QStringList> logAtBeep;
+        zarvo::qt::SetBeepHandler([&] { logAtBeep.append(Log()); });
+        Click("CmdRead");
+        Click("CmdRead");
+        zarvo::qt::SetBeepHandler({});
+        QCOMPARE(logAtBeep, (QList<QStringList>{lines, lines + lines}));
     }
 
     void clearEmptiesTheLog() {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -218,6 +219,18 @@ TEST(HpTestFile, EveryEscapeIsComplete) {
     ASSERT_FALSE(escapes.empty());
     EXPECT_EQ(escapes.front(), "E") << "the job starts with a reset";
     EXPECT_EQ(escapes.back(), "E") << "the job ends with a reset";
+}
+
+// A dropped ESC turns its escape into printed text such as "&l6D".
+TEST(HpTestFile, NoEscapeLostItsEsc) {
+    const std::string job = ReadDataFile("hp_id.prn");
+    const std::regex bareEscape(R"([&(*][a-z][-+]?[0-9.]+[a-z0-9.]*[@-^])");
+    for (auto it = std::sregex_iterator(job.begin(), job.end(), bareEscape);
+         it != std::sregex_iterator(); ++it) {
+        const auto at = static_cast<std::size_t>(it->position());
+        EXPECT_TRUE(at > 0 && job[at - 1] == kEsc)
+            << "\"" << it->str() << "\" at " << at << " is an escape without its ESC";
+    }
 }
 
 TEST(HpTestFile, EjectsOnePageAndResets) {

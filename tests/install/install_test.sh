@@ -334,13 +334,6 @@ for program in "${programs[@]}"; do
         # The probe goes into the program alone, after any preload of the virtual printer.
         with_probe=(sh -c 'export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD:}$0"; exec "$@"'
             "$probe" "$prefix/bin/$program")
-        # In a sanitizer build the sanitizer's dlopen stands between the program and the
-        # loader, so a library opened by name is not looked up in the program's run path
-        # (checked above): name the folder the run path leads to instead.
-        if [ $program = usbtester ] && ldd "$prefix/bin/$program" | grep -q libasan; then
-            echo "note: sanitizer build: usbtester gets LD_LIBRARY_PATH=$prefix/lib for dlopen"
-            with_probe=(env LD_LIBRARY_PATH="$prefix/lib" "${with_probe[@]}")
-        fi
         if [ -x "$vp" ] && { [ "${face[0]}" = serial ] || [ $vp_usb = yes ]; }; then
             run_program "$program" '' env ZARVO_PROBE_TITLE="$title" "$vp" "${face[@]}" -- \
                 "${with_probe[@]}"

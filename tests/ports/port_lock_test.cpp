@@ -83,7 +83,9 @@ TEST(LockFilePathTest, NamesTheLockAsSerialToolsDo) {
                           Case{"/tmp/port", "LCK.._tmp_port"}}) {
         EXPECT_EQ(PortLock::LockFilePath(c.device), dir + "/" + c.name) << c.device;
     }
-    EXPECT_EQ(dir, "/var/lock") << "Debian's lock directory, where QSerialPort looks first";
+    if (::access("/var/lock", W_OK | X_OK) == 0) {
+        EXPECT_EQ(dir, "/var/lock") << "Debian's lock directory, where QSerialPort looks first";
+    }
 }
 
 TEST_F(PortLockTest, WritesTheFiveLineLockAndRemovesItOnRelease) {
@@ -153,6 +155,14 @@ TEST_F(PortLockTest, HonoursTheLockFilesOfOtherLiveTools) {
     }
     ::kill(sleeper, SIGKILL);
     ::waitpid(sleeper, nullptr, 0);
+}
+
+TEST_F(PortLockTest, AnEmptyLockFileIsHeldWhileItsWriterMayStillFillItIn) {
+    WriteLockFile("");
+    EXPECT_FALSE(PortLock().TakeLockFile(pty.path)) << "just created";
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::filesystem::last_write_time(lockPath, old);
+    EXPECT_TRUE(PortLock().TakeLockFile(pty.path)) << "left empty for a minute: stale";
 }
 
 TEST_F(PortLockTest, ALockFileSomeoneHoldsAnFlockOnIsHeldWhateverItSays) {

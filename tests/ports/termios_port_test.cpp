@@ -145,7 +145,9 @@ TEST_F(TermiosPortTest, DoesNotBecomeTheControllingTerminal) {
         if (!childPort->OpenDevice(pty.path, PortAccess::ReadWrite)) {
             ::_exit(2);
         }
-        ::_exit(::open("/dev/tty", O_RDWR) < 0 ? 0 : 1);
+        const bool controlling = ::open("/dev/tty", O_RDWR) >= 0;
+        childPort->Close(); // _exit runs no destructors: let go of the lock file here
+        ::_exit(controlling ? 1 : 0);
     }
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -15,13 +15,13 @@ check "exit status of the program" 3 $?
 check "program ended by a signal" 143 $?
 
 out=$("$vp" usb --printers 2 -- sh -c 'ls /sys/bus/usb/devices; test -c /dev/bus/usb/001/003 && echo node' </dev/null 2>/dev/null)
-check "devices and nodes the program sees" "1-1 1-2 node" "$(echo $out)"
+check "devices and nodes the program sees" "1-1 1-1:1.0 1-2 1-2:1.0 node" "$(echo $out)"
 
 out=$("$vp" usb --printers 0 -- sh -c 'echo "$ZARVO_VIRTUAL_USB_CONTROL"' </dev/null 2>/dev/null)
 [ -n "$out" ] && [ ! -e "$out" ]
 check "control socket named, and gone afterwards" 0 $?
 
-for bad in "--printers 99 -- true" "--paper wet -- true" "--bogus -- true" "--printers 1"; do
+for bad in "--printers 201 -- true" "--paper wet -- true" "--bogus -- true" "--printers 1"; do
     # shellcheck disable=SC2086
     err=$("$vp" usb $bad </dev/null 2>&1 >/dev/null)
     rc=$?

@@ -6,9 +6,13 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace zarvo::test {
@@ -112,10 +116,21 @@ TEST_F(OnePrinter, ListsItsSerialNumberAndProductId) {
     EXPECT_EQ(table[1].serialNumber, 7) << "rows past the count are the caller's";
 }
 
+// The driver that holds the printer interface, as sysfs shows it; "" when none does.
+std::string SysfsDriver() {
+    char target[256] = {};
+    const ssize_t length =
+        readlink("/sys/bus/usb/devices/1-1:1.0/driver", target, sizeof target - 1);
+    const std::string path(target, length > 0 ? length : 0);
+    return path.substr(path.rfind('/') + 1);
+}
+
 TEST_F(OnePrinter, OpenDetachesThePrinterDriverAndCloseGivesItBack) {
     EXPECT_EQ(VirtualBus::Driver(0), "usbfs");
+    EXPECT_EQ(SysfsDriver(), "usbfs");
     EXPECT_EQ(ConsoleLibrary::Get().close(handle_), 0);
     EXPECT_EQ(VirtualBus::Driver(0), "usblp");
+    EXPECT_EQ(SysfsDriver(), "usblp");
     EXPECT_EQ(ConsoleLibrary::Get().close(handle_), -1) << "a handle closes once";
     ExpectEveryOperationFails(handle_);
     const std::int32_t closed = handle_;
@@ -131,6 +146,14 @@ TEST_F(OnePrinter, OpenDetachesThePrinterDriverAndCloseGivesItBack) {
     EXPECT_EQ(GuiLibrary::Get().close(again), 0);
     EXPECT_EQ(VirtualBus::Driver(0), "usblp");
     EXPECT_NE(again, closed);
+}
+
+TEST_F(OnePrinter, AnOpenPrinterDoesNotOpenTwice) {
+    EXPECT_EQ(ConsoleLibrary::Get().locate(1, 0), 0);
+    EXPECT_EQ(GuiLibrary::Get().find(std::array<PrinterEntry, 127>{}.data()), 1);
+    EXPECT_EQ(GuiLibrary::Get().open(-1, 0), 0);
+    EXPECT_EQ(ConsoleLibrary::Get().status(handle_), 24) << "the first handle works on";
+    EXPECT_EQ(VirtualBus::Driver(0), "usbfs");
 }
 
 TEST_F(OnePrinter, RowsOutsideTheScanDoNotOpen) {
@@ -328,6 +351,50 @@ TEST_F(OnePrinter, GuiReadsAtMostTheCountAsked) {
     EXPECT_EQ(gui.close(handle), 0);
 }
 
+// The programs own the console: no call writes to standard output or standard error.
+TEST_F(OnePrinter, PrintsNothing) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC), 0);
+    const int savedOut = dup(STDOUT_FILENO);
+    const int savedErr = dup(STDERR_FILENO);
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    dup2(pipeEnds[1], STDERR_FILENO);
+
+    const ConsoleLibrary& usb = ConsoleLibrary::Get();
+    const GuiLibrary& gui = GuiLibrary::Get();
+    std::array<std::uint8_t, 257> buffer{};
+    const Bytes sent = AsBytes("<S1>");
+    usb.write(handle_, sent.data(), 4, 1);
+    usb.read(handle_, buffer.data(), 256, 130);
+    usb.status(handle_);
+    usb.control(handle_, buffer.data(), 22, kSerialDescriptorRequest.data());
+    usb.close(handle_);
+    handle_ = 0;
+    ExpectEveryOperationFails(0);
+    std::array<PrinterEntry, 127> table{};
+    usb.scan(table.data());
+    gui.find(table.data());
+    const std::int32_t handle = gui.open(-1, 0);
+    gui.write(handle, sent.data(), 4, 1);
+    gui.read(handle, buffer.data(), 32, 130);
+    gui.close(handle);
+    usb.timeout("q", 1);
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(savedOut, STDOUT_FILENO);
+    dup2(savedErr, STDERR_FILENO);
+    close(savedOut);
+    close(savedErr);
+    char printed[256];
+    const ssize_t count = read(pipeEnds[0], printed, sizeof printed);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    EXPECT_LE(count, 0) << std::string(printed, count > 0 ? count : 0);
+}
+
 TEST(TimeoutSettings, RefuseWhatTheyCannotMean) {
     const ConsoleLibrary& usb = ConsoleLibrary::Get();
     const GuiLibrary& gui = GuiLibrary::Get();
@@ -450,6 +517,26 @@ TEST(ThreePrinters, EachRowOpensItsOwnPrinter) {
         EXPECT_EQ(usb.close(handle), 0);
         EXPECT_EQ(VirtualBus::Received(row), AsBytes(text));
     }
+}
+
+// ---- more printers than a table holds -------------------------------------------------------
+
+TEST(ManyPrinters, AScanStopsAtTheLastRowOfTheTable) {
+    // Exactly 127 rows on the heap, so that a row written past the end is caught.
+    auto table = std::make_unique<PrinterEntry[]>(ZARVO_PRINTER_TABLE_ROWS);
+    ASSERT_EQ(ConsoleLibrary::Get().scan(table.get()), ZARVO_PRINTER_TABLE_ROWS);
+    for (int row = 0; row < ZARVO_PRINTER_TABLE_ROWS; ++row) {
+        ASSERT_EQ(table[row].serialNumber, 123401 + row) << row; // bus order, across two buses
+    }
+    auto guiTable = std::make_unique<PrinterEntry[]>(ZARVO_PRINTER_TABLE_ROWS);
+    EXPECT_EQ(GuiLibrary::Get().find(guiTable.get()), ZARVO_PRINTER_TABLE_ROWS);
+
+    // The last row opens the printer on the second bus.
+    const std::int32_t handle = ConsoleLibrary::Get().locate(0, ZARVO_PRINTER_TABLE_ROWS - 1);
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(VirtualBus::Driver(ZARVO_PRINTER_TABLE_ROWS - 1), "usbfs");
+    EXPECT_EQ(ConsoleLibrary::Get().close(handle), 0);
+    EXPECT_EQ(ConsoleLibrary::Get().locate(0, ZARVO_PRINTER_TABLE_ROWS), 0);
 }
 
 // ---- a printer pulled out while open ------------------------------------------------------

@@ -172,7 +172,7 @@ TEST(UsbFaceOptionsTest, SerialsAndProductsGoToThePrintersInOrder) {
 
 TEST(UsbFaceOptionsTest, RefusesBadCommandLines) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--printers", "33", "--", "p"},
+        {"--printers", "201", "--", "p"},
         {"--printers", "-1", "--", "p"},
         {"--printers", "two", "--", "p"},
         {"--product", "0x10000", "--", "p"},

@@ -201,8 +201,8 @@ int RunSerialCommand(int argc, char** argv) {
         std::fprintf(stderr, "zarvo-virtual-printer: %s\n", error.c_str());
         return 1;
     }
+    face.Send(options.greeting); // at once, before any reply delay applies
     face.SetReplyDelay(std::chrono::milliseconds(options.delayMs));
-    face.Send(options.greeting);
     face.onReceive = [recordFd](std::span<const std::uint8_t> bytes) {
         if (recordFd >= 0 && ::write(recordFd, bytes.data(), bytes.size()) < 0) {
             std::perror("zarvo-virtual-printer: record");

@@ -52,7 +52,8 @@ public:
     int SlaveFd() const { return slaveFd_; }
 
     // The line settings the host has put on the port, from the slave's termios; nullopt for
-    // a speed or size the model does not know.
+    // a speed or size the model does not know. Current kernels keep a pseudo-terminal at 8
+    // data bits without parity whatever the host sets: only the speed (and stop bits) tell.
     std::optional<LineSettings> HostLineSettings() const;
 
     // Answers (and Send) go out this long after the bytes that asked for them.

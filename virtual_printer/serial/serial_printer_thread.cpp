@@ -19,7 +19,7 @@ SerialPrinterThread::SerialPrinterThread() {
 
 SerialPrinterThread::~SerialPrinterThread() {
     Stop();
-    for (int fd : stopPipe_) {
+    for (int fd : wakePipe_) {
         if (fd >= 0) {
             ::close(fd);
         }
@@ -27,22 +27,65 @@ SerialPrinterThread::~SerialPrinterThread() {
 }
 
 void SerialPrinterThread::Start() {
+    if (started_) {
+        std::abort();
+    }
+    started_ = true;
     std::string error;
-    if (!face.Open(error) || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+    if (!face.Open(error) || ::pipe2(wakePipe_, O_CLOEXEC) != 0) {
         std::fprintf(stderr, "virtual printer: %s\n", error.c_str());
         std::abort();
     }
-    thread_ = std::thread([this] { face.Serve(stopPipe_[0]); });
+    thread_ = std::thread([this] {
+        while (true) {
+            face.Serve(wakePipe_[0]);
+            char wake;
+            if (::read(wakePipe_[0], &wake, 1) != 1) {
+                continue;
+            }
+            std::vector<std::vector<std::uint8_t>> blocks;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) {
+                    return;
+                }
+                blocks.swap(toSend_);
+            }
+            for (const auto& block : blocks) {
+                face.Send(block);
+            }
+        }
+    });
+}
+
+void SerialPrinterThread::Wake() {
+    const char wake = 1;
+    if (::write(wakePipe_[1], &wake, 1) != 1) {
+        std::abort();
+    }
+}
+
+void SerialPrinterThread::Send(std::vector<std::uint8_t> bytes) {
+    if (!thread_.joinable()) {
+        face.Send(bytes); // nobody serves yet (or any more): the face is ours
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        toSend_.push_back(std::move(bytes));
+    }
+    Wake();
 }
 
 void SerialPrinterThread::Stop() {
     if (!thread_.joinable()) {
         return;
     }
-    const char stop = 1;
-    if (::write(stopPipe_[1], &stop, 1) != 1) {
-        std::abort();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
     }
+    Wake();
     thread_.join();
     face.Drain();
 }

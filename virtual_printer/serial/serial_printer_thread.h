@@ -6,9 +6,11 @@
 //   printer.Start();                       // pty up; printer.DevicePath() is the port
 //   ... run a tool with ZARVO_COM1=printer.DevicePath() ...
 //   printer.WaitForReceived(4, 2s);        // the tool's bytes have come
+//   printer.Send({0x11});                  // unasked bytes, from any thread
 //   printer.Stop();                        // joins the thread; model and face are idle
 //
-// While it runs, only Received() and WaitForReceived() may be called from other threads.
+// While it runs, only Send(), Received() and WaitForReceived() may be called from other
+// threads; model and face belong to the serving thread.
 #pragma once
 
 #include "virtual_printer/model/printer_model.h"
@@ -35,8 +37,14 @@ public:
     // nothing without it) and starts serving.
     void Start();
     void Stop();
+    // Whether Start has run (Stop does not undo it: a printer serves once).
+    bool Started() const { return started_; }
 
     const std::string& DevicePath() const { return face.DevicePath(); }
+
+    // Unasked bytes for the host (after the face's reply delay); they wait in the port until
+    // a tool reads them.
+    void Send(std::vector<std::uint8_t> bytes);
 
     // Every byte received so far.
     std::vector<std::uint8_t> Received() const;
@@ -47,10 +55,15 @@ public:
     SerialFace face{model};
 
 private:
+    void Wake();
+
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;
     std::vector<std::uint8_t> received_;
-    int stopPipe_[2] = {-1, -1};
+    std::vector<std::vector<std::uint8_t>> toSend_;
+    bool stopping_ = false;
+    bool started_ = false;
+    int wakePipe_[2] = {-1, -1}; // tells the serving thread to look at toSend_ and stopping_
     std::thread thread_;
 };
 

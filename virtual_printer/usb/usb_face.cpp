@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <umockdev.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace zarvo::vp {
@@ -69,60 +70,61 @@ std::optional<std::vector<std::uint8_t>> FromHex(const std::string& text) {
     return out;
 }
 
-// Puts one printer on bus 1 as device `index` + 2, the way the kernel shows it in sysfs and
-// /dev/bus/usb, and serves its node.
+// Printers per emulated bus: a bus has device addresses 1..127, the root hub takes one.
+constexpr int kPrintersPerBus = 120;
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// The name, value, name, value, ... list umockdev takes, ending in null.
+std::vector<gchar*> Terminated(const Fields& fields) {
+    std::vector<gchar*> out;
+    for (const auto& [name, value] : fields) {
+        out.push_back(const_cast<gchar*>(name.c_str()));
+        out.push_back(const_cast<gchar*>(value.c_str()));
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
+// Puts printer `index` on bus 1 + index / 120 as device 2 + index % 120, the way the kernel
+// shows it in sysfs and /dev/bus/usb, and serves its node.
 bool AttachPrinter(Face& face, const UsbIdentity& identity, int index, PaperState paper,
                    std::string* error) {
-    const int devnum = index + 2;
-    char hex[2][8], padded[16];
-    std::snprintf(hex[0], sizeof hex[0], "%04x", identity.vendorId);
-    std::snprintf(hex[1], sizeof hex[1], "%04x", identity.productId);
-    std::snprintf(padded, sizeof padded, "%03d", devnum);
-    const std::string name = "1-" + std::to_string(index + 1);
-    const std::string devnode = std::string("/dev/bus/usb/001/") + padded;
+    const int bus = 1 + index / kPrintersPerBus;
+    const int devnum = 2 + index % kPrintersPerBus;
+    char vendor[8], product[8], busText[8], devnumText[8];
+    std::snprintf(vendor, sizeof vendor, "%04x", identity.vendorId);
+    std::snprintf(product, sizeof product, "%04x", identity.productId);
+    std::snprintf(busText, sizeof busText, "%03d", bus % 1000);
+    std::snprintf(devnumText, sizeof devnumText, "%03d", devnum % 1000);
+    const std::string name = std::to_string(bus) + "-" + std::to_string(devnum - 1);
+    const std::string devnode = std::string("/dev/bus/usb/") + busText + "/" + devnumText;
     // Attribute files end in a line end, as in sysfs; udev properties do not.
-    const std::vector<std::string> attributes = {"busnum",
-                                                 "1\n",
-                                                 "devnum",
-                                                 std::to_string(devnum) + "\n",
-                                                 "speed",
-                                                 "480\n",
-                                                 "idVendor",
-                                                 std::string(hex[0]) + "\n",
-                                                 "idProduct",
-                                                 std::string(hex[1]) + "\n",
-                                                 "bcdDevice",
-                                                 "0100\n",
-                                                 "bConfigurationValue",
-                                                 "1\n",
-                                                 "bNumConfigurations",
-                                                 "1\n",
-                                                 "bDeviceClass",
-                                                 "00\n",
-                                                 "manufacturer",
-                                                 identity.manufacturer + "\n",
-                                                 "product",
-                                                 identity.product + "\n",
-                                                 "serial",
-                                                 identity.serial + "\n"};
-    const std::vector<std::string> properties = {
-        "DEVNAME", devnode,
-        "DEVTYPE", "usb_device",
-        "BUSNUM",  "001",
-        "DEVNUM",  padded,
-        "PRODUCT", std::string(hex[0]) + "/" + hex[1] + "/100",
-        "MAJOR",   "189",
-        "MINOR",   std::to_string(devnum - 1)};
-    const auto terminated = [](const std::vector<std::string>& words) {
-        std::vector<gchar*> out;
-        for (const std::string& word : words) {
-            out.push_back(const_cast<gchar*>(word.c_str()));
-        }
-        out.push_back(nullptr);
-        return out;
+    const Fields attributes = {
+        {"busnum", std::to_string(bus) + "\n"},
+        {"devnum", std::to_string(devnum) + "\n"},
+        {"speed", "480\n"},
+        {"idVendor", std::string(vendor) + "\n"},
+        {"idProduct", std::string(product) + "\n"},
+        {"bcdDevice", "0100\n"},
+        {"bConfigurationValue", "1\n"},
+        {"bNumConfigurations", "1\n"},
+        {"bDeviceClass", "00\n"},
+        {"manufacturer", identity.manufacturer + "\n"},
+        {"product", identity.product + "\n"},
+        {"serial", identity.serial + "\n"},
     };
-    auto attributeList = terminated(attributes);
-    auto propertyList = terminated(properties);
+    const Fields properties = {
+        {"DEVNAME", devnode},
+        {"DEVTYPE", "usb_device"},
+        {"BUSNUM", busText},
+        {"DEVNUM", devnumText},
+        {"PRODUCT", std::string(vendor) + "/" + product + "/100"},
+        {"MAJOR", "189"},
+        {"MINOR", std::to_string((bus - 1) * 128 + devnum - 1)},
+    };
+    auto attributeList = Terminated(attributes);
+    auto propertyList = Terminated(properties);
     gchar* syspath = umockdev_testbed_add_devicev(face.testbed, "usb", name.c_str(), nullptr,
                                                   attributeList.data(), propertyList.data());
     if (syspath == nullptr) {
@@ -135,15 +137,39 @@ bool AttachPrinter(Face& face, const UsbIdentity& identity, int index, PaperStat
     umockdev_testbed_set_attribute_binary(face.testbed, syspath, "descriptors", descriptors.data(),
                                           static_cast<gint>(descriptors.size()));
 
+    // The printer interface as the kernel lists it under its device, bound to its driver
+    // (see UsbdevfsDevice). Plain files: udev's device list holds devices, not interfaces.
+    gchar* testbedRoot = umockdev_testbed_get_root_dir(face.testbed);
+    const std::string sysRoot = testbedRoot;
+    g_free(testbedRoot);
+    const std::string interfaceName = name + ":1.0";
+    const std::string interfaceDir = sysRoot + syspath + "/" + interfaceName;
+    const Fields interfaceFiles = {
+        {"bInterfaceNumber", "00\n"},
+        {"bAlternateSetting", " 0\n"},
+        {"bNumEndpoints", "02\n"},
+        {"bInterfaceClass", "07\n"},
+        {"bInterfaceSubClass", "01\n"},
+        {"bInterfaceProtocol", "02\n"},
+        {"uevent", "DEVTYPE=usb_interface\nPRODUCT=" + std::string(vendor) + "/" + product +
+                       "/100\nINTERFACE=7/1/2\n"},
+    };
+    g_mkdir_with_parents(interfaceDir.c_str(), 0755);
+    for (const auto& [file, text] : interfaceFiles) {
+        g_file_set_contents((interfaceDir + "/" + file).c_str(), text.c_str(),
+                            static_cast<gssize>(text.size()), nullptr);
+    }
+    symlink((std::string("../../../devices/") + name + "/" + interfaceName).c_str(),
+            (sysRoot + "/sys/bus/usb/devices/" + interfaceName).c_str());
+
     AttachedPrinter attached;
     attached.syspath = syspath;
     g_free(syspath);
     attached.printer = std::make_unique<VirtualUsbPrinter>(identity);
     attached.printer->Model().paper = paper;
     attached.device = std::make_unique<UsbdevfsDevice>(*attached.printer, face.lock);
-    gchar* root = umockdev_testbed_get_root_dir(face.testbed);
-    const std::string nodeFile = std::string(root) + devnode;
-    g_free(root);
+    const std::string nodeFile = sysRoot + devnode;
+    attached.device->ShowDriverAt(interfaceDir, sysRoot + "/sys/bus/usb/drivers");
     if (!attached.device->Attach(face.testbed, devnode, nodeFile, error)) {
         return false;
     }
@@ -170,17 +196,23 @@ std::string RunCommand(Face& face, const std::string& line) {
         return "error no printer " + args[1];
     }
     AttachedPrinter& attached = face.printers[index];
-    std::lock_guard guard(face.lock);
-    PrinterModel& model = attached.printer->Model();
     const std::string& command = args[0];
     if (command == "unplug" && args.size() == 2) {
-        if (attached.device->Plugged()) {
+        bool wasPlugged;
+        {
+            std::lock_guard guard(face.lock);
+            wasPlugged = attached.device->Plugged();
             attached.device->Unplug();
+        }
+        // Outside the lock: the testbed may wait for its worker thread, which takes it.
+        if (wasPlugged) {
             umockdev_testbed_uevent(face.testbed, attached.syspath.c_str(), "remove");
             umockdev_testbed_remove_device(face.testbed, attached.syspath.c_str());
         }
         return "ok";
     }
+    std::lock_guard guard(face.lock);
+    PrinterModel& model = attached.printer->Model();
     if (command == "paper" && args.size() == 3) {
         if (args[2] == "ready") {
             model.paper = PaperState::Ready;
@@ -290,7 +322,9 @@ void OnProgramExit(GPid pid, gint status, gpointer data) {
 }
 
 // Ctrl-C reaches the program too (one process group); the face waits for it to end.
-gboolean OnInterrupt(gpointer) { return G_SOURCE_CONTINUE; }
+gboolean OnInterrupt(gpointer) {
+    return G_SOURCE_CONTINUE;
+}
 
 // A request to end the face is passed on to the program, which is waited for.
 gboolean OnTerminate(gpointer pid) {
@@ -393,8 +427,9 @@ int RunUsbFace(int argc, char** argv) {
     unlink(controlPath.c_str());
     rmdir(controlDir);
     g_free(controlDir);
-    face.printers.clear();
+    // The testbed goes first: its worker thread may still report a closed node to a device.
     g_object_unref(face.testbed);
+    face.printers.clear();
     return status;
 }
 

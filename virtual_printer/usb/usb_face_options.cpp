@@ -11,7 +11,7 @@ namespace zarvo::vp {
 const char kUsbFaceUsage[] =
     "usage: zarvo-virtual-printer usb [OPTIONS] -- PROGRAM [ARGS...]\n"
     "Runs PROGRAM with virtual Zarvo USB printers attached (umockdev).\n"
-    "  --printers N     how many Zarvo printers, 0..32 (default 1)\n"
+    "  --printers N     how many Zarvo printers, 0..200 (default 1)\n"
     "  --serial TEXT    serial-number string of the next printer (repeatable;\n"
     "                   default ZV00123401, ZV00123402, ...)\n"
     "  --product HEX    product id of the next printer (repeatable; the last one given\n"
@@ -22,7 +22,7 @@ const char kUsbFaceUsage[] =
 
 namespace {
 
-constexpr int kMostPrinters = 32;
+constexpr int kMostPrinters = 200;
 constexpr std::uint16_t kOtherVendor = 0x0a5e;
 constexpr std::uint16_t kDefaultProduct = 0x0101;
 

@@ -121,6 +121,28 @@ bool UsbdevfsDevice::Attach(UMockdevTestbed* testbed, const std::string& devnode
     return true;
 }
 
+void UsbdevfsDevice::ShowDriverAt(const std::string& interfaceDir, const std::string& driversDir) {
+    interfaceDir_ = interfaceDir;
+    driversDir_ = driversDir;
+    ShowDriver();
+}
+
+void UsbdevfsDevice::ShowDriver() {
+    const InterfaceDriver driver = printer_.Driver();
+    if (interfaceDir_.empty() || shownDriver_ == driver) {
+        return;
+    }
+    shownDriver_ = driver;
+    const std::string link = interfaceDir_ + "/driver";
+    unlink(link.c_str());
+    if (driver != InterfaceDriver::None) {
+        // Relative, as in sysfs: /sys/devices/B-P/B-P:1.0/driver -> /sys/bus/usb/drivers/NAME
+        g_mkdir_with_parents((driversDir_ + "/" + DriverName(driver)).c_str(), 0755);
+        symlink((std::string("../../../bus/usb/drivers/") + DriverName(driver)).c_str(),
+                link.c_str());
+    }
+}
+
 void UsbdevfsDevice::SignalCompletions(bool pending) {
     std::array<char, 4096> chunk{};
     if (pending || !plugged_) {
@@ -157,6 +179,7 @@ gboolean UsbdevfsDevice::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client
     std::lock_guard guard(device->lock_);
     bool deferred = false;
     const long result = device->Handle(client, &deferred);
+    device->ShowDriver();
     if (!deferred) {
         umockdev_ioctl_client_complete(client, result < 0 ? -1 : result,
                                        result < 0 ? static_cast<int>(-result) : 0);
@@ -193,6 +216,7 @@ void UsbdevfsDevice::OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client,
         }
     }
     device->SignalCompletions(!device->finished_.empty());
+    device->ShowDriver();
 }
 
 long UsbdevfsDevice::Handle(UMockdevIoctlClient* client, bool* deferred) {
@@ -391,9 +415,17 @@ void UsbdevfsDevice::ServeWaitingReads() {
     while (!waitingReads_.empty() && printer_.HasReply()) {
         Urb urb = waitingReads_.front();
         waitingReads_.pop_front();
-        const std::vector<std::uint8_t> reply = printer_.TakeReply(urb.length);
+        // The reply goes out in packets of up to kHighSpeedPacket bytes. A packet longer than
+        // the room left in the URB overflows it: the host keeps what fits, loses the rest of
+        // that packet, and the transfer fails, as on a real bus.
+        const std::size_t room = static_cast<std::size_t>(urb.length);
+        const std::size_t packets = (room + kHighSpeedPacket - 1) / kHighSpeedPacket;
+        const bool overflow = room % kHighSpeedPacket != 0 && printer_.ReplySize() > room;
+        std::vector<std::uint8_t> reply =
+            printer_.TakeReply(overflow ? packets * kHighSpeedPacket : room);
+        reply.resize(std::min(reply.size(), room));
         std::copy(reply.begin(), reply.end(), urb.buffer->data);
-        Finish(urb, 0, static_cast<int>(reply.size()));
+        Finish(urb, overflow ? -EOVERFLOW : 0, static_cast<int>(reply.size()));
     }
 }
 

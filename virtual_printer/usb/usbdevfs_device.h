@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <umockdev.h>
@@ -33,6 +34,9 @@ public:
     // for `devnode` (e.g. "/dev/bus/usb/001/002"). false with a message on failure.
     bool Attach(UMockdevTestbed* testbed, const std::string& devnode, const std::string& nodeFile,
                 std::string* error);
+    // Keeps the `driver` link of the interface's sysfs folder `interfaceDir` pointing to the
+    // driver that holds it (a folder under `driversDir`: usblp, usbfs), or absent.
+    void ShowDriverAt(const std::string& interfaceDir, const std::string& driversDir);
     // The printer is pulled out: URBs in flight fail, every later request fails with ENODEV.
     // Called with `lock` held.
     void Unplug();
@@ -68,6 +72,7 @@ private:
     void ServeWaitingReads();
     void Forget(Urb& urb);
     void SignalCompletions(bool pending);
+    void ShowDriver();
 
     VirtualUsbPrinter& printer_;
     std::mutex& lock_;
@@ -76,6 +81,9 @@ private:
     bool fifoFull_ = false;
     bool plugged_ = true;
     bool holding_ = false;
+    std::string interfaceDir_;
+    std::string driversDir_;
+    std::optional<InterfaceDriver> shownDriver_;
     UMockdevIoctlClient* claimedBy_ = nullptr;
     std::deque<Urb> waitingReads_;
     std::deque<Urb> waitingWrites_;

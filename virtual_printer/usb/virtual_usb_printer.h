@@ -38,6 +38,7 @@ public:
     // Bytes that arrived on the bulk OUT endpoint; the model's answer waits on bulk IN.
     void BulkOut(std::span<const std::uint8_t> bytes);
     bool HasReply() const { return !reply_.empty(); }
+    std::size_t ReplySize() const { return reply_.size(); }
     // At most `most` bytes of the waiting answer.
     std::vector<std::uint8_t> TakeReply(std::size_t most);
 

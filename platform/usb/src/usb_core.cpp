@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::uint8_t kGetPortStatusRequestType = 0xA1; // class, interface, device to host
 constexpr std::uint8_t kGetPortStatus = 1;
+constexpr int kPacketSizeMask = 0x7ff; // the upper bits count extra transactions
 
 bool IsBulk(const libusb_endpoint_descriptor& endpoint) {
     return (endpoint.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) == LIBUSB_TRANSFER_TYPE_BULK;
@@ -129,17 +130,22 @@ int UsbCore::Scan(PrinterEntry* table) {
                 if (setting.bInterfaceClass != kPrinterInterfaceClass) {
                     continue;
                 }
-                Found candidate{nullptr, setting.bInterfaceNumber, setting.bAlternateSetting, 0, 0};
+                Found candidate;
+                candidate.interfaceNumber = setting.bInterfaceNumber;
+                candidate.altSetting = setting.bAlternateSetting;
                 for (int e = 0; e < setting.bNumEndpoints; ++e) {
                     const libusb_endpoint_descriptor& endpoint = setting.endpoint[e];
                     if (!IsBulk(endpoint)) {
                         continue;
                     }
-                    std::uint8_t& slot = (endpoint.bEndpointAddress & LIBUSB_ENDPOINT_IN)
-                                             ? candidate.inEndpoint
-                                             : candidate.outEndpoint;
+                    const bool in = endpoint.bEndpointAddress & LIBUSB_ENDPOINT_IN;
+                    std::uint8_t& slot = in ? candidate.inEndpoint : candidate.outEndpoint;
                     if (slot == 0) {
                         slot = endpoint.bEndpointAddress;
+                        if (in) {
+                            candidate.inPacketSize =
+                                std::max(1, endpoint.wMaxPacketSize & kPacketSizeMask);
+                        }
                     }
                 }
                 if (candidate.outEndpoint != 0 &&
@@ -175,7 +181,8 @@ std::int32_t UsbCore::Open(int row) {
         errno = ENODEV;
         return 0;
     }
-    OpenPrinter printer{nullptr, found_[row], false};
+    OpenPrinter printer;
+    printer.where = found_[row];
     int result = libusb_open(printer.where.device.get(), &printer.device);
     if (result != 0) {
         errno = ErrnoOf(result);
@@ -258,14 +265,24 @@ int UsbCore::Read(std::int32_t handle, std::uint8_t* out, int capacity) {
     if (printer == nullptr || printer->where.inEndpoint == 0 || out == nullptr || capacity < 1) {
         return -1;
     }
-    int received = 0;
-    const int result = libusb_bulk_transfer(printer->device, printer->where.inEndpoint, out,
-                                            capacity, &received, timeouts_.ReadMs());
-    // A printer with nothing to say lets the read time out: that is an empty reply.
-    if (result == 0 || result == LIBUSB_ERROR_TIMEOUT) {
-        return received;
+    std::deque<std::uint8_t>& unread = printer->unread;
+    if (unread.empty()) {
+        const int packet = printer->where.inPacketSize;
+        std::vector<std::uint8_t> incoming((capacity + packet - 1) / packet * packet);
+        int received = 0;
+        const int result =
+            libusb_bulk_transfer(printer->device, printer->where.inEndpoint, incoming.data(),
+                                 static_cast<int>(incoming.size()), &received, timeouts_.ReadMs());
+        // A printer with nothing to say lets the read time out: that is an empty reply.
+        if (result != 0 && result != LIBUSB_ERROR_TIMEOUT) {
+            return -1;
+        }
+        unread.insert(unread.end(), incoming.begin(), incoming.begin() + received);
     }
-    return -1;
+    const int count = std::min<int>(capacity, static_cast<int>(unread.size()));
+    std::copy(unread.begin(), unread.begin() + count, out);
+    unread.erase(unread.begin(), unread.begin() + count);
+    return count;
 }
 
 int UsbCore::PortStatus(std::int32_t handle) {

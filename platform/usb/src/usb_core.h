@@ -16,6 +16,7 @@
 #include "zarvo/printer_entry.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,7 +46,8 @@ public:
     // Bytes sent (length, 0 included) or -1.
     int Write(std::int32_t handle, const std::uint8_t* bytes, std::int32_t length);
     // Reads at most `capacity` bytes into `out`: the count (0 when the time-out passed with
-    // nothing), or -1 when the transfer failed.
+    // nothing), or -1 when the transfer failed. The transfer asks for whole packets, so that
+    // a printer that sends more than was asked loses nothing: the rest waits for the next read.
     int Read(std::int32_t handle, std::uint8_t* out, int capacity);
     // The GET_PORT_STATUS byte, or -1.
     int PortStatus(std::int32_t handle);
@@ -64,11 +66,15 @@ private:
         int altSetting = 0;
         std::uint8_t outEndpoint = 0;
         std::uint8_t inEndpoint = 0; // 0: the interface has no bulk IN endpoint
+        int inPacketSize = 64;
     };
     struct OpenPrinter {
         libusb_device_handle* device = nullptr;
         Found where;
         bool driverDetached = false;
+        // Reply bytes that came in a packet beyond what the caller asked for; the next read
+        // hands them out first.
+        std::deque<std::uint8_t> unread;
     };
 
     bool StartLocked();
