@@ -9,8 +9,11 @@ namespace zarvo::gui {
 
 MessageLog::MessageLog(QPlainTextEdit* box) : box_(box) {
     box_->setUndoRedoEnabled(false);
-    box_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A vertical scroll bar only: long lines wrap at the box's width, as they always have in
+    // this box, instead of hiding behind a horizontal scroll bar.
+    box_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void MessageLog::AddMessage(const QString& text) {
@@ -20,19 +23,16 @@ void MessageLog::AddMessage(const QString& text) {
     line += QLatin1Char('\n');
 
     // The line goes in through a cursor of its own: an insertion through the box's cursor
-    // would drag the view along to the end. The scroll bars are put back all the same, so
-    // the user keeps looking where they were whatever the relayout does.
+    // would drag the view along to the end. The scroll bar is put back all the same, so the
+    // user keeps looking where they were whatever the relayout does.
     QScrollBar* vertical = box_->verticalScrollBar();
-    QScrollBar* horizontal = box_->horizontalScrollBar();
     const int top = vertical->value();
-    const int left = horizontal->value();
 
     QTextCursor end(box_->document());
     end.movePosition(QTextCursor::End);
     end.insertText(line);
 
     vertical->setValue(top);
-    horizontal->setValue(left);
 }
 
 void MessageLog::ClearMessages() {

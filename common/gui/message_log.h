@@ -24,8 +24,8 @@ namespace zarvo::gui {
 
 class MessageLog {
 public:
-    // Takes over the box (the caller keeps ownership): turns off its undo record and line
-    // wrapping and shows a vertical scroll bar.
+    // Takes over the box (the caller keeps ownership): turns off its undo record, shows a
+    // vertical scroll bar and no horizontal one, and wraps long lines at the box's width.
     explicit MessageLog(QPlainTextEdit* box);
 
     void AddMessage(const QString& text);

@@ -138,16 +138,17 @@ void FrmComm::CmdOK_Click() {
     owner_->TxtBaud->setText(TxtBaud->text());
     owner_->TxtBits->setText(TxtBits->text());
     owner_->TxtParity->setText(TxtParity->text());
-    const QString baud = owner_->TxtBaud->text();
-    const QString parity = owner_->TxtParity->text();
-    const QString bits = owner_->TxtBits->text();
-    const QString command = QStringLiteral("<br") + baud + QLatin1Char(',') + parity +
-                            QLatin1Char(',') + bits + QLatin1Char('>');
+    const auto inForce = [this] {
+        return owner_->TxtBaud->text() + QLatin1Char(',') + owner_->TxtParity->text() +
+               QLatin1Char(',') + owner_->TxtBits->text();
+    };
     ModSupport& mod = owner_->modSupport();
-    mod.SendString(gui::ProcedureList::TextBytes(command));
+    mod.SendString(
+        gui::ProcedureList::TextBytes(QStringLiteral("<br") + inForce() + QLatin1Char('>')));
     mod.Pause(1.5);
-    owner_->ComPort().SetSettings(baud + QLatin1Char(',') + parity + QLatin1Char(',') + bits +
-                                  QStringLiteral(",1"));
+    // Read the main boxes again: a second OK during the pause has put the printer on its own
+    // settings and into the boxes, and the port must end at what the boxes show.
+    owner_->ComPort().SetSettings(inForce() + QStringLiteral(",1"));
     hide();
 }
 

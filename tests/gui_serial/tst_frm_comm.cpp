@@ -58,6 +58,7 @@ private slots:
     void cancelLeavesEverything();
     void closedThroughItsFrameLoadsAfresh();
     void readDuringThePauseEndsBothWaitsAtItsTick();
+    void secondOkDuringThePauseLeavesThePortAtItsSettings();
     void mainWindowCloseUnloadsTheDialog();
 };
 
@@ -170,6 +171,28 @@ void FrmCommTest::readDuringThePauseEndsBothWaitsAtItsTick() {
     QVERIFY(f.window->messageLog().Text().contains("Byte #1\t75 \tK"));
     QCOMPARE(f.beeps, 1);
     QCOMPARE(f.state.Settings(), QString("9600,E,7"));
+}
+
+void FrmCommTest::secondOkDuringThePauseLeavesThePortAtItsSettings() {
+    // A second change inside the first: both commands go out, both waits end at the second
+    // one's tick, and port and boxes agree on the settings the printer was told last.
+    DialogFixture f;
+    f.dialog->LstBaud_Click(f.dialog->LstBaud->findText("19200"));
+    f.dialog->LstParity_Click(f.dialog->LstParity->findText("N"));
+    f.dialog->LstBits_Click(f.dialog->LstBits->findText("8"));
+    bool secondRan = false;
+    QTimer::singleShot(300, [&] {
+        f.dialog->LstBaud_Click(f.dialog->LstBaud->findText("2400"));
+        QTest::mouseClick(f.dialog->CmdOK, Qt::LeftButton);
+        secondRan = true;
+    });
+    QTest::mouseClick(f.dialog->CmdOK, Qt::LeftButton);
+    QVERIFY(secondRan);
+    QCOMPARE(f.state.writes, (QList<QByteArray>{"<br19200,N,8>", "<br2400,N,8>"}));
+    QCOMPARE(f.MainBoxes(), (QStringList{"2400", "N", "8"}));
+    QCOMPARE(f.window->ComPort().Settings(), QString("2400,N,8,1"));
+    QCOMPARE(f.state.Settings(), QString("2400,N,8"));
+    QVERIFY(!f.dialog->isVisible());
 }
 
 void FrmCommTest::mainWindowCloseUnloadsTheDialog() {

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 
 using zarvo::gui::MessageLog;
 
@@ -17,6 +18,7 @@ private slots:
     void appendGoesToTheEndWhereverTheCursorIs();
     void appendDoesNotScrollTheView();
     void appendDoesNotFollowTheNewestLineAtTheBottom();
+    void longLineWrapsWithoutAHorizontalScrollBar();
     void holdsAHundredThousandLines();
 };
 
@@ -99,6 +101,23 @@ void MessageLogTest::appendDoesNotFollowTheNewestLineAtTheBottom() {
     QCoreApplication::processEvents();
     QCOMPARE(bar->value(), bottom);
     QVERIFY(bar->maximum() > bottom);
+}
+
+void MessageLogTest::longLineWrapsWithoutAHorizontalScrollBar() {
+    QPlainTextEdit box;
+    box.resize(300, 120);
+    MessageLog log(&box);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QString path = QString("/home/technician/tickets/").repeated(6) + "form.txt";
+    log.AddMessage("Sending 3 copies of " + path + " to the printer.");
+    QCoreApplication::processEvents();
+    QVERIFY(!box.horizontalScrollBar()->isVisible());
+    QVERIFY(box.verticalScrollBar()->isVisible());
+    const QTextBlock first = box.document()->firstBlock();
+    QVERIFY(first.layout());
+    QVERIFY2(first.layout()->lineCount() > 1, "the long line is shown on several lines");
+    QCOMPARE(log.Text(), "Sending 3 copies of " + path + " to the printer.\r\n");
 }
 
 void MessageLogTest::holdsAHundredThousandLines() {
