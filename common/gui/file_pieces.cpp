@@ -1,11 +1,19 @@
 #include "common/gui/file_pieces.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace zarvo::gui {
 
 FileSendResult SendFilePieces(const QString& path, const SendBytes& sendPiece) {
     FileSendResult result;
+    // A device or pipe picked in the file dialog (/dev/zero, a FIFO) may never end: only
+    // regular files are sent.
+    if (const QFileInfo info(path); info.exists() && !info.isFile() && !info.isDir()) {
+        result.outcome = FileSendResult::Outcome::OpenFailed;
+        result.errorText = QStringLiteral("Not a regular file");
+        return result;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.outcome = FileSendResult::Outcome::OpenFailed;

@@ -5,7 +5,8 @@
 // 128 bytes, the last 1 to 128; the file's bytes go out unchanged and in order, with no
 // delay between pieces. Any file size goes out whole (there is no 32,767-byte limit). An
 // empty file sends nothing.
-// A file that does not exist or cannot be opened sends nothing; a read error part-way ends
+// A file that does not exist or cannot be opened, or that is no regular file (a device such
+// as /dev/zero, a pipe), sends nothing; a read error part-way ends
 // the transfer after the pieces already sent. The result says which, with the system's
 // description of the error, so each tool can report it its own way (the serial tester says
 // nothing; the USB tester shows a box). No event is processed while a file is sent.

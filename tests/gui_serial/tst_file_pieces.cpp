@@ -31,6 +31,7 @@ private slots:
     void pieces();
     void missingFileSendsNothing();
     void directoryIsAReadFailure();
+    void deviceThatNeverEndsIsNotSent();
     void copiesSendTheFileThatManyTimes_data();
     void copiesSendTheFileThatManyTimes();
 };
@@ -84,6 +85,14 @@ void FilePiecesTest::directoryIsAReadFailure() {
     int sends = 0;
     const FileSendResult result = SendFilePieces(dir.path(), [&](const QByteArray&) { ++sends; });
     QVERIFY(!result.ok());
+    QCOMPARE(sends, 0);
+}
+
+void FilePiecesTest::deviceThatNeverEndsIsNotSent() {
+    int sends = 0;
+    const FileSendResult result = SendFilePieces("/dev/zero", [&](const QByteArray&) { ++sends; });
+    QCOMPARE(result.outcome, FileSendResult::Outcome::OpenFailed);
+    QVERIFY(!result.errorText.isEmpty());
     QCOMPARE(sends, 0);
 }
 
