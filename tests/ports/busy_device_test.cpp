@@ -78,9 +78,9 @@ void PrintTo(const BusyCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class BusyDeviceTest : public ::testing::TestWithParam<BusyCase> {};
+class BusyPortTest : public ::testing::TestWithParam<BusyCase> {};
 
-TEST_P(BusyDeviceTest, WaitsOutItsBoundWithoutSpinning) {
+TEST_P(BusyPortTest, WaitsOutItsBoundWithoutSpinning) {
     const BusyCase& c = GetParam();
     testing::PtyPair pty;
     pty.Send({'r'}); // so that poll() finds the line readable as well as writable
@@ -116,7 +116,7 @@ TEST_P(BusyDeviceTest, WaitsOutItsBoundWithoutSpinning) {
     EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "it spun on the CPU while it waited";
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, BusyDeviceTest,
+INSTANTIATE_TEST_SUITE_P(Calls, BusyPortTest,
                          ::testing::Values(BusyCase{"Write", __NR_write, PortAccess::WriteOnly},
                                            BusyCase{"Read", __NR_read, PortAccess::ReadOnly}),
                          [](const auto& info) { return info.param.name; });
