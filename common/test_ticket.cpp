@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace zarvo {
 
@@ -44,6 +45,11 @@ void SendTestTicket(IoBuffer& buffer, PrinterLink& link) {
 void SendHpTestFile(IoBuffer& buffer, PrinterLink& link, const char* path) {
     ClearIoBuffer(buffer);
     std::FILE* file = std::fopen(path, "rb");
+    struct stat info {};
+    if (file != nullptr && (::fstat(::fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
+        std::fclose(file); // a folder opens on Linux, but holds no file to send
+        file = nullptr;
+    }
     if (file == nullptr) {
         std::fputs("\nUnable to find hp_id.prn", stdout);
         return;

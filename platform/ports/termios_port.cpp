@@ -119,10 +119,12 @@ public:
         const Clock::time_point deadline =
             Clock::now() + timeouts_.writePerByte * static_cast<long>(n) + timeouts_.writeConstant;
         std::size_t taken = 0;
+        bool saidReady = false; // the last poll said the device takes bytes
         while (taken < n) {
             const ssize_t put = ::write(fd_, bytes + taken, n - taken);
             if (put > 0) {
                 taken += static_cast<std::size_t>(put);
+                saidReady = false;
                 continue;
             }
             if (put < 0 && errno == EINTR) {
@@ -135,6 +137,13 @@ public:
             if (wait == 0) {
                 break;
             }
+            if (saidReady) {
+                // Ready, yet it took nothing: a driver without poll support (a parallel
+                // printer port while the printer is busy) says ready at all times.
+                ::poll(nullptr, 0, std::min(wait, static_cast<int>(kNotReadyRetry.count())));
+                saidReady = false;
+                continue;
+            }
             pollfd ready{fd_, POLLOUT, 0};
             const int polled = ::poll(&ready, 1, wait);
             if (polled < 0 && errno == EINTR) {
@@ -146,6 +155,7 @@ public:
             if ((ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
                 break;
             }
+            saidReady = true;
         }
         return taken;
     }

@@ -125,6 +125,16 @@ TEST_F(HpTestFileTest, MissingFileSaysSoAndSendsNothing) {
     EXPECT_TRUE(link.writes.empty());
 }
 
+TEST_F(HpTestFileTest, AFolderOfThatNameSaysSoAndSendsNothing) {
+    std::filesystem::create_directory(path_);
+    IoBuffer buffer{};
+    RecordingLink link;
+    testing::internal::CaptureStdout();
+    SendHpTestFile(buffer, link, path_.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nUnable to find hp_id.prn");
+    EXPECT_TRUE(link.writes.empty());
+}
+
 TEST_F(HpTestFileTest, ReadsHpIdPrnFromTheWorkingDirectoryByDefault) {
     WriteFile("\x1b"
               "E"
