@@ -1,7 +1,9 @@
 #include "port_console.h"
 
 #include "common/io_buffer.h"
+#include "common/reply_lines.h"
 #include "common/test_ticket.h"
+#include "common/write_menu.h"
 
 #include <cstdio>
 #include <string_view>
@@ -88,16 +90,7 @@ private:
 
 void ShowPortReply(const IoBuffer& buffer, std::size_t count) {
     std::printf("\n\nThe buffer contains %d Byte(s).", static_cast<int>(count));
-    std::fputs("\n\nCharacter Response   = ", stdout);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t byte = buffer.bytes[i];
-        std::putchar(byte >= 0x20 && byte <= 0x7E ? byte : ' ');
-    }
-    std::fputs("\n\nHexadecimal Response = ", stdout);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::printf("%x ", static_cast<unsigned>(buffer.bytes[i]));
-    }
-    std::fputs(" \n", stdout);
+    PrintReplyLines(buffer, 0, count);
 }
 
 // The outcome of a number prompt for the loop: go on, or how the pass ends.
@@ -184,7 +177,7 @@ private:
             }
             port_.Close();
         } else {
-            SendWriteChoice();
+            SendWriteChoice(writeChoice_, buffer_, port_);
         }
         if (!kSerial) {
             port_.Close();
@@ -193,67 +186,16 @@ private:
     }
 
     Pass AskWhatToWrite() {
-        std::fputs("\n\nChoose Write Function\n"
-                   "==========================\n"
-                   " 1. Send Text\n"
-                   " 2. Send ASCII value\n"
-                   " 3. Print ZTS Test Ticket\n"
-                   " 4. Print HP Test Ticket\n"
-                   "99. Exit\n"
-                   "\nChoose function: ",
-                   stdout);
-        if (Pass next = AfterNumber(input_.ReadDecimal(writeChoice_)); next != Pass::Next) {
-            return next;
-        }
-        // An end of input here still lets a ticket go out; the next prompt then ends the run.
-        input_.DiscardRestOfLine(buffer_);
-
-        switch (writeChoice_) {
-        case 1: {
-            ClearIoBuffer(buffer_);
-            std::fputs("\n\nEnter Text: ", stdout);
-            const InputStatus status = input_.ReadLine(buffer_);
-            if (status == InputStatus::EndOfInput) {
-                return Pass::End;
-            }
-            if (status == InputStatus::Truncated) {
-                ClearIoBuffer(buffer_); // nothing of an overlong text goes out
-                std::fputs(kTextTooLongText, stdout);
-                return Pass::Skip;
-            }
+        switch (zarvo::AskWhatToWrite(input_, buffer_, writeChoice_)) {
+        case WriteMenuAnswer::Send:
             return Pass::Next;
-        }
-        case 2: {
-            ClearIoBuffer(buffer_);
-            std::fputs("\n\nEnter Decimal ASCII Value: ", stdout);
-            std::int32_t value = 0;
-            if (Pass next = AfterNumber(input_.ReadDecimal(value)); next != Pass::Next) {
-                return next;
-            }
-            buffer_.bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
-            return Pass::Next;
-        }
-        case 3:
-        case 4:
-            return Pass::Next;
-        default:
-            return Pass::End;
-        }
-    }
-
-    void SendWriteChoice() {
-        switch (writeChoice_) {
-        case 1:
-        case 2:
-            port_.WriteText(buffer_);
-            break;
-        case 3:
-            SendTestTicket(buffer_, port_);
-            break;
-        case 4:
-            SendHpTestFile(buffer_, port_);
+        case WriteMenuAnswer::PassOver:
+            return Pass::Skip;
+        case WriteMenuAnswer::Exit:
+        case WriteMenuAnswer::InputEnded:
             break;
         }
+        return Pass::End;
     }
 
     CurrentPort port_;

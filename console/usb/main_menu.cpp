@@ -1,6 +1,6 @@
 #include "main_menu.h"
 
-#include "common/test_ticket.h"
+#include "common/write_menu.h"
 #include "printer_io.h"
 #include "printer_operations.h"
 #include "reply_display.h"
@@ -20,13 +20,6 @@ enum MenuChoice : std::int32_t {
     kSerialNumber = 6,
     kScanAgain = 7,
     kShowMenuAgain = 8,
-};
-
-enum WriteChoice : std::int32_t {
-    kSendText = 1,
-    kSendByteValue = 2,
-    kSendTestTicket = 3,
-    kSendHpTestFile = 4,
 };
 
 // Whether the pass goes on: false once standard input has ended, so that no further question
@@ -54,17 +47,6 @@ void PrintMainMenu(const UsbconState& u) {
     std::printf("\nChoose function: ");
 }
 
-void PrintWriteMenu() {
-    std::printf("\n\nChoose Write Function\n");
-    std::printf("==========================\n");
-    std::printf(" 1. Send Text\n");
-    std::printf(" 2. Send ASCII value\n");
-    std::printf(" 3. Print ZTS Test Ticket\n");
-    std::printf(" 4. Print HP Test Ticket\n");
-    std::printf("99. Exit\n");
-    std::printf("\nChoose function: ");
-}
-
 enum class Outcome {
     Continue, // carry out the main-menu choice
     PassOver, // the pass ends here; the menu comes back
@@ -74,70 +56,19 @@ enum class Outcome {
 // Asks what to write and takes the text or byte value into IoBuffer. It is sent later, once
 // the printer has reported ready.
 Outcome RunWriteMenu(UsbconState& u) {
-    PrintWriteMenu();
-    InputStatus status = u.input.ReadDecimal(u.writeChoice);
-    if (!Answered(u, status)) {
-        return Outcome::LoopOver;
-    }
-    if (status == InputStatus::NotANumber) {
-        std::printf("%s", kNotANumberText);
+    switch (AskWhatToWrite(u.input, u.ioBuffer, u.writeChoice)) {
+    case WriteMenuAnswer::Send:
+        return Outcome::Continue;
+    case WriteMenuAnswer::PassOver:
         return Outcome::PassOver;
-    }
-    u.input.DiscardRestOfLine(u.ioBuffer);
-
-    switch (u.writeChoice) {
-    case kSendText:
-        ClearIoBuffer(u.ioBuffer);
-        std::printf("\n\nEnter Text: ");
-        status = u.input.ReadLine(u.ioBuffer);
-        if (!Answered(u, status)) {
-            return Outcome::LoopOver;
-        }
-        if (status == InputStatus::Truncated) {
-            std::printf("%s", kTextTooLongText);
-            return Outcome::PassOver;
-        }
-        return Outcome::Continue;
-    case kSendByteValue: {
-        ClearIoBuffer(u.ioBuffer);
-        std::printf("\n\nEnter Decimal ASCII Value: ");
-        std::int32_t value = 0;
-        status = u.input.ReadDecimal(value);
-        if (!Answered(u, status)) {
-            return Outcome::LoopOver;
-        }
-        if (status == InputStatus::NotANumber) {
-            std::printf("%s", kNotANumberText);
-            return Outcome::PassOver;
-        }
-        u.ioBuffer.bytes[0] = static_cast<std::uint8_t>(value & 0xff);
-        return Outcome::Continue;
-    }
-    case kSendTestTicket:
-    case kSendHpTestFile:
-        return Outcome::Continue;
-    default:
+    case WriteMenuAnswer::Exit:
         u.menuChoice = 0;
-        return Outcome::LoopOver;
-    }
-}
-
-void SendWriteChoice(UsbconState& u) {
-    UsbPrinterLink link(u);
-    switch (u.writeChoice) {
-    case kSendText:
-    case kSendByteValue:
-        WriteBuffer(u);
         break;
-    case kSendTestTicket:
-        SendTestTicket(u.ioBuffer, link);
-        break;
-    case kSendHpTestFile:
-        SendHpTestFile(u.ioBuffer, link);
-        break;
-    default:
+    case WriteMenuAnswer::InputEnded:
+        u.inputEnded = true;
         break;
     }
+    return Outcome::LoopOver;
 }
 
 // Opens a printer when none is open. False, with the message when nothing opened, when there
@@ -171,7 +102,8 @@ void RunWithReadyPrinter(UsbconState& u) {
         if (u.menuChoice == kRead) {
             ReadReply(u);
         } else if (u.menuChoice == kWrite) {
-            SendWriteChoice(u);
+            UsbPrinterLink link(u);
+            SendWriteChoice(u.writeChoice, u.ioBuffer, link);
         } else {
             std::printf("\nPrinter Ready\n");
         }

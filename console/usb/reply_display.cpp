@@ -1,5 +1,7 @@
 #include "reply_display.h"
 
+#include "common/reply_lines.h"
+
 #include <cstdio>
 
 namespace zarvo {
@@ -32,16 +34,7 @@ void ReadReply(UsbconState& u) {
 void ShowReply(const UsbconState& u, std::int32_t count) {
     const auto textLength = static_cast<int>(TextLength(u.ioBuffer));
     std::printf("\n\nThe buffer contains %d Byte(s) of Data.", textLength - 1);
-    std::printf("\n\nCharacter Response   = ");
-    for (std::int32_t i = 1; i < count; ++i) {
-        const std::uint8_t byte = u.ioBuffer.bytes[i];
-        std::putchar(byte >= 0x20 && byte <= 0x7e ? byte : ' ');
-    }
-    std::printf("\n\nHexadecimal Response = ");
-    for (std::int32_t i = 1; i < count; ++i) {
-        std::printf("%x ", u.ioBuffer.bytes[i]);
-    }
-    std::printf(" \n");
+    PrintReplyLines(u.ioBuffer, 1, count > 0 ? static_cast<std::size_t>(count) : 1);
 }
 
 void ReadSerialNumber(UsbconState& u) {

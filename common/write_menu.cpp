@@ -1,0 +1,93 @@
+#include "write_menu.h"
+
+#include <cstdio>
+
+namespace zarvo {
+namespace {
+
+// How a number prompt ends the asking: Send when a number was read.
+WriteMenuAnswer AfterNumber(InputStatus status) {
+    switch (status) {
+    case InputStatus::EndOfInput:
+        return WriteMenuAnswer::InputEnded;
+    case InputStatus::NotANumber:
+        std::fputs(kNotANumberText, stdout);
+        return WriteMenuAnswer::PassOver;
+    case InputStatus::Ok:
+    case InputStatus::Truncated:
+        break;
+    }
+    return WriteMenuAnswer::Send;
+}
+
+} // namespace
+
+WriteMenuAnswer AskWhatToWrite(ConsoleInput& input, IoBuffer& buffer, std::int32_t& writeChoice) {
+    std::fputs("\n\nChoose Write Function\n"
+               "==========================\n"
+               " 1. Send Text\n"
+               " 2. Send ASCII value\n"
+               " 3. Print ZTS Test Ticket\n"
+               " 4. Print HP Test Ticket\n"
+               "99. Exit\n"
+               "\nChoose function: ",
+               stdout);
+    if (WriteMenuAnswer answer = AfterNumber(input.ReadDecimal(writeChoice));
+        answer != WriteMenuAnswer::Send) {
+        return answer;
+    }
+    // A choice typed as the very last input still counts; the next prompt ends the run.
+    input.DiscardRestOfLine(buffer);
+
+    switch (writeChoice) {
+    case kWriteText: {
+        ClearIoBuffer(buffer);
+        std::fputs("\n\nEnter Text: ", stdout);
+        const InputStatus status = input.ReadLine(buffer);
+        if (status == InputStatus::EndOfInput) {
+            return WriteMenuAnswer::InputEnded;
+        }
+        if (status == InputStatus::Truncated) {
+            ClearIoBuffer(buffer); // nothing of an overlong text goes out
+            std::fputs(kTextTooLongText, stdout);
+            return WriteMenuAnswer::PassOver;
+        }
+        return WriteMenuAnswer::Send;
+    }
+    case kWriteByteValue: {
+        ClearIoBuffer(buffer);
+        std::fputs("\n\nEnter Decimal ASCII Value: ", stdout);
+        std::int32_t value = 0;
+        if (WriteMenuAnswer answer = AfterNumber(input.ReadDecimal(value));
+            answer != WriteMenuAnswer::Send) {
+            return answer;
+        }
+        buffer.bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
+        return WriteMenuAnswer::Send;
+    }
+    case kWriteTestTicket:
+    case kWriteHpTestFile:
+        return WriteMenuAnswer::Send;
+    default:
+        return WriteMenuAnswer::Exit;
+    }
+}
+
+void SendWriteChoice(std::int32_t writeChoice, IoBuffer& buffer, PrinterLink& link) {
+    switch (writeChoice) {
+    case kWriteText:
+    case kWriteByteValue:
+        link.WriteText(buffer);
+        break;
+    case kWriteTestTicket:
+        SendTestTicket(buffer, link);
+        break;
+    case kWriteHpTestFile:
+        SendHpTestFile(buffer, link);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace zarvo
