@@ -1,5 +1,7 @@
 #include "usb_library.h"
 
+#include "common/library_loader.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,10 +41,7 @@ int ErrorNumberOfReport(const char* report) {
 
 bool UsbLibrary::Load(int& errorNumber) {
     errno = 0;
-    // dlmopen into the base namespace is dlopen, except that the search uses the run path of
-    // this program even when a sanitizer runtime intercepts dlopen (the loader would otherwise
-    // search the run path of the interceptor's library and miss $ORIGIN/../lib).
-    moduleHandle = dlmopen(LM_ID_BASE, kFileName, RTLD_NOW | RTLD_LOCAL);
+    moduleHandle = LoadLibraryByName(kFileName);
     if (moduleHandle != nullptr) {
         return true;
     }

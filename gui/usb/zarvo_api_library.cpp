@@ -1,5 +1,7 @@
 #include "gui/usb/zarvo_api_library.h"
 
+#include "common/library_loader.h"
+
 #include <dlfcn.h>
 
 namespace zarvo::usbtester {
@@ -17,10 +19,7 @@ bool ZarvoApiLibrary::Load() {
     if (failed_) {
         return false;
     }
-    // dlmopen into the program's own namespace loads as dlopen does. It is used because a
-    // sanitizer runtime that wraps dlopen makes the loader search the run path of the
-    // runtime's own object rather than this program's.
-    module_ = dlmopen(LM_ID_BASE, kFileName, RTLD_NOW | RTLD_LOCAL);
+    module_ = LoadLibraryByName(kFileName);
     if (module_ == nullptr) {
         const char* why = dlerror();
         Fail(std::string("Unable to load the USB library ") + kFileName + ".\n" +
