@@ -1,6 +1,7 @@
 // Loads each USB library by its file name with the system loader, as the programs do, and
 // checks that it exports exactly the symbols of its public header with the right kind:
 // functions as functions, the eight operation variables as pointer-sized data.
+#include "common/library_loader.h"
 #include "zarvo/zarvo.h"
 
 #include <cstdint>
@@ -16,13 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Loads a library by file name alone, searched as a program's own dlopen() searches it
-// (through the program's run path). dlmopen into the base namespace is that dlopen, and it
-// is not diverted by a sanitizer runtime, whose own run path would be searched instead.
-void* LoadByName(const char* fileName) {
-    return dlmopen(LM_ID_BASE, fileName, RTLD_NOW | RTLD_LOCAL);
-}
 
 enum class Kind { Function, Variable };
 
@@ -71,7 +65,7 @@ void PrintTo(const LibraryCase& library, std::ostream* out) {
 class ExportsTest : public testing::TestWithParam<LibraryCase> {
 protected:
     void SetUp() override {
-        library_ = LoadByName(GetParam().fileName);
+        library_ = zarvo::LoadLibraryByName(GetParam().fileName);
         ASSERT_NE(library_, nullptr) << dlerror();
     }
     void TearDown() override {
@@ -135,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The eight variables are null until proc_address has set them, each to a callable entry.
 TEST(ConsoleBindingTest, ProcAddressSetsEveryOperation) {
-    void* library = LoadByName("libzarvo.so");
+    void* library = zarvo::LoadLibraryByName("libzarvo.so");
     ASSERT_NE(library, nullptr) << dlerror();
     const char* operations[] = {"Get_Handle", "Locate_Device", "Close_Port",   "USB_Status",
                                 "Read_Data",  "Write_Data",    "Timeout_Port", "USB_Control"};

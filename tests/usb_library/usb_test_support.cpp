@@ -1,5 +1,7 @@
 #include "tests/usb_library/usb_test_support.h"
 
+#include "common/library_loader.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -11,13 +13,6 @@
 
 namespace zarvo::test {
 namespace {
-
-// Loads a library by file name alone, searched as a program's own dlopen() searches it
-// (through the program's run path). dlmopen into the base namespace is that dlopen, and it
-// is not diverted by a sanitizer runtime, whose own run path would be searched instead.
-void* LoadByName(const char* fileName) {
-    return dlmopen(LM_ID_BASE, fileName, RTLD_NOW | RTLD_LOCAL);
-}
 
 template <typename T> void Bind(void* module, const char* name, T& slot) {
     slot = reinterpret_cast<T>(dlsym(module, name));
@@ -31,7 +26,7 @@ template <typename T> void BindVariable(void* module, const char* name, T& slot)
 
 ConsoleLibrary LoadConsole() {
     ConsoleLibrary library;
-    void* module = LoadByName("libzarvo.so");
+    void* module = LoadLibraryByName("libzarvo.so");
     if (module == nullptr) {
         ADD_FAILURE() << dlerror();
         return library;
@@ -60,7 +55,7 @@ ConsoleLibrary LoadConsole() {
 
 GuiLibrary LoadGui() {
     GuiLibrary library;
-    void* module = LoadByName("libzarvo_api.so");
+    void* module = LoadLibraryByName("libzarvo_api.so");
     if (module == nullptr) {
         ADD_FAILURE() << dlerror();
         return library;
