@@ -1,19 +1,56 @@
 #include "tool_process.h"
 
+#include "child_exit.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/syscall.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace zarvo::testing {
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The test's environment with the settings of env in place of its own: built before the
+// child starts, since a child of a threaded program may not allocate before exec.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& env) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text = *entry;
+        const std::string_view name = text.substr(0, text.find('='));
+        const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& s) {
+            return s.size() > name.size() && s.compare(0, name.size(), name) == 0 &&
+                   s[name.size()] == '=';
+        });
+        if (!replaced) {
+            entries.emplace_back(text);
+        }
+    }
+    entries.insert(entries.end(), env.begin(), env.end());
+    return entries;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
 
 ToolProcess::ToolProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                          const std::string& cwd) {
@@ -22,35 +59,38 @@ ToolProcess::ToolProcess(const std::vector<std::string>& argv, const std::vector
         std::abort();
     }
     ::signal(SIGPIPE, SIG_IGN);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::dup2(in[0], STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        for (const std::string& setting : env) {
-            const auto equals = setting.find('=');
-            ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
-        }
-        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
-            ::_exit(126);
-        }
-        std::vector<char*> args;
-        for (const std::string& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
+    std::vector<std::string> args = argv;
+    std::vector<std::string> environment = ChildEnvironment(env);
+    std::vector<char*> argPointers = Pointers(args);
+    std::vector<char*> envPointers = Pointers(environment);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (!cwd.empty()) {
+        ::posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     }
+    const int failed = ::posix_spawn(&pid_, argPointers[0], &actions, nullptr, argPointers.data(),
+                                     envPointers.data());
+    ::posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
     input_ = in[1];
     outputFd_ = out[0];
+    if (failed != 0) {
+        std::fprintf(stderr, "cannot run %s in %s: %s\n", argPointers[0], cwd.c_str(),
+                     std::strerror(failed));
+        pid_ = -1;
+        status_ = 127; // as a shell reports a program it could not run
+        outputEnded_ = true;
+    }
 }
 
 ToolProcess::~ToolProcess() {
     if (status_ == -2) {
         Finish(std::chrono::seconds(5));
     }
+    CloseInput();
     if (outputFd_ >= 0) {
         ::close(outputFd_);
     }
@@ -118,20 +158,9 @@ int ToolProcess::Finish(std::chrono::milliseconds timeout) {
         }
     }
     // The output has ended (or time is up): wait for the process itself to end.
-    const int exited = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-    pollfd ready{exited, POLLIN, 0};
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    ::poll(&ready, 1, std::max<int>(0, static_cast<int>(left.count())));
-    ::close(exited);
-    int status = 0;
-    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-    if (done == 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
-        status_ = -1;
-    } else {
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    const ChildEnd end = ReapChild(pid_, std::max(left, std::chrono::milliseconds(0)));
+    status_ = end.inTime && WIFEXITED(end.status) ? WEXITSTATUS(end.status) : -1;
     return status_;
 }
 

@@ -53,6 +53,15 @@ TEST_F(VirtualPrinterProgramTest, SetsTheVariableOfTheChosenPortAndPassesTheExit
     EXPECT_EQ(result.status, 7);
 }
 
+TEST_F(VirtualPrinterProgramTest, SaysWhenItCannotRunTheProgram) {
+    const ToolResult result =
+        RunTool(Command({"serial", "--", "/nonexistent/zarvo-program"}), Env(), "", workDir);
+    EXPECT_EQ(result.status, 127);
+    EXPECT_EQ(Slurp(ErrPath()), "zarvo-virtual-printer: cannot run /nonexistent/zarvo-program: "
+                                "No such file or directory\n"
+                                "virtual printer received 0 byte(s)\n");
+}
+
 TEST_F(VirtualPrinterProgramTest, AloneItPrintsThePortSettingAndServesUntilTerminated) {
     const std::string record = workDir + "/received";
     ToolProcess printerProgram(Command({"serial", "--greeting", "4849", "--record", record}), Env(),

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <spawn.h>
 #include <string>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
@@ -144,16 +145,40 @@ void PrintSummary(const std::vector<std::uint8_t>& received) {
                  received.size() > kShown ? "..." : "");
 }
 
+extern "C" char** environ;
+
+// Runs the program with the port's variable naming the device and the signal mask of before.
+// The environment is built here, in the parent: posix_spawnp does nothing between its fork
+// and the exec that could wait on a lock held by another thread. Returns the process, or -1
+// with a message on standard error.
 pid_t StartProgram(const Options& options, const std::string& variable,
                    const std::string& devicePath, const sigset_t& oldMask) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
-        ::setenv(variable.c_str(), devicePath.c_str(), 1);
-        ::execvp(options.program[0], options.program.data());
+    const std::string prefix = variable + "=";
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) {
+            entries.emplace_back(*entry);
+        }
+    }
+    entries.push_back(prefix + devicePath);
+    std::vector<char*> environment;
+    for (std::string& entry : entries) {
+        environment.push_back(entry.data());
+    }
+    environment.push_back(nullptr);
+
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setsigmask(&attributes, &oldMask);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t child = -1;
+    const int failed = ::posix_spawnp(&child, options.program[0], nullptr, &attributes,
+                                      options.program.data(), environment.data());
+    ::posix_spawnattr_destroy(&attributes);
+    if (failed != 0) {
         std::fprintf(stderr, "zarvo-virtual-printer: cannot run %s: %s\n", options.program[0],
-                     std::strerror(errno));
-        ::_exit(127);
+                     std::strerror(failed));
+        return -1;
     }
     return child;
 }
@@ -230,12 +255,11 @@ int RunSerialCommand(int argc, char** argv) {
     } else {
         child = StartProgram(options, variable, face.DevicePath(), oldMask);
         if (child < 0) {
-            std::perror("zarvo-virtual-printer: fork");
-            return 1;
+            exitStatus = 127; // as a shell ends when it cannot run a program
         }
     }
 
-    bool running = true;
+    bool running = options.program.empty() || child >= 0;
     while (running) {
         face.Serve(signalFd);
         signalfd_siginfo info{};
