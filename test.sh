@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the kit with ASan and UBSan, and runs every test.
+# The build goes to build-test/, so that the plain build/ of the quick start stays one
+# that runs without the sanitizers' runtime.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
-cmake -S . -B build -DZARVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+cmake -S . -B build-test -DZARVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+cmake --build build-test -j"$(nproc)"
+ctest --test-dir build-test --output-on-failure -j"$(nproc)"
