@@ -4,35 +4,37 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <limits>
 
 namespace zarvo::gui {
 
-Waits::Waits(QWidget* boxParent) : timer1_(new QTimer(this)), boxParent_(boxParent) {
-    timer1_->setObjectName(QStringLiteral("Timer1"));
-    timer1_->setSingleShot(true);
-    timer1_->setTimerType(Qt::PreciseTimer);
-    connect(timer1_, &QTimer::timeout, this, &Waits::Timer1_Timer);
+Waits::Waits(QWidget* boxParent) : boxParent_(boxParent) {
+    timer1_.SetTickHandler([this] { Timer1_Timer(); });
+}
+
+void Waits::UseTimer(std::unique_ptr<WaitTimer> timer) {
+    timer_->Stop();
+    otherTimer_ = std::move(timer);
+    timer_ = otherTimer_ ? otherTimer_.get() : &timer1_;
+    timer_->SetTickHandler([this] { Timer1_Timer(); });
 }
 
 void Waits::Timer1_Timer() {
     timerDone_ = true;
-    timer1_->stop();
+    timer_->Stop();
 }
 
 void Waits::WaitMilliseconds(int ms) {
     timerDone_ = false;
-    timer1_->setInterval(ms);
-    timer1_->start();
+    timer_->Start(ms);
     ++running_;
     // Blocks until the next event arrives; the tick is one, so the loop ends at the tick.
     while (!timerDone_)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     --running_;
-    timer1_->stop();
+    timer_->Stop();
 }
 
 int Waits::WaitMillisecondsFor(double seconds) {

@@ -21,10 +21,16 @@
 //   So Pause(0) and Pause(0.0004) show the box.
 // WaitMilliseconds(ms): the wait itself, for a fixed wait such as the 100 ms before a read;
 //   ms must be above 0.
+//
+// The tick comes from Timer1 unless UseTimer has given the waits another timer (a test's
+// clock); the rules above hold for either.
 #pragma once
+
+#include "common/gui/wait_timer.h"
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 
 class QTimer;
 class QWidget;
@@ -41,10 +47,14 @@ public:
     void WaitSeconds(double seconds);
     void Pause(double seconds);
 
-    // The tick handler; connected to Timer1's timeout.
+    // The tick handler; connected to the tick of the timer in use.
     void Timer1_Timer();
 
-    QTimer* Timer1() const { return timer1_; }
+    // From now on the waits tick on timer (null: on Timer1 again). Not while a wait runs.
+    void UseTimer(std::unique_ptr<WaitTimer> timer);
+
+    // The tools' own timer, whichever is in use.
+    QTimer* Timer1() const { return timer1Qt_; }
     bool TimerDone() const { return timerDone_; }
 
     // How many waits are running at the moment (nested waits count each).
@@ -56,7 +66,10 @@ public:
     static int WaitMillisecondsFor(double seconds);
 
 private:
-    QTimer* timer1_;
+    QtWaitTimer timer1_;
+    std::unique_ptr<WaitTimer> otherTimer_;
+    QTimer* timer1Qt_ = timer1_.Timer();
+    WaitTimer* timer_ = &timer1_;
     bool timerDone_ = false;
     int running_ = 0;
     QPointer<QWidget> boxParent_;

@@ -1,6 +1,8 @@
 // The waits: Pause's range, the 0 ms box, real waits that keep the window live without
-// spinning, and waits nested on the one shared timer.
+// spinning, and waits nested on the one shared timer. How long each Pause lasts is read on
+// the jumping clock; one Pause runs in real time with the window live.
 #include "common/gui/waits.h"
+#include "jumping_wait_timer.h"
 #include "modal_helper.h"
 
 #include <QElapsedTimer>
@@ -24,13 +26,15 @@ private slots:
     void pauseRange();
     void millisecondsOfAWait_data();
     void millisecondsOfAWait();
-    void pauseWaitsWithTheWindowLive_data();
-    void pauseWaitsWithTheWindowLive();
+    void pauseWaitsItsTime_data();
+    void pauseWaitsItsTime();
+    void pauseWaitsInRealTimeWithTheWindowLive();
     void waitCostsAlmostNoCpu();
     void zeroWaitShowsTheBox_data();
     void zeroWaitShowsTheBox();
     void nestedWaitsEndTogetherInnerFirst();
     void timerIsSingleShotAndStopsAfterTheWait();
+    void anotherTimerStandsInForTimer1UntilReset();
 };
 
 void WaitsTest::pauseRange_data() {
@@ -70,18 +74,29 @@ void WaitsTest::millisecondsOfAWait() {
     QCOMPARE(Waits::WaitMillisecondsFor(seconds), ms);
 }
 
-void WaitsTest::pauseWaitsWithTheWindowLive_data() {
+void WaitsTest::pauseWaitsItsTime_data() {
     QTest::addColumn<double>("asked");
     QTest::addColumn<int>("expectedMs");
     QTest::newRow("1.5") << 1.5 << 1500;
     QTest::newRow("-1 waits 2 s") << -1.0 << 2000;
     QTest::newRow("12 waits 2 s") << 12.0 << 2000;
     QTest::newRow("10 waits 10 s") << 10.0 << 10000;
+    QTest::newRow("0.0015 waits 2 ms") << 0.0015 << 2;
 }
 
-void WaitsTest::pauseWaitsWithTheWindowLive() {
+void WaitsTest::pauseWaitsItsTime() {
     QFETCH(double, asked);
     QFETCH(int, expectedMs);
+    Waits waits;
+    const auto clock = zarvo::testing::UseJumpingClock(waits);
+    waits.Pause(asked);
+    QCOMPARE(clock->starts, QList<int>{expectedMs});
+    QCOMPARE(clock->nowMs, expectedMs);
+    QVERIFY(waits.TimerDone());
+    QCOMPARE(waits.WaitsRunning(), 0);
+}
+
+void WaitsTest::pauseWaitsInRealTimeWithTheWindowLive() {
     QWidget window;
     QPushButton button("Read Buffer", &window);
     window.show();
@@ -93,10 +108,10 @@ void WaitsTest::pauseWaitsWithTheWindowLive() {
     Waits waits(&window);
     QElapsedTimer clock;
     clock.start();
-    waits.Pause(asked);
+    waits.Pause(1.5);
     const qint64 took = clock.elapsed();
-    QVERIFY2(took >= expectedMs - 20, qPrintable(QString::number(took)));
-    QVERIFY2(took < expectedMs + 2000, qPrintable(QString::number(took))); // loaded machine
+    QVERIFY2(took >= 1500 - 20, qPrintable(QString::number(took)));
+    QVERIFY2(took < 1500 + 2000, qPrintable(QString::number(took))); // loaded machine
     QCOMPARE(clicks, 1); // the click was handled during the wait
 }
 
@@ -162,6 +177,22 @@ void WaitsTest::timerIsSingleShotAndStopsAfterTheWait() {
     QVERIFY(waits.TimerDone());
     QVERIFY(!waits.Timer1()->isActive());
     QCOMPARE(waits.Timer1()->interval(), 50);
+}
+
+void WaitsTest::anotherTimerStandsInForTimer1UntilReset() {
+    Waits waits;
+    const auto clock = zarvo::testing::UseJumpingClock(waits);
+    QElapsedTimer real;
+    real.start();
+    waits.WaitMilliseconds(30000);
+    QVERIFY2(real.elapsed() < 10000, qPrintable(QString::number(real.elapsed())));
+    QCOMPARE(clock->nowMs, 30000);
+    QCOMPARE(waits.Timer1()->interval(), 0); // Timer1 was never started
+
+    waits.UseTimer(nullptr);
+    waits.WaitMilliseconds(50);
+    QCOMPARE(waits.Timer1()->interval(), 50);
+    QCOMPARE(clock->nowMs, 30000);
 }
 
 QTEST_MAIN(WaitsTest)

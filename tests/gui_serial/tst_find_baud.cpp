@@ -1,6 +1,9 @@
 // The start-up search of the printer's line settings, over a serial line double that can
 // run parity and 7 data bits: every trial of the search table, the fallback, replies that do
-// not count, and a line that refuses parity as a pseudo-terminal does.
+// not count, and a line that refuses parity as a pseudo-terminal does. The waits run on the
+// test's jumping clock, so a search of 28 trials takes its 2.8 s on that clock alone; one
+// search runs on the real Timer1.
+#include "jumping_wait_timer.h"
 #include "tester_fixture.h"
 
 #include <QElapsedTimer>
@@ -24,6 +27,7 @@ private slots:
     void printerAnswersAtItsTrial();
     void onlyAFirstXOnCounts();
     void lineThatRefusesParityEndsAtTheFirstTrialOfItsSpeed();
+    void searchWaitsInRealTimeOnTimer1();
 };
 
 void FindBaudTest::searchTableOrder() {
@@ -60,10 +64,8 @@ void FindBaudTest::printerAnswersAtItsTrial() {
     QFETCH(QString, found);
     TesterFixture f(TesterBuild::Current, false);
     f.state.printerAt = printerAt.isEmpty() ? std::nullopt : std::optional<QString>(printerAt);
-    QElapsedTimer clock;
-    clock.start();
+    const auto clock = UseJumpingClock(f.window->waits());
     f.window->Form_Load();
-    const qint64 took = clock.elapsed();
 
     // One "<S1>" per trial, each at the trial's settings, in the table's order.
     QCOMPARE(f.state.writes.size(), trials);
@@ -81,11 +83,13 @@ void FindBaudTest::printerAnswersAtItsTrial() {
     QCOMPARE(f.window->messageLog().Text(), QString()); // the search writes nothing
     QVERIFY(f.window->modSupport().ReportReads);
     QCOMPARE(f.state.opens, 1);
-    QVERIFY2(took >= trials * 100 - 20, qPrintable(QString::number(took))); // 100 ms a trial
+    QCOMPARE(clock->starts, QList<int>(trials, 100)); // one 100 ms wait a trial
+    QCOMPARE(clock->nowMs, trials * 100);
 }
 
 void FindBaudTest::onlyAFirstXOnCounts() {
     TesterFixture f(TesterBuild::Current, false);
+    UseJumpingClock(f.window->waits());
     f.state.printerAt = "9600,E,7";
     f.state.answer = QByteArray("\x06\x11", 2);
     f.window->Form_Load();
@@ -94,6 +98,7 @@ void FindBaudTest::onlyAFirstXOnCounts() {
     QCOMPARE(f.window->TxtParity->text(), QString("N"));
 
     TesterFixture g(TesterBuild::Current, false);
+    UseJumpingClock(g.window->waits());
     g.state.printerAt = "4800,O,7";
     g.state.answer = QByteArray("\x11\x06junk", 6); // whatever follows the X-On is ignored
     g.window->Form_Load();
@@ -106,6 +111,7 @@ void FindBaudTest::lineThatRefusesParityEndsAtTheFirstTrialOfItsSpeed() {
     // A line that runs only 8 bits without parity (a pseudo-terminal) stays at N,8 when a
     // trial asks for E,7: the printer at 57600,N,8 hears the 57600,E,7 trial.
     TesterFixture f(TesterBuild::Current, false);
+    UseJumpingClock(f.window->waits());
     f.state.refuseParityAndSeven = true;
     f.state.printerAt = "57600,N,8";
     f.window->Form_Load();
@@ -114,6 +120,20 @@ void FindBaudTest::lineThatRefusesParityEndsAtTheFirstTrialOfItsSpeed() {
     QCOMPARE(f.window->TxtBaud->text(), QString("57600"));
     QCOMPARE(f.window->TxtParity->text(), QString("E"));
     QCOMPARE(f.window->TxtBits->text(), QString("7"));
+}
+
+void FindBaudTest::searchWaitsInRealTimeOnTimer1() {
+    // The printer at trial 5 of 27: five 100 ms reads.
+    TesterFixture f(TesterBuild::Current, false);
+    f.state.printerAt = "115200,O,7";
+    QElapsedTimer clock;
+    clock.start();
+    f.window->Form_Load();
+    const qint64 took = clock.elapsed();
+    QCOMPARE(f.state.writes.size(), 5);
+    QCOMPARE(f.window->TxtBaud->text(), QString("115200"));
+    QVERIFY2(took >= 5 * 100 - 20, qPrintable(QString::number(took)));
+    QVERIFY2(took < 5 * 100 + 5000, qPrintable(QString::number(took))); // a loaded machine
 }
 
 QTEST_MAIN(FindBaudTest)
