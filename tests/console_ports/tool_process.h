@@ -1,5 +1,6 @@
 // A console tool run as a child process: its standard input is a pipe the test writes,
-// its standard output a pipe the test reads; standard error stays the test's.
+// its standard output a pipe the test reads; standard error stays the test's. It starts with
+// posix_spawn, so the printer threads of a test may run meanwhile.
 #pragma once
 
 #include <chrono>

@@ -88,6 +88,7 @@ TEST_P(BusyPortTest, WaitsOutItsBoundWithoutSpinning) {
     ASSERT_TRUE(port->OpenDevice(pty.path, c.access));
     port->Configure(std::nullopt);
 
+    // The child runs the port layer, which allocates: sound because no other thread runs.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

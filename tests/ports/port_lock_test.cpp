@@ -25,7 +25,8 @@ std::string ReadAll(const std::string& path) {
     return content.str();
 }
 
-// Runs body in a child process and returns its exit status.
+// Runs body in a child process and returns its exit status. The child runs library code,
+// which allocates: sound after fork only because this test program has no other thread then.
 template <typename Body> int InChild(Body body) {
     const pid_t child = ::fork();
     if (child == 0) {

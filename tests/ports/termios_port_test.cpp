@@ -138,6 +138,7 @@ TEST(TermiosSettingsTest, MakeRawClearsEveryTranslationAndKeepsTheLine) {
 }
 
 TEST_F(TermiosPortTest, DoesNotBecomeTheControllingTerminal) {
+    // The child runs the port layer, which allocates: sound because no other thread runs.
     const pid_t child = ::fork();
     if (child == 0) {
         ::setsid(); // no controlling terminal: an open without O_NOCTTY would acquire one
