@@ -3,12 +3,19 @@
 #include "child_exit.h"
 #include "tool_process.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <ostream>
 #include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -71,6 +78,47 @@ INSTANTIATE_TEST_SUITE_P(Watches, ReapChildTest,
                          ::testing::Values(ReapCase{"PidFd", ExitWatch::PidFdWhereAvailable},
                                            ReapCase{"WaiterThread", ExitWatch::WaiterThread}),
                          [](const auto& info) { return info.param.name; });
+
+// From now on pidfd_open fails with ENOSYS, as on a kernel before 5.3 or in a container whose
+// seccomp profile refuses it.
+bool RefusePidfdOpen() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0 &&
+           ::syscall(SYS_pidfd_open, ::getpid(), 0) < 0 && errno == ENOSYS;
+}
+
+TEST(ToolProcessTest, SeesTheEndAtOnceWherePidfdOpenIsRefused) {
+    constexpr int kSkipped = 77;
+    // The filter binds the child for good, so the run happens there; no other thread runs
+    // in this test program at the fork.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!RefusePidfdOpen()) {
+            ::_exit(kSkipped);
+        }
+        ToolProcess tool({"/bin/sh", "-c", "sleep 0.2; exit 4"}, {});
+        const auto start = std::chrono::steady_clock::now();
+        const int status = tool.Finish(20s);
+        const bool prompt = std::chrono::steady_clock::now() - start < 10s;
+        ::_exit((status == 4 ? 0 : 1) | (prompt ? 0 : 2));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kSkipped) {
+        GTEST_SKIP() << "no seccomp filter can be installed here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the tool's exit status was lost";
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "it waited out the whole bound";
+}
 
 TEST(ToolProcessTest, AProgramThatCannotRunEndsAtOnceWith127) {
     struct Case {
