@@ -86,12 +86,12 @@ set(CPACK_DEBIAN_ZARVO-VIRTUAL-PRINTER_PACKAGE_DEPENDS umockdev)
 # ---- documentation and maintainer scripts -------------------------------------------------
 
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in
-               ${PROJECT_BINARY_DIR}/debian/changelog.Debian @ONLY)
+               ${ZARVO_PACKAGE_CONTROL_DIR}/changelog.Debian @ONLY)
 foreach(package IN LISTS ZARVO_PACKAGES)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
             COMPONENT ${package} RENAME ${package})
-    zarvo_install_compressed(${package} ${PROJECT_BINARY_DIR}/debian/changelog.Debian
+    zarvo_install_compressed(${package} ${ZARVO_PACKAGE_CONTROL_DIR}/changelog.Debian
                              ${ZARVO_DOC_ROOT}/${package} changelog.Debian)
 endforeach()
 
@@ -101,7 +101,7 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/udev/70-zarvo-printers.rules ZARVO_
      REGEX "ATTR\\{idVendor\\}==")
 string(REGEX MATCH "ATTR\\{idVendor\\}==\"([0-9a-f]+)\"" ZARVO_RULE "${ZARVO_RULE}")
 set(ZARVO_USB_VENDOR_ID ${CMAKE_MATCH_1})
-set(ZARVO_KIT_CONTROL ${PROJECT_BINARY_DIR}/debian/zarvo-kit)
+set(ZARVO_KIT_CONTROL ${ZARVO_PACKAGE_CONTROL_DIR}/zarvo-kit)
 foreach(script_and_action IN ITEMS postinst:configure postrm:remove)
     string(REPLACE ":" ";" script_and_action ${script_and_action})
     list(GET script_and_action 0 ZARVO_SCRIPT)
@@ -120,7 +120,7 @@ set(CPACK_DEBIAN_ZARVO-KIT_PACKAGE_CONTROL_EXTRA
 # into any package with a library in /usr/lib unless the package names scripts of its own:
 # naming scripts that do not exist keeps it from writing them (CPack notes each as a missing
 # file and leaves it out).
-set(ZARVO_LIBRARY_CONTROL ${PROJECT_BINARY_DIR}/debian/libzarvo1)
+set(ZARVO_LIBRARY_CONTROL ${ZARVO_PACKAGE_CONTROL_DIR}/libzarvo1)
 file(WRITE ${ZARVO_LIBRARY_CONTROL}/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_LIBZARVO1_PACKAGE_CONTROL_EXTRA
     "${ZARVO_LIBRARY_CONTROL}/triggers;${ZARVO_LIBRARY_CONTROL}/none/postinst;${ZARVO_LIBRARY_CONTROL}/none/postrm")
