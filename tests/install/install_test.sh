@@ -57,9 +57,17 @@ text_of() {
 }
 # Every file, link and folder under the root, but dpkg's own records.
 root_contents() {
-    (cd "$root" && find . -mindepth 1 -not -path './var/lib/dpkg*' | LC_ALL=C sort)
+    (cd "$root" && find . -mindepth 1 -not -path './var/lib/dpkg*' \
+        -not -path ./var/log/dpkg.log | LC_ALL=C sort)
 }
-in_dpkg() { dpkg --root="$root" --force-script-chrootless "$@"; }
+# dpkg on the scratch root alone: its database and its log there, the maintainer scripts run
+# outside a chroot with DPKG_ROOT set; under fakeroot when the test does not run as root.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(fakeroot)
+in_dpkg() {
+    "${as_root[@]}" dpkg --root="$root" --log="$root/var/log/dpkg.log" \
+        --force-script-chrootless "$@"
+}
 
 # ---- install -----------------------------------------------------------------------------
 
@@ -74,9 +82,11 @@ staged)
     fi
     ;;
 package)
-    for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
+    tools=(cpack dpkg-deb dpkg-shlibdeps lintian)
+    [ "$(id -u)" -eq 0 ] || tools+=(fakeroot)
+    for tool in "${tools[@]}"; do
         if ! command -v $tool >/dev/null; then
-            echo "SKIP: $tool is missing (setup.sh installs dpkg-dev and lintian)"
+            echo "SKIP: $tool is missing (setup.sh installs dpkg-dev, lintian and fakeroot)"
             exit 77
         fi
     done
@@ -153,7 +163,8 @@ package)
     # An empty dpkg database in the scratch root. The maintainer scripts run outside a chroot
     # with DPKG_ROOT naming the root; packages of the host (Qt, libusb) stand in for the
     # dependencies, so those are not checked here.
-    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" \
+        "$root/var/lib/dpkg/triggers" "$root/var/log"
     touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
     before=$(root_contents)
     runtime=(libzarvo1 zarvo-kit zarvo-virtual-printer)
