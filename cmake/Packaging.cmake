@@ -42,6 +42,10 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 
+# Up to 1.0.0 the kit was one package, zarvo-kit, that also held the headers and the virtual
+# printer: the packages that now hold those files take them over from such a zarvo-kit.
+set(ZARVO_BEFORE_SPLIT "zarvo-kit (<< 1.0.0-1)")
+
 # Description lines stay within 80 characters, as Debian asks.
 set(CPACK_DEBIAN_ZARVO-KIT_PACKAGE_NAME zarvo-kit)
 set(CPACK_DEBIAN_ZARVO-KIT_PACKAGE_SECTION utils)
@@ -72,6 +76,8 @@ The headers zarvo/zarvo.h and zarvo/zarvo_api.h, which state the contract
 of libzarvo.so and libzarvo_api.so, the unversioned links to both
 libraries, and zarvo.pc for pkg-config.")
 set(CPACK_COMPONENT_LIBZARVO-DEV_DEPENDS libzarvo1)
+set(CPACK_DEBIAN_LIBZARVO-DEV_PACKAGE_BREAKS ${ZARVO_BEFORE_SPLIT})
+set(CPACK_DEBIAN_LIBZARVO-DEV_PACKAGE_REPLACES ${ZARVO_BEFORE_SPLIT})
 
 set(CPACK_DEBIAN_ZARVO-VIRTUAL-PRINTER_PACKAGE_NAME zarvo-virtual-printer)
 set(CPACK_DEBIAN_ZARVO-VIRTUAL-PRINTER_PACKAGE_SECTION utils)
@@ -82,6 +88,8 @@ that stands in for a serial or parallel port, or on an emulated USB bus
 (umockdev) where the kit's USB libraries find it. It answers status
 requests and form feeds as a printer does and can keep what it received.")
 set(CPACK_DEBIAN_ZARVO-VIRTUAL-PRINTER_PACKAGE_DEPENDS umockdev)
+set(CPACK_DEBIAN_ZARVO-VIRTUAL-PRINTER_PACKAGE_BREAKS ${ZARVO_BEFORE_SPLIT})
+set(CPACK_DEBIAN_ZARVO-VIRTUAL-PRINTER_PACKAGE_REPLACES ${ZARVO_BEFORE_SPLIT})
 
 # ---- documentation and maintainer scripts -------------------------------------------------
 

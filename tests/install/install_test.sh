@@ -618,6 +618,50 @@ if [ "$mode" = package ]; then
     fi
 fi
 
+# ---- upgrade -----------------------------------------------------------------------------
+
+# Up to 1.0.0 the kit was the one package zarvo-kit, holding the virtual printer and the
+# headers too. A stand-in for it (those files, no others) is installed, then the new packages
+# in the order that makes the most trouble, those taking over its files first, with
+# --auto-deconfigure as apt gives it: every one must install, and take those files over.
+if [ "$mode" = package ]; then
+    root=$scratch/upgrade
+    old=$scratch/old-zarvo-kit
+    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" \
+        "$root/var/lib/dpkg/triggers" "$root/var/log" "$old/DEBIAN"
+    touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+    old_files=(usr/bin/zarvo-virtual-printer usr/share/man/man1/zarvo-virtual-printer.1.gz
+        usr/include/zarvo/zarvo.h usr/lib/libzarvo.so)
+    for file in "${old_files[@]}"; do
+        mkdir -p "$old/$(dirname "$file")"
+        echo "the one-package kit's $file" >"$old/$file"
+    done
+    printf '%s\n' "Package: zarvo-kit" "Version: 1.0.0" \
+        "Architecture: $(dpkg-deb -f "${deb[zarvo-kit]}" Architecture)" \
+        "Maintainer: $(dpkg-deb -f "${deb[zarvo-kit]}" Maintainer)" \
+        "Description: the kit as one package, before the split" >"$old/DEBIAN/control"
+    if dpkg-deb --root-owner-group -b "$old" "$scratch/old-zarvo-kit.deb" >/dev/null &&
+        in_dpkg -i "$scratch/old-zarvo-kit.deb" >"$scratch/dpkg.log" 2>&1; then
+        if in_dpkg --force-depends --auto-deconfigure -i \
+            $(package_files zarvo-virtual-printer libzarvo-dev libzarvo1 zarvo-kit) \
+            >"$scratch/dpkg.log" 2>&1; then
+            pass "the packages install over the one-package zarvo-kit 1.0.0"
+            for file in "${old_files[@]}"; do
+                if [ -e "$root/$file" ] && grep -q "one-package kit" "$root/$file"; then
+                    fail "$file of the one-package kit is left after the upgrade"
+                fi
+            done
+        else
+            fail "the packages do not install over the one-package zarvo-kit 1.0.0:"
+            grep -vE 'depends on|is not installed|^  Package ' "$scratch/dpkg.log" |
+                sed 's/^/    /' | tail -n 20
+        fi
+    else
+        fail "the stand-in for the one-package zarvo-kit 1.0.0 does not install:"
+        sed 's/^/    /' "$scratch/dpkg.log"
+    fi
+fi
+
 if [ $failures -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1
