@@ -109,6 +109,9 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/udev/70-zarvo-printers.rules ZARVO_
      REGEX "ATTR\\{idVendor\\}==")
 string(REGEX MATCH "ATTR\\{idVendor\\}==\"([0-9a-f]+)\"" ZARVO_RULE "${ZARVO_RULE}")
 set(ZARVO_USB_VENDOR_ID ${CMAKE_MATCH_1})
+if(NOT ZARVO_USB_VENDOR_ID)
+    message(FATAL_ERROR "packaging/udev/70-zarvo-printers.rules names no ATTR{idVendor}")
+endif()
 set(ZARVO_KIT_CONTROL ${ZARVO_PACKAGE_CONTROL_DIR}/zarvo-kit)
 foreach(script_and_action IN ITEMS postinst:configure postrm:remove)
     string(REPLACE ":" ";" script_and_action ${script_and_action})
@@ -131,7 +134,9 @@ set(CPACK_DEBIAN_ZARVO-KIT_PACKAGE_CONTROL_EXTRA
 set(ZARVO_LIBRARY_CONTROL ${ZARVO_PACKAGE_CONTROL_DIR}/libzarvo1)
 file(WRITE ${ZARVO_LIBRARY_CONTROL}/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_LIBZARVO1_PACKAGE_CONTROL_EXTRA
-    "${ZARVO_LIBRARY_CONTROL}/triggers;${ZARVO_LIBRARY_CONTROL}/none/postinst;${ZARVO_LIBRARY_CONTROL}/none/postrm")
+    "${ZARVO_LIBRARY_CONTROL}/triggers"
+    "${ZARVO_LIBRARY_CONTROL}/none/postinst"
+    "${ZARVO_LIBRARY_CONTROL}/none/postrm")
 
 if(ZARVO_COMPRESSED_FILES)
     add_custom_target(zarvo_compressed_files ALL DEPENDS ${ZARVO_COMPRESSED_FILES})
