@@ -14,8 +14,8 @@ packages=(
     fonts-wine fonts-comic-neue
     # USB printers, and the emulated USB printer of the tests
     libusb-1.0-0-dev umockdev libumockdev-dev
-    # packaging
-    dpkg-dev file
+    # packaging, and the check of the packages
+    dpkg-dev file lintian fakeroot
     # checks of the installed manual pages, desktop entries and icon
     groff-base desktop-file-utils libxml2-utils
 )

@@ -13,3 +13,10 @@ set(ZARVO_TEST_ENV
     "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0:abort_on_error=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "QT_QPA_PLATFORM=offscreen")
+
+# Hardening of the builds that are shipped: checked buffer functions, stack protector, and a
+# relocation table made read-only once the loader has bound every symbol. Fortification needs
+# the optimiser, so the debug build goes without it.
+set(ZARVO_RELEASE_CONFIG "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+add_compile_options("$<${ZARVO_RELEASE_CONFIG}:-D_FORTIFY_SOURCE=2;-fstack-protector-strong>")
+add_link_options("$<${ZARVO_RELEASE_CONFIG}:LINKER:-z,relro,-z,now>")

@@ -1,13 +1,20 @@
-# Install layout of the kit, for `cmake --install` and for the .deb built from it
-# (paths relative to the install prefix):
+# Install layout of the kit, for `cmake --install` and for the Debian packages built from it
+# (paths relative to the install prefix, <libdir> being lib/<multiarch triplet>, such as
+# lib/x86_64-linux-gnu):
 #
 #   bin/                        usbcon, sercon, parcon, zarvo-virtual-printer, and links to the
 #                               windowed tools
-#   lib/zarvo-kit/              the program folder of the windowed tools: sertester2,
+#   libexec/zarvo-kit/          the program folder of the windowed tools: sertester2,
 #                               sertester1 and usbtester with hp_id.prn and zts_test.txt beside
 #                               them, since they read both from the folder of their executable
-#   <libdir>/                   libzarvo.so, libzarvo_api.so
-#   include/zarvo/              their public headers
+#   <libdir>/                   libzarvo.so.1.0.0 and libzarvo_api.so.1.0.0 with their SONAME
+#                               links (.so.1); the unversioned links (.so) for building
+#                               against them, and zarvo.pc in <libdir>/pkgconfig
+#   <libdir>/zarvo-kit/         the programs' own unversioned links libzarvo.so and
+#                               libzarvo_api.so: usbcon and usbtester load the libraries by
+#                               those names, and their run path leads here, so they need
+#                               nothing of the development files
+#   include/zarvo/              the libraries' public headers
 #   share/zarvo-kit/            hp_id.prn and zts_test.txt; the console tools read hp_id.prn
 #                               from the working directory, so they are run from here (or the
 #                               file is copied to where they run)
@@ -15,87 +22,77 @@
 #   share/man/man1/             the manual pages
 #   share/applications/         the windowed tools' desktop entries
 #   share/icons/hicolor/scalable/apps/   their icon
+#   /etc/zarvo-kit/ports.conf   the system's port map, a commented template; absolute, since
+#                               the programs read that very file whatever the prefix
 #
+# Every rule names the Debian package (CPack component, cmake/Packaging.cmake) its files go
+# to: zarvo-kit, libzarvo1, libzarvo-dev or zarvo-virtual-printer.
 # Each program's rules are guarded by if(TARGET ...): a program this tree does not build is
 # left out, with a status line saying so.
 
-set(ZARVO_PROGRAM_DIR "lib/zarvo-kit" CACHE STRING
-    "Folder, relative to the prefix, holding the windowed tools and their data files")
-set(ZARVO_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
-    "Folder, relative to the prefix, for the udev rule (udev reads /usr/lib/udev/rules.d)")
-set(ZARVO_SHARE_DIR "${CMAKE_INSTALL_DATADIR}/zarvo-kit")
-set(ZARVO_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/zarvo-kit")
+include(${CMAKE_CURRENT_LIST_DIR}/InstallLayout.cmake)
 
-set(ZARVO_CONSOLE_PROGRAMS usbcon sercon parcon zarvo-virtual-printer)
+set(ZARVO_CONSOLE_PROGRAMS usbcon sercon parcon)
 set(ZARVO_WINDOWED_PROGRAMS sertester2 sertester1 usbtester)
 # libzarvo.so and libzarvo_api.so, by their target names.
 set(ZARVO_USB_LIBRARIES zarvo zarvo_api)
 set(ZARVO_DATA_FILES hp_id.prn zts_test.txt)
 
 # Installs a relative symbolic link <link_dir>/<name> to <target> (both relative to the
-# prefix), so the installed tree can be moved or unpacked anywhere and still hold together.
-function(zarvo_install_link link_dir name target)
+# prefix) into a component, so the installed tree can be moved or unpacked anywhere and still
+# hold together.
+function(zarvo_install_link component link_dir name target)
     file(RELATIVE_PATH relative "/${link_dir}" "/${target}")
     set(staged "${PROJECT_BINARY_DIR}/install-links/${link_dir}/${name}")
     get_filename_component(staged_dir "${staged}" DIRECTORY)
     file(MAKE_DIRECTORY "${staged_dir}")
     file(CREATE_LINK "${relative}" "${staged}" SYMBOLIC)
-    install(FILES "${staged}" DESTINATION "${link_dir}")
+    install(FILES "${staged}" DESTINATION "${link_dir}" COMPONENT ${component})
 endfunction()
 
-# Manual pages go out compressed, as Debian ships them.
-set(ZARVO_MAN_PAGES)
-function(zarvo_install_man_page page)
-    set(source "${PROJECT_SOURCE_DIR}/packaging/man/${page}")
-    set(compressed "${PROJECT_BINARY_DIR}/man/${page}.gz")
+# Installs <source> compressed with gzip -9n (no name, no time stamp: the same bytes on every
+# build) as <destination>/<name>.gz, as Debian ships manual pages and changelogs.
+set(ZARVO_COMPRESSED_FILES)
+function(zarvo_install_compressed component source destination name)
+    set(copy "${PROJECT_BINARY_DIR}/compressed/${component}/${name}")
     add_custom_command(
-        OUTPUT "${compressed}"
-        COMMAND ${CMAKE_COMMAND} -E copy "${source}" "${PROJECT_BINARY_DIR}/man/${page}"
-        COMMAND gzip -9nf "${PROJECT_BINARY_DIR}/man/${page}"
+        OUTPUT "${copy}.gz"
+        COMMAND ${CMAKE_COMMAND} -E copy "${source}" "${copy}"
+        COMMAND gzip -9nf "${copy}"
         DEPENDS "${source}"
-        COMMENT "Compressing manual page ${page}"
+        COMMENT "Compressing ${name} for ${component}"
         VERBATIM)
-    install(FILES "${compressed}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-    set(ZARVO_MAN_PAGES ${ZARVO_MAN_PAGES} "${compressed}" PARENT_SCOPE)
+    install(FILES "${copy}.gz" DESTINATION "${destination}" COMPONENT ${component})
+    set(ZARVO_COMPRESSED_FILES ${ZARVO_COMPRESSED_FILES} "${copy}.gz" PARENT_SCOPE)
 endfunction()
 
-foreach(program IN LISTS ZARVO_CONSOLE_PROGRAMS)
-    if(TARGET ${program})
-        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-        zarvo_install_man_page(${program}.1)
-    else()
-        message(STATUS "Install: ${program} is not built in this tree; left out")
-    endif()
-endforeach()
+function(zarvo_install_man_page component page)
+    zarvo_install_compressed(${component} "${PROJECT_SOURCE_DIR}/packaging/man/${page}"
+                             "${CMAKE_INSTALL_MANDIR}/man1" ${page})
+    set(ZARVO_COMPRESSED_FILES ${ZARVO_COMPRESSED_FILES} PARENT_SCOPE)
+endfunction()
 
-# The windowed tools live in their program folder; the run path there leads to the libraries.
-file(RELATIVE_PATH ZARVO_PROGRAM_TO_LIB "/${ZARVO_PROGRAM_DIR}" "/${CMAKE_INSTALL_LIBDIR}")
-set(ZARVO_HAVE_WINDOWED_PROGRAM OFF)
-foreach(program IN LISTS ZARVO_WINDOWED_PROGRAMS)
-    if(TARGET ${program})
-        set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/${ZARVO_PROGRAM_TO_LIB}")
-        install(TARGETS ${program} RUNTIME DESTINATION ${ZARVO_PROGRAM_DIR})
-        zarvo_install_link(${CMAKE_INSTALL_BINDIR} ${program} ${ZARVO_PROGRAM_DIR}/${program})
-        install(FILES ${PROJECT_SOURCE_DIR}/packaging/desktop/${program}.desktop
-                DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-        set(ZARVO_HAVE_WINDOWED_PROGRAM ON)
-    else()
-        message(STATUS "Install: ${program} is not built in this tree; left out")
-    endif()
-endforeach()
+# The run path of a program installed in <folder>: the programs' own library links.
+function(zarvo_private_run_path folder result)
+    file(RELATIVE_PATH relative "/${folder}" "/${ZARVO_PRIVATE_LIBRARY_DIR}")
+    set(${result} "$ORIGIN/${relative}" PARENT_SCOPE)
+endfunction()
 
-if(ZARVO_HAVE_WINDOWED_PROGRAM)
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/zarvo-printer-tester.svg
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-    foreach(file IN LISTS ZARVO_DATA_FILES)
-        zarvo_install_link(${ZARVO_PROGRAM_DIR} ${file} ${ZARVO_SHARE_DIR}/${file})
-    endforeach()
-endif()
+# ---- libraries ----------------------------------------------------------------------------
 
 set(ZARVO_HAVE_USB_LIBRARY OFF)
 foreach(library IN LISTS ZARVO_USB_LIBRARIES)
     if(TARGET ${library})
-        install(TARGETS ${library} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+        # Shared libraries are not programs: no execute bits.
+        install(TARGETS ${library}
+                LIBRARY DESTINATION ${ZARVO_LIBRARY_DIR}
+                        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+                        COMPONENT libzarvo1
+                        NAMELINK_COMPONENT libzarvo-dev)
+        get_target_property(output ${library} OUTPUT_NAME)
+        get_target_property(soversion ${library} SOVERSION)
+        zarvo_install_link(zarvo-kit ${ZARVO_PRIVATE_LIBRARY_DIR} lib${output}.so
+                           ${ZARVO_LIBRARY_DIR}/lib${output}.so.${soversion})
         set(ZARVO_HAVE_USB_LIBRARY ON)
     else()
         message(STATUS "Install: library ${library} is not built in this tree; left out")
@@ -104,21 +101,94 @@ endforeach()
 if(ZARVO_HAVE_USB_LIBRARY)
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/usb/include/zarvo
             DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+            COMPONENT libzarvo-dev
             FILES_MATCHING PATTERN "*.h")
+    # pkg-config's file names the prefix it was installed under, so it is written at install
+    # time, when that prefix is known (cmake --install --prefix, or cpack's /usr).
+    install(CODE "
+        set(ZARVO_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+        set(ZARVO_PC_LIBDIR \"${ZARVO_LIBRARY_DIR}\")
+        set(ZARVO_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+        set(ZARVO_PC_VERSION \"${PROJECT_VERSION}\")
+        configure_file(\"${PROJECT_SOURCE_DIR}/packaging/pkgconfig/zarvo.pc.in\"
+                       \"${PROJECT_BINARY_DIR}/pkgconfig/zarvo.pc\" @ONLY)"
+        COMPONENT libzarvo-dev)
+    install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/zarvo.pc
+            DESTINATION ${ZARVO_LIBRARY_DIR}/pkgconfig COMPONENT libzarvo-dev)
 endif()
+
+# ---- programs -----------------------------------------------------------------------------
+
+foreach(program IN LISTS ZARVO_CONSOLE_PROGRAMS)
+    if(TARGET ${program})
+        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+                COMPONENT zarvo-kit)
+        zarvo_install_man_page(zarvo-kit ${program}.1)
+    else()
+        message(STATUS "Install: ${program} is not built in this tree; left out")
+    endif()
+endforeach()
+# usbcon is linked with its install run path (console/usb), so the same path serves the build
+# tree: the private links first, then bin/../lib, where the build keeps the libraries.
+if(TARGET usbcon)
+    zarvo_private_run_path(${CMAKE_INSTALL_BINDIR} run_path)
+    set_target_properties(usbcon PROPERTIES INSTALL_RPATH "${run_path}:$ORIGIN/../lib")
+endif()
+
+set(ZARVO_HAVE_WINDOWED_PROGRAM OFF)
+foreach(program IN LISTS ZARVO_WINDOWED_PROGRAMS)
+    if(TARGET ${program})
+        zarvo_private_run_path(${ZARVO_PROGRAM_DIR} run_path)
+        set_target_properties(${program} PROPERTIES INSTALL_RPATH "${run_path}")
+        install(TARGETS ${program} RUNTIME DESTINATION ${ZARVO_PROGRAM_DIR} COMPONENT zarvo-kit)
+        zarvo_install_link(zarvo-kit ${CMAKE_INSTALL_BINDIR} ${program}
+                           ${ZARVO_PROGRAM_DIR}/${program})
+        install(FILES ${PROJECT_SOURCE_DIR}/packaging/desktop/${program}.desktop
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT zarvo-kit)
+        zarvo_install_man_page(zarvo-kit ${program}.1)
+        set(ZARVO_HAVE_WINDOWED_PROGRAM ON)
+    else()
+        message(STATUS "Install: ${program} is not built in this tree; left out")
+    endif()
+endforeach()
+
+if(ZARVO_HAVE_WINDOWED_PROGRAM)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/zarvo-printer-tester.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+            COMPONENT zarvo-kit)
+    foreach(file IN LISTS ZARVO_DATA_FILES)
+        zarvo_install_link(zarvo-kit ${ZARVO_PROGRAM_DIR} ${file} ${ZARVO_SHARE_DIR}/${file})
+    endforeach()
+endif()
+
+if(TARGET zarvo-virtual-printer)
+    install(TARGETS zarvo-virtual-printer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+            COMPONENT zarvo-virtual-printer)
+    zarvo_install_man_page(zarvo-virtual-printer zarvo-virtual-printer.1)
+else()
+    message(STATUS "Install: zarvo-virtual-printer is not built in this tree; left out")
+endif()
+
+# ---- data, rules, configuration -----------------------------------------------------------
 
 file(GLOB ZARVO_UDEV_RULES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/udev/*.rules)
 if(ZARVO_UDEV_RULES)
-    install(FILES ${ZARVO_UDEV_RULES} DESTINATION ${ZARVO_UDEV_RULES_DIR})
+    install(FILES ${ZARVO_UDEV_RULES} DESTINATION ${ZARVO_UDEV_RULES_DIR} COMPONENT zarvo-kit)
 endif()
 
 foreach(file IN LISTS ZARVO_DATA_FILES)
-    install(FILES ${ZARVO_DATA_DIR}/${file} DESTINATION ${ZARVO_SHARE_DIR})
+    install(FILES ${ZARVO_DATA_DIR}/${file} DESTINATION ${ZARVO_SHARE_DIR} COMPONENT zarvo-kit)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${ZARVO_DOC_DIR})
-install(FILES ${ZARVO_DATA_DIR}/README.md DESTINATION ${ZARVO_DOC_DIR}
-        RENAME data-files.md)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/config/ports.conf
+        DESTINATION ${ZARVO_SYSTEM_CONFIG_DIR} COMPONENT zarvo-kit)
 
-if(ZARVO_MAN_PAGES)
-    add_custom_target(zarvo_man_pages ALL DEPENDS ${ZARVO_MAN_PAGES})
-endif()
+# The documentation folder of each package: its copyright file and Debian changelog
+# (cmake/Packaging.cmake), and the kit's README with the description of the data files.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${ZARVO_DOC_ROOT}/zarvo-kit
+        COMPONENT zarvo-kit)
+install(FILES ${ZARVO_DATA_DIR}/README.md DESTINATION ${ZARVO_DOC_ROOT}/zarvo-kit
+        COMPONENT zarvo-kit RENAME data-files.md)
+foreach(package IN LISTS ZARVO_PACKAGES)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+            DESTINATION ${ZARVO_DOC_ROOT}/${package} COMPONENT ${package})
+endforeach()

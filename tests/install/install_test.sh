@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Installs the kit into a scratch folder and runs every installed program from there.
+# Installs the kit into a scratch root and runs every installed program from there.
 #
 #   install_test.sh staged  BUILD SOURCE PROBE "PROGRAMS" "LIBRARIES"
 #   install_test.sh package BUILD SOURCE PROBE "PROGRAMS" "LIBRARIES"
 #
-# staged:  cmake --install BUILD --prefix <scratch>/usr
-# package: cpack builds the .deb, dpkg-deb -x unpacks it into <scratch>/root
-# PROGRAMS (target names) and LIBRARIES (file names, libzarvo.so ...) are what this tree
-# builds; any of the six programs not named is reported as skipped. PROBE is the window probe library preloaded into the windowed tools
-# (empty when the tree builds none).
+# staged:  DESTDIR=<scratch>/root cmake --install BUILD --prefix /usr/local, as from source
+# package: cpack builds the .deb of every package, lintian checks them (any error or warning
+#          fails), dpkg --root installs them into <scratch>/root without the -dev package,
+#          the programs run from there; then the -dev package is installed and a program is
+#          built against it; last every package is removed and purged, and nothing of them
+#          may be left.
+# PROGRAMS are the target names of the programs this tree builds; any of the six not named is
+# reported as skipped. LIBRARIES are the USB libraries built, each as
+# LINK:SONAME:FILE (libzarvo.so:libzarvo.so.1:libzarvo.so.1.0.0). PROBE is the window probe
+# library preloaded into the windowed tools (empty when the tree builds none). The checks of
+# what only the packages have are in package_checks.sh.
+# The layout comes from the build (cmake/Install.cmake) through the environment:
+# ZARVO_PROGRAM_DIR, ZARVO_LIBRARY_DIR, ZARVO_PRIVATE_LIBRARY_DIR (relative to the prefix),
+# ZARVO_CONFIG_FILE (absolute), ZARVO_PACKAGES.
 #
 # The console tools must show their first menu and end with status 0; the windowed tools must
 # show their main window under the offscreen platform and end cleanly when it is closed.
@@ -16,12 +25,19 @@ set -uo pipefail
 
 mode=$1 build=$2 source=$3 probe=$4
 read -r -a programs <<<"$5"
-read -r -a libraries <<<"$6"
+read -r -a library_triples <<<"$6"
+read -r -a packages <<<"$ZARVO_PACKAGES"
+program_dir=$ZARVO_PROGRAM_DIR library_dir=$ZARVO_LIBRARY_DIR
+private_dir=$ZARVO_PRIVATE_LIBRARY_DIR config_file=$ZARVO_CONFIG_FILE
 all_programs=(usbcon sercon parcon sertester2 sertester1 usbtester)
 run_limit=120 # seconds for one program run; generous for sanitizer builds on a busy machine
 
+libraries=() # the unversioned names the programs load
+for triple in "${library_triples[@]}"; do libraries+=("${triple%%:*}"); done
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-install-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+root=$scratch/root
 failures=0
 
 fail() {
@@ -40,22 +56,41 @@ text_of() {
     t=$(cat "$1"; printf x)
     printf '%s' "${t%x}"
 }
+# Every file, link and folder under the root, but dpkg's own records.
+root_contents() {
+    (cd "$root" && find . -mindepth 1 -not -path './var/lib/dpkg*' \
+        -not -path ./var/log/dpkg.log | LC_ALL=C sort)
+}
+# dpkg on the scratch root alone: its database and its log there, the maintainer scripts run
+# outside a chroot with DPKG_ROOT set; under fakeroot when the test does not run as root.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(fakeroot)
+in_dpkg() {
+    "${as_root[@]}" dpkg --root="$root" --log="$root/var/log/dpkg.log" \
+        --force-script-chrootless "$@"
+}
+
+# The checks of what only the packages have.
+. "$(dirname "$0")/package_checks.sh"
 
 # ---- install -----------------------------------------------------------------------------
 
 case $mode in
 staged)
-    prefix=$scratch/usr
-    if ! cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
+    prefix=$root/usr/local
+    if ! DESTDIR=$root cmake --install "$build" --prefix /usr/local \
+        >"$scratch/install.log" 2>&1; then
         cat "$scratch/install.log"
         echo "FAIL: cmake --install"
         exit 1
     fi
     ;;
 package)
-    for tool in cpack dpkg-deb dpkg-shlibdeps; do
+    tools=(cpack dpkg-deb dpkg-shlibdeps lintian)
+    [ "$(id -u)" -eq 0 ] || tools+=(fakeroot)
+    for tool in "${tools[@]}"; do
         if ! command -v $tool >/dev/null; then
-            echo "SKIP: $tool is missing (setup.sh installs dpkg-dev)"
+            echo "SKIP: $tool is missing (setup.sh installs dpkg-dev, lintian and fakeroot)"
             exit 77
         fi
     done
@@ -65,31 +100,10 @@ package)
         echo "FAIL: cpack -G DEB"
         exit 1
     fi
-    deb=$(ls "$scratch"/pkg/*.deb 2>/dev/null | head -n 1)
-    [ -n "$deb" ] || { echo "FAIL: cpack made no .deb"; exit 1; }
-    echo "package: $(basename "$deb")"
-    depends=$(dpkg-deb -f "$deb" Depends)
-    echo "Depends: $depends"
-    # What the dependencies must name, for what this tree builds.
-    needs=()
-    if [ ${#libraries[@]} -gt 0 ]; then needs+=(libusb-1.0-0); fi
-    if built sertester2 || built sertester1 || built usbtester; then
-        needs+=(libqt6widgets6)
-    fi
-    if built sertester2 || built sertester1; then needs+=(libqt6serialport6); fi
-    for need in "${needs[@]}"; do
-        if [[ ",$depends," =~ [,\ ]$need[\ ,\(] ]]; then
-            pass "package depends on $need"
-        else
-            fail "package does not depend on $need"
-        fi
-    done
-    if dpkg-deb -x "$deb" "$scratch/root"; then
-        prefix=$scratch/root/usr
-    else
-        echo "FAIL: dpkg-deb -x"
-        exit 1
-    fi
+    find_packages
+    check_package_files
+    install_runtime_packages
+    prefix=$root/usr
     ;;
 *)
     echo "usage: install_test.sh staged|package BUILD SOURCE PROBE PROGRAMS LIBRARIES"
@@ -111,10 +125,22 @@ for file in hp_id.prn zts_test.txt; do
     same_file "$prefix/share/zarvo-kit/$file" "$source/data/$file" "share/zarvo-kit/$file"
 done
 
-# The folder the installed run path of a program leads to, $ORIGIN expanded; fails on an
-# empty entry, which the loader would read as the current directory.
-run_path_folder() { # binary
-    local real entries entry folder=""
+# The system's port map: a template of comments only, so that it maps nothing.
+installed_config=$root$config_file
+if [ -f "$installed_config" ]; then
+    if grep -qvE '^(#.*)?$' "$installed_config"; then
+        fail "$config_file holds more than comments: $(grep -vE '^(#.*)?$' "$installed_config")"
+    else
+        pass "$config_file is a commented template"
+    fi
+else
+    fail "no $config_file"
+fi
+
+# The folders the installed run path of a program leads to, $ORIGIN expanded, one a line;
+# fails on an empty entry, which the loader would read as the current directory.
+run_path_folders() { # binary
+    local real entries entry
     real=$(readlink -f "$1")
     entries=$(readelf -d "$real" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
     IFS=: read -r -a entries <<<"$entries:" # the extra ':' keeps a trailing empty entry
@@ -122,13 +148,12 @@ run_path_folder() { # binary
         [ -n "$entry" ] || { fail "$(basename "$1") has an empty run path entry"; continue; }
         entry=${entry//\$ORIGIN/$(dirname "$real")}
         entry=${entry//\$\{ORIGIN\}/$(dirname "$real")}
-        [ -z "$folder" ] && [ -d "$entry" ] && folder=$(readlink -f "$entry")
+        [ -d "$entry" ] && readlink -f "$entry"
     done
-    printf '%s' "$folder"
 }
 
 check_links_stay_inside() { # binary
-    local deps folder library
+    local deps folder library found
     deps=$(ldd "$1" 2>&1)
     if grep -q 'not found' <<<"$deps"; then
         fail "$(basename "$1") misses libraries: $(grep 'not found' <<<"$deps" | tr -s ' \t' ' ')"
@@ -136,12 +161,14 @@ check_links_stay_inside() { # binary
     if grep 'libzarvo' <<<"$deps" | grep -vq "$prefix/"; then
         fail "$(basename "$1") takes a USB library from outside the installed tree"
     fi
-    # usbcon and usbtester load their library by name, through the run path.
+    # usbcon and usbtester load their library by its unversioned name: the first folder of
+    # their run path that exists must be the programs' own, which holds that name.
     case $(basename "$1") in usbcon | usbtester) ;; *) return 0 ;; esac
-    folder=$(run_path_folder "$1")
+    folder=$(run_path_folders "$1" | head -n 1)
     for library in "${libraries[@]}"; do
-        if [ "$folder" != "$(readlink -f "$prefix/lib")" ] || [ ! -f "$folder/$library" ]; then
-            fail "the run path of $(basename "$1") does not lead to lib/$library"
+        if [ "$folder" != "$(readlink -f "$prefix/$private_dir")" ] ||
+            [ ! -f "$folder/$library" ]; then
+            fail "the run path of $(basename "$1") does not lead to $private_dir/$library"
         fi
     done
 }
@@ -149,13 +176,13 @@ check_links_stay_inside() { # binary
 for program in "${programs[@]}"; do
     case $program in
     sertester2 | sertester1 | usbtester)
-        real=$prefix/lib/zarvo-kit/$program
-        [ -x "$real" ] && pass "lib/zarvo-kit/$program" || fail "no lib/zarvo-kit/$program"
+        real=$prefix/$program_dir/$program
+        [ -x "$real" ] && pass "$program_dir/$program" || fail "no $program_dir/$program"
         if [ -L "$prefix/bin/$program" ] &&
             [ "$(readlink -f "$prefix/bin/$program")" = "$(readlink -f "$real")" ]; then
             pass "bin/$program links to the program folder"
         else
-            fail "bin/$program is no link to lib/zarvo-kit/$program"
+            fail "bin/$program is no link to $program_dir/$program"
         fi
         # The program reads its data files from the folder of its executable.
         for file in hp_id.prn zts_test.txt; do
@@ -190,15 +217,24 @@ if built sertester2 || built sertester1 || built usbtester; then
     fi
 fi
 
-for library in "${libraries[@]}"; do
-    [ -f "$prefix/lib/$library" ] && pass "lib/$library" || fail "no lib/$library"
+# Each library: the file with its version, the SONAME link, the SONAME inside, no execute
+# bits; and the programs' own unversioned link to it.
+for triple in "${library_triples[@]}"; do
+    IFS=: read -r link soname file <<<"$triple"
+    lib=$prefix/$library_dir
+    if [ -f "$lib/$file" ] && [ ! -L "$lib/$file" ] && [ "$(readlink "$lib/$soname")" = "$file" ] &&
+        readelf -d "$lib/$file" | grep -qF "Library soname: [$soname]"; then
+        pass "$library_dir/$file with its SONAME $soname"
+    else
+        fail "$library_dir/$file with the SONAME link $soname is not installed as it should be"
+    fi
+    [ ! -x "$lib/$file" ] || fail "$library_dir/$file is executable"
+    if [ "$(readlink -f "$prefix/$private_dir/$link")" = "$(readlink -f "$lib/$file")" ]; then
+        pass "$private_dir/$link leads to $file"
+    else
+        fail "$private_dir/$link does not lead to $library_dir/$file"
+    fi
 done
-if [ ${#libraries[@]} -gt 0 ]; then
-    for header in "$source"/platform/usb/include/zarvo/*.h; do
-        same_file "$prefix/include/zarvo/$(basename "$header")" "$header" \
-            "include/zarvo/$(basename "$header")"
-    done
-fi
 
 for rule in "$source"/packaging/udev/*.rules; do
     [ -e "$rule" ] || continue
@@ -206,7 +242,7 @@ for rule in "$source"/packaging/udev/*.rules; do
 done
 
 man_programs=()
-for program in usbcon sercon parcon; do built "$program" && man_programs+=("$program"); done
+for program in "${all_programs[@]}"; do built "$program" && man_programs+=("$program"); done
 [ -x "$prefix/bin/zarvo-virtual-printer" ] && man_programs+=(zarvo-virtual-printer)
 for program in "${man_programs[@]}"; do
     page=$prefix/share/man/man1/$program.1.gz
@@ -217,8 +253,11 @@ for program in "${man_programs[@]}"; do
     warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
     [ -z "$warnings" ] || fail "$program.1 renders with warnings: $warnings"
     sections=(NAME SYNOPSIS DESCRIPTION)
-    [ "$program" = zarvo-virtual-printer ] ||
-        sections+=(ENVIRONMENT FILES "EXIT STATUS" EXAMPLES)
+    case $program in
+    zarvo-virtual-printer) ;;
+    sertester2 | sertester1 | usbtester) sections+=(OPTIONS ENVIRONMENT FILES "EXIT STATUS") ;;
+    *) sections+=(ENVIRONMENT FILES "EXIT STATUS" EXAMPLES) ;;
+    esac
     missing_sections=0
     for section in "${sections[@]}"; do
         if ! zcat "$page" | grep -qx "\.SH \"\?$section\"\?"; then
@@ -227,6 +266,21 @@ for program in "${man_programs[@]}"; do
         fi
     done
     [ -n "$warnings" ] || [ $missing_sections -ne 0 ] || pass "manual page $program.1"
+done
+# The windowed tools' pages name the options and variables every one of them takes.
+for program in sertester2 sertester1 usbtester; do
+    built $program || continue
+    page=$prefix/share/man/man1/$program.1.gz
+    [ -f "$page" ] || continue
+    words=(--log --help --version ZARVO_DEBUG)
+    case $program in
+    sertester*) words+=(--port --list-ports ZARVO_COM1 XDG_CONFIG_HOME /etc/zarvo-kit/ports.conf) ;;
+    usbtester) words+=(ZARVO_USB_VENDOR) ;;
+    esac
+    text=$(zcat "$page" | sed 's/\\-/-/g')
+    for word in "${words[@]}"; do
+        [[ "$text" == *"$word"* ]] || fail "$program.1 does not name $word"
+    done
 done
 
 # ---- the programs run from the installed tree ----------------------------------------------
@@ -384,6 +438,65 @@ if [ -x "$vp" ]; then
             expect_in_output sercon "the answer's value" "$(printf 'Hexadecimal Response = 6  \n')"
         fi
     done
+fi
+
+# ---- development files -------------------------------------------------------------------
+
+# The headers, the unversioned links and zarvo.pc; a program built with pkg-config's flags
+# compiles against the headers and links against both libraries.
+check_development_files() { # installed prefix as the files name it
+    local header pc cflags libs
+    for header in "$source"/platform/usb/include/zarvo/*.h; do
+        same_file "$prefix/include/zarvo/$(basename "$header")" "$header" \
+            "include/zarvo/$(basename "$header")"
+    done
+    for triple in "${library_triples[@]}"; do
+        IFS=: read -r link soname file <<<"$triple"
+        [ "$(readlink "$prefix/$library_dir/$link")" = "$soname" ] &&
+            pass "$library_dir/$link links to $soname" ||
+            fail "$library_dir/$link is no link to $soname"
+    done
+    pc=$prefix/$library_dir/pkgconfig/zarvo.pc
+    if [ ! -f "$pc" ]; then
+        fail "no $library_dir/pkgconfig/zarvo.pc"
+        return
+    fi
+    grep -qx "prefix=$1" "$pc" && pass "zarvo.pc names the prefix $1" ||
+        fail "zarvo.pc does not name the prefix $1: $(grep '^prefix=' "$pc")"
+    command -v pkg-config >/dev/null || return 0
+    export PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$(dirname "$pc")
+    cflags=$(pkg-config --cflags zarvo) libs=$(pkg-config --libs zarvo)
+    unset PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_LIBDIR
+    printf '#include <zarvo/zarvo.h>\n#include <zarvo/zarvo_api.h>\n%s\n' \
+        'int main(void) { return Get_Handle != 0 && USB_Find != 0 ? 0 : 1; }' >"$scratch/uses.c"
+    if cc $cflags "$scratch/uses.c" -o "$scratch/uses" $libs >"$scratch/cc.log" 2>&1; then
+        pass "a program builds with pkg-config's zarvo flags"
+    else
+        fail "a program does not build with pkg-config's zarvo flags ($cflags $libs):"
+        sed 's/^/    /' "$scratch/cc.log"
+    fi
+}
+
+if [ ${#libraries[@]} -gt 0 ]; then
+    case $mode in
+    staged) check_development_files /usr/local ;;
+    package)
+        for file in "$prefix"/include/zarvo/*.h "$prefix/$library_dir/pkgconfig/zarvo.pc"; do
+            [ ! -e "$file" ] || fail "$file is installed without libzarvo-dev"
+        done
+        if in_dpkg --force-depends -i "${deb[libzarvo-dev]}" >"$scratch/dpkg.log" 2>&1; then
+            check_development_files /usr
+        else
+            fail "dpkg --root -i libzarvo-dev:"
+            sed 's/^/    /' "$scratch/dpkg.log"
+        fi
+        ;;
+    esac
+fi
+
+if [ "$mode" = package ]; then
+    check_removal
+    check_upgrade
 fi
 
 if [ $failures -ne 0 ]; then
