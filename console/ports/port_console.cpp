@@ -4,6 +4,7 @@
 #include "common/reply_lines.h"
 #include "common/test_ticket.h"
 #include "common/write_menu.h"
+#include "platform/ports/port_failure.h"
 
 #include <cstdio>
 #include <string_view>
@@ -41,7 +42,8 @@ constexpr std::size_t kReplyMax = 128;
 
 enum class Pass { Next, Skip, End };
 
-// The port of the tool, with the name of the choice that opened it.
+// The port of the tool, with the name of the choice that opened it. Standard output keeps
+// the menus' texts; why a step failed goes to standard error, one line each.
 class CurrentPort : public PrinterLink {
 public:
     explicit CurrentPort(ports::Port& port) : port_(port) {}
@@ -49,12 +51,18 @@ public:
     bool IsOpen() const { return port_.IsOpen(); }
     std::string_view OpenName() const { return openName_; }
 
+    void StartPass(const char* portName) {
+        passName_ = portName;
+        writeFailed_ = false;
+    }
+
     void Open(const char* portName, bool readPass) {
         const ports::PortAccess access = kSerial    ? ports::PortAccess::ReadWrite
                                          : readPass ? ports::PortAccess::ReadOnly
                                                     : ports::PortAccess::WriteOnly;
         if (!port_.Open(portName, access)) {
             std::printf("Could not open %s\n", portName);
+            TellFailure();
             return;
         }
         openName_ = portName;
@@ -63,20 +71,23 @@ public:
         } else {
             port_.Configure(std::nullopt);
         }
+        TellFailure();
     }
 
-    std::size_t Read(IoBuffer& buffer) { return port_.Read(buffer.bytes, kReplyMax); }
+    std::size_t Read(IoBuffer& buffer) {
+        const std::size_t count = port_.Read(buffer.bytes, kReplyMax);
+        TellFailure();
+        return count;
+    }
 
     void WriteText(const IoBuffer& buffer) override {
         const std::size_t n = TextLength(buffer);
         if (n > 0) {
-            port_.Write(buffer.bytes, n);
+            Write(buffer, n);
         }
     }
 
-    void WriteBytes(const IoBuffer& buffer, std::size_t n) override {
-        port_.Write(buffer.bytes, n);
-    }
+    void WriteBytes(const IoBuffer& buffer, std::size_t n) override { Write(buffer, n); }
 
     void Close() {
         port_.Close();
@@ -84,8 +95,40 @@ public:
     }
 
 private:
+    void Write(const IoBuffer& buffer, std::size_t n) {
+        if (!port_.IsOpen()) {
+            return; // closed by a failure earlier in this pass: nothing more is sent
+        }
+        port_.Write(buffer.bytes, n);
+        const std::error_code reason = port_.LastFailure().reason;
+        if (!reason) {
+            return;
+        }
+        // One line for a pass, not one for each piece of a ticket the port does not take.
+        if (!writeFailed_) {
+            TellFailure();
+        }
+        writeFailed_ = true;
+        if (reason != std::errc::timed_out) {
+            Close(); // a failed or hung-up device: the next pass opens it again
+        }
+    }
+
+    void TellFailure() {
+        const ports::PortFailure& failure = port_.LastFailure();
+        if (failure.reason) {
+            std::fflush(stdout); // the reason follows what the menu has said so far
+            std::fprintf(stderr, "%s\n",
+                         ports::DescribePortFailure(passName_, failure.device, failure.action,
+                                                    failure.reason)
+                             .c_str());
+        }
+    }
+
     ports::Port& port_;
     std::string_view openName_;
+    const char* passName_ = "";
+    bool writeFailed_ = false;
 };
 
 void ShowPortReply(const IoBuffer& buffer, std::size_t count) {
@@ -160,6 +203,7 @@ private:
         }
 
         const char* portName = kPorts[portChoice_ - 1].name;
+        port_.StartPass(portName);
         if (port_.IsOpen() && port_.OpenName() != portName) {
             port_.Close(); // a port left open by a write pass, but another one is chosen
         }
