@@ -4,9 +4,7 @@
 
 namespace zarvo {
 
-void ClearIoBuffer(IoBuffer& buffer) {
-    std::memset(buffer.bytes, 0, sizeof buffer.bytes);
-}
+void ClearIoBuffer(IoBuffer& buffer) { std::memset(buffer.bytes, 0, sizeof buffer.bytes); }
 
 std::size_t TextLength(const IoBuffer& buffer) {
     const void* zero = std::memchr(buffer.bytes, 0, sizeof buffer.bytes);

@@ -4,11 +4,11 @@
 // table each and hand its row 0 to the library's enumeration entry.
 #pragma once
 
-#include "zarvo/printer_entry.h"
-
 #include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "zarvo/printer_entry.h"
 
 namespace zarvo {
 

@@ -4,11 +4,11 @@
 // port in sercon and parcon), through the shared IoBuffer.
 #pragma once
 
-#include "io_buffer.h"
-
 #include <array>
 #include <cstddef>
 #include <string_view>
+
+#include "io_buffer.h"
 
 namespace zarvo {
 
