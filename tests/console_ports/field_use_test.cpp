@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zarvo::testing {
@@ -265,6 +267,59 @@ TEST_F(FieldUseTest, HelpVersionAndListPortsAnswerBeforeAnyMenu) {
     RunWithArgs(Tool::Sercon, {"--frobnicate"}, {}, "");
     EXPECT_EQ(Errors(), "sercon: unknown option '--frobnicate'\n"
                         "Try 'sercon --help' for more information.\n");
+}
+
+// In the sticky lock directory a user cannot remove root's stale lock file; it must not
+// block the port for good. The device's flock still decides.
+TEST_F(FieldUseTest, AStaleLockFileThatCannotBeRemovedDoesNotBlockAFreeDevice) {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+        GTEST_SKIP() << "needs root and setpriv to leave a lock file another user cannot remove";
+    }
+    ::chmod(workDir.c_str(), 0755);
+    const std::string device = workDir + "/lp";
+    std::ofstream(device) << "";
+    std::ofstream(errorFile) << "";
+    ASSERT_EQ(::chown(device.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(errorFile.c_str(), kNobody, kNobody), 0);
+    const std::string lockFile = ports::PortLock::LockFilePath(device);
+    struct stat directory {};
+    if (lockFile.empty() ||
+        ::stat(lockFile.substr(0, lockFile.rfind('/')).c_str(), &directory) != 0 ||
+        (directory.st_mode & S_ISVTX) == 0) {
+        GTEST_SKIP() << "the lock directory is not sticky";
+    }
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(gone, nullptr, 0);
+    std::ofstream(lockFile) << gone << "\nparcon\n";
+
+    const std::vector<std::string> argv = {"/usr/bin/setpriv",
+                                           "--reuid=65534",
+                                           "--regid=65534",
+                                           "--clear-groups",
+                                           "/bin/sh",
+                                           "-c",
+                                           "exec \"$0\" 2>" + errorFile,
+                                           PARCON_PATH};
+    const ToolResult free = RunTool(argv, {"ZARVO_LPT1=" + device, "XDG_CONFIG_HOME=" + configHome},
+                                    "2\n1\n1\nok\n99\n", workDir);
+    EXPECT_EQ(free.output.find("Could not open"), std::string::npos) << free.output;
+    EXPECT_EQ(ReadFile(device), "ok");
+    EXPECT_EQ(Errors(), "parcon: port: stale lock file " + lockFile + " (its process " +
+                            std::to_string(gone) +
+                            " is gone) cannot be removed: Operation not permitted; the port is "
+                            "used while nobody holds the device's flock\n");
+
+    const int holder = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const ToolResult held = RunTool(argv, {"ZARVO_LPT1=" + device, "XDG_CONFIG_HOME=" + configHome},
+                                    "2\n1\n1\nno\n99\n", workDir);
+    EXPECT_NE(held.output.find("Could not open LPT1:\n"), std::string::npos) << held.output;
+    ::close(holder);
+    fs::remove(lockFile);
 }
 
 } // namespace
