@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
@@ -124,8 +125,15 @@ CommandLine ParseCommandLine(int argc, char** argv, const ProgramDescription& pr
         if (got == '?' || got == ':') {
             if (!refused) {
                 const std::string given = argv[optind - 1];
-                refused = got == '?' ? "unknown option '" + given + "'"
-                                     : "option '" + given + "' needs a value";
+                const std::string name = given.substr(0, given.find('='));
+                const bool valueForAFlag =
+                    got == '?' && name.size() < given.size() &&
+                    std::any_of(all.begin(), all.end(), [&](const OptionSpec& spec) {
+                        return spec.valueName == nullptr && name == std::string("--") + spec.name;
+                    });
+                refused = valueForAFlag ? "option '" + name + "' takes no value"
+                          : got == '?'  ? "unknown option '" + given + "'"
+                                        : "option '" + given + "' needs a value";
             }
             continue;
         }
