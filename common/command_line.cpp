@@ -124,7 +124,12 @@ CommandLine ParseCommandLine(int argc, char** argv, const ProgramDescription& pr
     for (int got; (got = ::getopt_long(argc, argv, ":", table.data(), nullptr)) != -1;) {
         if (got == '?' || got == ':') {
             if (!refused) {
-                const std::string given = argv[optind - 1];
+                // A short option has no entry of its own in argv ("-zq" holds two); getopt
+                // names it by its character, while a long one is named by its table value
+                // (1.., below any printable character) or 0.
+                const bool shortOption = got == '?' && optopt > ' ';
+                const std::string given =
+                    shortOption ? std::string{'-', static_cast<char>(optopt)} : argv[optind - 1];
                 const std::string name = given.substr(0, given.find('='));
                 const bool valueForAFlag =
                     got == '?' && name.size() < given.size() &&

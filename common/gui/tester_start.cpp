@@ -5,17 +5,32 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace zarvo::gui {
 namespace {
 
-bool Given(int argc, char** argv, const char* argument) {
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], argument) == 0) {
-            return true;
+// The arguments without the toolkit's own options: Qt writes them with one dash ("-platform
+// offscreen", "-reverse"), and a word after one is taken for its value.
+std::vector<char*> WithoutToolkitOptions(int argc, char** argv) {
+    std::vector<char*> kept{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") {
+            kept.insert(kept.end(), argv + i, argv + argc);
+            break;
         }
+        if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                ++i;
+            }
+            continue;
+        }
+        kept.push_back(argv[i]);
     }
-    return false;
+    kept.push_back(nullptr);
+    return kept;
 }
 
 QString MapHeader(std::span<const std::string_view> ports) {
@@ -33,15 +48,14 @@ QString MapHeader(std::span<const std::string_view> ports) {
 
 std::optional<int> AnswerBeforeWindow(int argc, char** argv, const ProgramDescription& program,
                                       std::span<const std::string_view> ports) {
-    if (auto status = AnswerHelpOrVersion(argc, argv, program)) {
-        return status;
-    }
-    if (ports.empty() || !Given(argc, argv, "--list-ports")) {
-        return std::nullopt;
-    }
-    const CommandLine commandLine = ParseCommandLine(argc, argv, program);
+    std::vector<char*> ours = WithoutToolkitOptions(argc, argv);
+    const CommandLine commandLine =
+        ParseCommandLine(static_cast<int>(ours.size()) - 1, ours.data(), program);
     if (commandLine.exitStatus) {
         return commandLine.exitStatus;
+    }
+    if (ports.empty() || !commandLine.Has(kListPortsOption.name)) {
+        return std::nullopt;
     }
     SetUpPorts(commandLine, program.program);
     return ListPorts(ports);
@@ -55,9 +69,6 @@ std::optional<int> StartFromCommandLine(int argc, char** argv, const ProgramDesc
     }
     if (!ports.empty()) {
         SetUpPorts(commandLine, program.program);
-        if (commandLine.Has(kListPortsOption.name)) {
-            return ListPorts(ports); // given in a form the first step did not see (a prefix)
-        }
     }
     if (const auto paths = commandLine.Values(kLogOption.name); !paths.empty()) {
         StartLogFile(QString::fromLocal8Bit(paths.back().c_str()),

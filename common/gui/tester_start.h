@@ -1,14 +1,15 @@
 // tester_start.h - the command line of a windowed tester, in the two steps its toolkit needs.
 //
 //   AnswerBeforeWindow(argc, argv, program, ports)
-//       before the QApplication exists, so these work without a display: --help and
-//       --version; and, for a tester with ports, --list-ports (with the --port options given)
+//       before the QApplication exists, so these work without a display: the command line
+//       without the toolkit's one-dash options (-platform offscreen, -reverse): --help,
+//       --version, an unknown option or stray argument (status 2); and, for a tester with
+//       ports, --list-ports with the --port options given
 //   StartFromCommandLine(argc, argv, program, ports)
-//       after the QApplication has taken out its own options (-platform, -style, ...): the
-//       rest of the command line; an unknown option ends the program with status 2. Then the
-//       port map (--port, port_options.h) and --log FILE (log_file.h), whose header line
-//       names the program, its version and the port map (or, with no ports, the USB vendor
-//       asked for)
+//       after the QApplication has taken out its own options: the whole command line again
+//       (a one-dash option the toolkit did not know is refused now); then the port map
+//       (--port, port_options.h) and --log FILE (log_file.h), whose header line names the
+//       program, its version and the port map (or, with no ports, the USB vendor asked for)
 // Each returns the exit status when the program is to end now, nothing when it goes on.
 #pragma once
 

@@ -85,6 +85,7 @@ TEST(CommandLineTest, RefusalsSayWhyAndEndWithStatusTwo) {
     for (const Case& c : {
              Case{{"--bogus"}, "unknown option '--bogus'"},
              Case{{"-x"}, "unknown option '-x'"},
+             Case{{"-zq"}, "unknown option '-z'"},
              Case{{"--port"}, "option '--port' needs a value"},
              Case{{"--list-ports=yes"}, "option '--list-ports' takes no value"},
              Case{{"stray"}, "unexpected argument 'stray'"},
