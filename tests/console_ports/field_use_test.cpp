@@ -2,6 +2,7 @@
 // on standard error while standard output keeps its texts; a printer that hangs up; the
 // command line answered before any menu.
 #include "port_tool_fixture.h"
+#include "tests/ports/pty_pair.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -21,43 +22,6 @@ std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// A pseudo-terminal whose printer side the test can take away, as an unplugged adapter.
-class UnpluggablePty {
-public:
-    UnpluggablePty() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-            std::abort();
-        }
-        char name[128];
-        ::ptsname_r(master_, name, sizeof name);
-        path = name;
-    }
-    ~UnpluggablePty() { Unplug(); }
-
-    std::string Take() {
-        std::string bytes;
-        char block[512];
-        ssize_t got;
-        while ((got = ::read(master_, block, sizeof block)) > 0) {
-            bytes.append(block, static_cast<std::size_t>(got));
-        }
-        return bytes;
-    }
-    void MakeNonBlocking() { ::fcntl(master_, F_SETFL, O_NONBLOCK); }
-    void Unplug() {
-        if (master_ >= 0) {
-            ::close(master_);
-            master_ = -1;
-        }
-    }
-
-    std::string path;
-
-private:
-    int master_ = -1;
-};
 
 class FieldUseTest : public PortToolTest {
 protected:
@@ -182,13 +146,15 @@ TEST_F(FieldUseTest, AFailedOpenSaysWhyOnStandardErrorOnly) {
 
 TEST_F(FieldUseTest, AHangUpEndsThePassClosesThePortAndTheNextPassOpensAgain) {
     for (const bool duringWrite : {false, true}) {
-        UnpluggablePty pty;
-        pty.MakeNonBlocking();
-        auto tool = StartWithEnv(Tool::Sercon, {"ZARVO_COM1=" + pty.path});
+        // The printer's side of a pseudo-terminal, which the test takes away as an unplugged
+        // adapter goes.
+        auto pty = std::make_unique<ports::testing::PtyPair>();
+        const std::string device = pty->path;
+        auto tool = StartWithEnv(Tool::Sercon, {"ZARVO_COM1=" + device});
         // A write pass leaves sercon's port open; then the printer goes away.
         tool->Send("2\n1\n1\nfirst\n");
         ASSERT_TRUE(tool->WaitForOutput(kEnterText + kFunctionMenu, kShort));
-        pty.Unplug();
+        pty.reset();
         std::size_t from = tool->Output().size();
         if (duringWrite) {
             tool->Send("2\n1\n1\nsecond\n"); // the write fails: nothing on standard output
@@ -202,8 +168,8 @@ TEST_F(FieldUseTest, AHangUpEndsThePassClosesThePortAndTheNextPassOpensAgain) {
         ASSERT_TRUE(tool->WaitForOutput(kCom1Refused, kShort, from)) << tool->Output();
         EXPECT_EQ(tool->Finish(), 0);
         const std::string action = duringWrite ? "write" : "read";
-        EXPECT_EQ(Errors(), "COM1: cannot " + action + " " + pty.path +
-                                ": Input/output error\nCOM1: cannot open " + pty.path +
+        EXPECT_EQ(Errors(), "COM1: cannot " + action + " " + device +
+                                ": Input/output error\nCOM1: cannot open " + device +
                                 ": No such file or directory; see --list-ports\n")
             << action;
     }

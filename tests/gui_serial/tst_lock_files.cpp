@@ -3,6 +3,7 @@
 #include "platform/ports/port.h"
 #include "platform/ports/port_lock.h"
 #include "platform/qt/serial_line.h"
+#include "tests/ports/pty_pair.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,26 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A pseudo-terminal held open on both sides, so its device stays while the test runs.
-struct Pty {
-    Pty() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ::grantpt(master);
-        ::unlockpt(master);
-        char name[128];
-        ::ptsname_r(master, name, sizeof name);
-        path = name;
-        held = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    }
-    ~Pty() {
-        ::close(held);
-        ::close(master);
-    }
-    int master = -1;
-    int held = -1;
-    std::string path;
-};
 
 pid_t GonePid() {
     const pid_t child = ::fork();
@@ -99,7 +80,7 @@ void LockFilesTest::eachContentIsJudgedAlikeByBothFamilies() {
     QFETCH(bool, stale);
     const Family family =
         QString(QTest::currentDataTag()).startsWith("console") ? Family::Console : Family::Tester;
-    Pty pty;
+    zarvo::ports::testing::PtyPair pty;
     const std::string lockPath = zarvo::ports::PortLock::LockFilePath(pty.path);
     if (lockPath.empty())
         QSKIP("no writable lock directory on this machine");
