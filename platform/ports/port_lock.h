@@ -4,8 +4,8 @@
 //   - flock(2) on the open device (LOCK_EX | LOCK_NB);
 //   - a lock file in the system's lock directory, as QSerialPort and the UUCP family do.
 // TIOCEXCL would not stop root, so the kit takes and honours both. A port counts as held when
-// either lock is held by someone else; a lock file whose process is gone is stale and does
-// not block (it is removed and taken).
+// either lock is held by someone else; a stale lock file (below) does not block (it is
+// removed and taken).
 //
 // Lock file, the format QSerialPort (through QLockFile) writes and reads:
 //   directory  the first writable of /var/lock, /etc/locks, /var/spool/locks,
