@@ -7,6 +7,7 @@
 #include "platform/ports/port_failure.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #ifndef ZARVO_SERIAL_BUILD
@@ -82,12 +83,16 @@ public:
 
     void WriteText(const IoBuffer& buffer) override {
         const std::size_t n = TextLength(buffer);
-        if (n > 0) {
-            Write(buffer, n);
+        if (n > 0 && Write(buffer, n) < n) {
+            TellWriteFailure();
         }
     }
 
-    void WriteBytes(const IoBuffer& buffer, std::size_t n) override { Write(buffer, n); }
+    void WriteBytes(const IoBuffer& buffer, std::size_t n) override {
+        if (Write(buffer, n) < n) {
+            TellWriteFailure();
+        }
+    }
 
     void Close() {
         port_.Close();
@@ -95,34 +100,41 @@ public:
     }
 
 private:
-    void Write(const IoBuffer& buffer, std::size_t n) {
+    // Sends n bytes of the buffer and returns how many the port took. A failed or hung-up
+    // device is closed: nothing more goes out in this pass, and the next pass opens it again.
+    std::size_t Write(const IoBuffer& buffer, std::size_t n) {
         if (!port_.IsOpen()) {
-            return; // closed by a failure earlier in this pass: nothing more is sent
+            return 0;
         }
-        port_.Write(buffer.bytes, n);
+        const std::size_t taken = port_.Write(buffer.bytes, n);
         const std::error_code reason = port_.LastFailure().reason;
-        if (!reason) {
-            return;
+        if (reason && reason != std::errc::timed_out) {
+            Close();
         }
-        // One line for a pass, not one for each piece of a ticket the port does not take.
+        return taken;
+    }
+
+    // Why the port's last call failed, as the user reads it; empty when it did not fail.
+    std::string FailureLine() const {
+        const ports::PortFailure& failure = port_.LastFailure();
+        return failure.reason ? ports::DescribePortFailure(passName_, failure.device,
+                                                           failure.action, failure.reason)
+                              : std::string();
+    }
+
+    void TellFailure() const {
+        if (const std::string line = FailureLine(); !line.empty()) {
+            std::fflush(stdout); // the reason follows what the menu has said so far
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
+
+    // One line for a pass, not one for each piece of a ticket the port does not take.
+    void TellWriteFailure() {
         if (!writeFailed_) {
             TellFailure();
         }
         writeFailed_ = true;
-        if (reason != std::errc::timed_out) {
-            Close(); // a failed or hung-up device: the next pass opens it again
-        }
-    }
-
-    void TellFailure() {
-        const ports::PortFailure& failure = port_.LastFailure();
-        if (failure.reason) {
-            std::fflush(stdout); // the reason follows what the menu has said so far
-            std::fprintf(stderr, "%s\n",
-                         ports::DescribePortFailure(passName_, failure.device, failure.action,
-                                                    failure.reason)
-                             .c_str());
-        }
     }
 
     ports::Port& port_;

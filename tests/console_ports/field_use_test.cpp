@@ -157,8 +157,10 @@ TEST_F(FieldUseTest, AHangUpEndsThePassClosesThePortAndTheNextPassOpensAgain) {
         pty.reset();
         std::size_t from = tool->Output().size();
         if (duringWrite) {
-            tool->Send("2\n1\n1\nsecond\n"); // the write fails: nothing on standard output
-            ASSERT_TRUE(tool->WaitForOutput(kEnterText + kFunctionMenu, kShort, from));
+            // The ticket's first write fails; the other 24 send nothing and say nothing more,
+            // and standard output keeps its texts.
+            tool->Send("2\n1\n3\n");
+            ASSERT_TRUE(tool->WaitForOutput(kWriteMenu + kFunctionMenu, kShort, from));
         } else {
             tool->Send("1\n1\n");
             ASSERT_TRUE(tool->WaitForOutput("\nNothing was read from port COM1:\n", kShort, from));
