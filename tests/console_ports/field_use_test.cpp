@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -288,6 +289,51 @@ TEST_F(FieldUseTest, AStaleLockFileThatCannotBeRemovedDoesNotBlockAFreeDevice) {
     EXPECT_NE(held.output.find("Could not open LPT1:\n"), std::string::npos) << held.output;
     ::close(holder);
     fs::remove(lockFile);
+}
+
+// A device of group dialout that this user is not in: the listing and the failed open both
+// name the group and the command that lets the user in.
+TEST_F(FieldUseTest, ARefusedDeviceNamesItsGroupAndTheFix) {
+    const group* dialout = ::getgrnam("dialout");
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 || dialout == nullptr) {
+        GTEST_SKIP() << "needs root, setpriv and a group dialout to run as a user outside it";
+    }
+    ::chmod(workDir.c_str(), 0755);
+    ::chmod(configHome.c_str(), 0755);
+    const std::string device = workDir + "/ttyUSB0";
+    std::ofstream(device) << "";
+    ASSERT_EQ(::chown(device.c_str(), 0, dialout->gr_gid), 0);
+    ::chmod(device.c_str(), 0660);
+    std::ofstream(errorFile) << "";
+    ASSERT_EQ(::chown(errorFile.c_str(), 65534, 65534), 0);
+    const auto asNobody = [&](const std::string& arguments, std::string_view input) {
+        const std::vector<std::string> argv = {"/usr/bin/setpriv",
+                                               "--reuid=65534",
+                                               "--regid=65534",
+                                               "--clear-groups",
+                                               "/bin/sh",
+                                               "-c",
+                                               "exec \"$0\" " + arguments + " 2>" + errorFile,
+                                               SERCON_PATH};
+        return RunTool(argv, {"ZARVO_COM1=" + device, "XDG_CONFIG_HOME=" + configHome}, input,
+                       workDir);
+    };
+    const std::string fix = "sudo usermod -aG dialout $USER";
+
+    const ToolResult listing = asNobody("--list-ports", "");
+    EXPECT_NE(listing.output.find("  COM1:  " + device +
+                                  "  (ZARVO_COM1)  no access: group "
+                                  "dialout (" +
+                                  fix + ")\n"),
+              std::string::npos)
+        << listing.output;
+
+    const ToolResult open = asNobody("", "1\n1\n99\n");
+    EXPECT_EQ(open.output,
+              kSerconBanner + kFunctionMenu + kSerconPortMenu + kCom1Refused + kFunctionMenu);
+    EXPECT_EQ(Errors(), "COM1: cannot open " + device +
+                            ": Permission denied; the device belongs to group dialout: " + fix +
+                            ", then log in again\n");
 }
 
 } // namespace
