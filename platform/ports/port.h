@@ -24,7 +24,8 @@
 // translation, no XON/XOFF in either direction, no signals, receiver on. With a SerialLine
 // also the speed, 8/7 data bits, parity and stop bits. Everything else (hardware handshake,
 // modem lines, ...) stays as the port had it. A device that is no terminal (a parallel
-// printer port, a file) keeps what it has; a refused setting is skipped without a word.
+// printer port, a file) keeps what it has; settings the device refuses are skipped, and
+// LastFailure() tells it.
 //
 // Read(into, capacity) stores at most capacity bytes and returns their count, ending at the
 // first of: capacity bytes stored; readInterval of silence after a byte (counted only once
