@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +50,7 @@ class LockFilesTest : public QObject {
 private slots:
     void eachContentIsJudgedAlikeByBothFamilies_data();
     void eachContentIsJudgedAlikeByBothFamilies();
+    void aStaleLockAnotherUserCannotRemoveDoesNotBlockAFreeDevice();
 };
 
 void LockFilesTest::eachContentIsJudgedAlikeByBothFamilies_data() {
@@ -94,6 +97,46 @@ void LockFilesTest::eachContentIsJudgedAlikeByBothFamilies() {
                                                        std::chrono::seconds(ageSeconds));
     }
     QCOMPARE(OpensIn(family, pty.path), stale);
+    std::filesystem::remove(lockPath);
+}
+
+// In the sticky lock directory a user cannot remove root's stale lock file, nor can
+// QSerialPort's own lock get past it; the device's flock decides instead, in both families.
+void LockFilesTest::aStaleLockAnotherUserCannotRemoveDoesNotBlockAFreeDevice() {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() != 0)
+        QSKIP("needs root to leave a lock file another user cannot remove");
+    zarvo::ports::testing::PtyPair pty;
+    const std::string lockPath = zarvo::ports::PortLock::LockFilePath(pty.path);
+    struct stat directory {};
+    if (lockPath.empty() ||
+        ::stat(lockPath.substr(0, lockPath.rfind('/')).c_str(), &directory) != 0 ||
+        (directory.st_mode & S_ISVTX) == 0)
+        QSKIP("the lock directory is not sticky");
+    QCOMPARE(::chmod(pty.path.c_str(), 0666), 0);
+    {
+        QFile lock(QString::fromStdString(lockPath));
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(QByteArray::number(GonePid()) + "\nsertester2\n");
+    }
+    for (const Family family : {Family::Console, Family::Tester}) {
+        for (const bool flockHeld : {false, true}) {
+            const int holder = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (flockHeld)
+                QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+                ::_exit(!dropped ? 2 : OpensIn(family, pty.path) ? 1 : 0);
+            }
+            int status = -1;
+            ::waitpid(child, &status, 0);
+            ::close(holder);
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), flockHeld ? 0 : 1);
+        }
+    }
+    QVERIFY2(std::filesystem::exists(lockPath), "the other user's file stays");
     std::filesystem::remove(lockPath);
 }
 
