@@ -11,8 +11,12 @@
 
 namespace zarvo {
 
-const char kPortEnvironment[] =
+const char kSerialPortEnvironment[] =
     "  ZARVO_COM1..ZARVO_COM3  the device of a serial port, e.g. /dev/ttyUSB0\n"
+    "  ZARVO_DEBUG=1           trace every port call on standard error\n"
+    "  XDG_CONFIG_HOME         the folder of the user's ports.conf (default ~/.config)\n";
+
+const char kParallelPortEnvironment[] =
     "  ZARVO_LPT1..ZARVO_LPT4  the device of a parallel port, e.g. /dev/usb/lp0\n"
     "  ZARVO_DEBUG=1           trace every port call on standard error\n"
     "  XDG_CONFIG_HOME         the folder of the user's ports.conf (default ~/.config)\n";

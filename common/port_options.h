@@ -2,8 +2,9 @@
 // testers: --port, --list-ports, and what their --help says of the port map.
 //
 //   kPortOption, kListPortsOption   the two options, for a program's option table
-//   kPortEnvironment, kPortFiles,   the variables and files of the port map and the order in
-//   kPortPrecedence                 which they count, for --help
+//   kSerialPortEnvironment,         the variables of the serial or the parallel ports, the
+//   kParallelPortEnvironment,       files of the port map and the order in which they count,
+//   kPortFiles, kPortPrecedence     for --help
 //   SetUpPorts(commandLine, program)
 //       gives the port layer the --port options and the port reporter: each --port that is
 //       no NAME=DEVICE and each skipped line of a map file is told on standard error as
@@ -26,7 +27,8 @@ inline constexpr OptionSpec kPortOption{
 inline constexpr OptionSpec kListPortsOption{
     "list-ports", nullptr, "list the ports, their devices and the devices found, then exit"};
 
-extern const char kPortEnvironment[];
+extern const char kSerialPortEnvironment[];
+extern const char kParallelPortEnvironment[];
 extern const char kPortFiles[];
 extern const char kPortPrecedence[];
 

@@ -28,7 +28,7 @@ constexpr zarvo::OptionSpec kOptions[] = {zarvo::kPortOption, zarvo::kListPortsO
 
 int main(int argc, char** argv) {
     const zarvo::ProgramDescription program{
-        kProgram, kSummary, kOptions, zarvo::kPortEnvironment,
+        kProgram, kSummary, kOptions, zarvo::kSerialPortEnvironment,
         std::string(zarvo::kPortFiles) +
             "  hp_id.prn, zts_test.txt                the test files, from the program's folder\n" +
             zarvo::kPortPrecedence};
