@@ -1,5 +1,7 @@
 #include "common/gui/message_log.h"
 
+#include "common/gui/log_file.h"
+
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -14,6 +16,10 @@ MessageLog::MessageLog(QPlainTextEdit* box) : box_(box) {
     box_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A --log file that could not be written is said where the user looks first.
+    if (const QString notice = TakeLogFileNotice(); !notice.isEmpty()) {
+        AddMessage(notice);
+    }
 }
 
 void MessageLog::AddMessage(const QString& text) {
@@ -33,6 +39,7 @@ void MessageLog::AddMessage(const QString& text) {
     end.insertText(line);
 
     vertical->setValue(top);
+    MirrorToLogFile(text);
 }
 
 void MessageLog::ClearMessages() {

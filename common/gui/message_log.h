@@ -11,6 +11,8 @@
 // Nothing scrolls the box to its newest line: an append keeps the part of the log the user
 // is looking at in view. The user scrolls.
 //
+// With --log FILE (log_file.h) every text added is also written to that file.
+//
 // In the box a CR LF (and a lone CR or LF) of a message is shown as a line break. Text()
 // gives the log back as the tools write it: every line break as CR LF, so after
 // AddMessage("a") and AddMessage("\r\nb") Text() is "a\r\n\r\nb\r\n".

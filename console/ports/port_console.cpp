@@ -4,8 +4,10 @@
 #include "common/reply_lines.h"
 #include "common/test_ticket.h"
 #include "common/write_menu.h"
+#include "platform/ports/port_failure.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #ifndef ZARVO_SERIAL_BUILD
@@ -41,7 +43,8 @@ constexpr std::size_t kReplyMax = 128;
 
 enum class Pass { Next, Skip, End };
 
-// The port of the tool, with the name of the choice that opened it.
+// The port of the tool, with the name of the choice that opened it. Standard output keeps
+// the menus' texts; why a step failed goes to standard error, one line each.
 class CurrentPort : public PrinterLink {
 public:
     explicit CurrentPort(ports::Port& port) : port_(port) {}
@@ -49,12 +52,18 @@ public:
     bool IsOpen() const { return port_.IsOpen(); }
     std::string_view OpenName() const { return openName_; }
 
+    void StartPass(const char* portName) {
+        passName_ = portName;
+        writeFailed_ = false;
+    }
+
     void Open(const char* portName, bool readPass) {
         const ports::PortAccess access = kSerial    ? ports::PortAccess::ReadWrite
                                          : readPass ? ports::PortAccess::ReadOnly
                                                     : ports::PortAccess::WriteOnly;
         if (!port_.Open(portName, access)) {
             std::printf("Could not open %s\n", portName);
+            TellFailure();
             return;
         }
         openName_ = portName;
@@ -63,19 +72,26 @@ public:
         } else {
             port_.Configure(std::nullopt);
         }
+        TellFailure();
     }
 
-    std::size_t Read(IoBuffer& buffer) { return port_.Read(buffer.bytes, kReplyMax); }
+    std::size_t Read(IoBuffer& buffer) {
+        const std::size_t count = port_.Read(buffer.bytes, kReplyMax);
+        TellFailure();
+        return count;
+    }
 
     void WriteText(const IoBuffer& buffer) override {
         const std::size_t n = TextLength(buffer);
-        if (n > 0) {
-            port_.Write(buffer.bytes, n);
+        if (n > 0 && Write(buffer, n) < n) {
+            TellWriteFailure();
         }
     }
 
     void WriteBytes(const IoBuffer& buffer, std::size_t n) override {
-        port_.Write(buffer.bytes, n);
+        if (Write(buffer, n) < n) {
+            TellWriteFailure();
+        }
     }
 
     void Close() {
@@ -84,8 +100,47 @@ public:
     }
 
 private:
+    // Sends n bytes of the buffer and returns how many the port took. A failed or hung-up
+    // device is closed: nothing more goes out in this pass, and the next pass opens it again.
+    std::size_t Write(const IoBuffer& buffer, std::size_t n) {
+        if (!port_.IsOpen()) {
+            return 0;
+        }
+        const std::size_t taken = port_.Write(buffer.bytes, n);
+        const std::error_code reason = port_.LastFailure().reason;
+        if (reason && reason != std::errc::timed_out) {
+            Close();
+        }
+        return taken;
+    }
+
+    // Why the port's last call failed, as the user reads it; empty when it did not fail.
+    std::string FailureLine() const {
+        const ports::PortFailure& failure = port_.LastFailure();
+        return failure.reason ? ports::DescribePortFailure(passName_, failure.device,
+                                                           failure.action, failure.reason)
+                              : std::string();
+    }
+
+    void TellFailure() const {
+        if (const std::string line = FailureLine(); !line.empty()) {
+            std::fflush(stdout); // the reason follows what the menu has said so far
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
+
+    // One line for a pass, not one for each piece of a ticket the port does not take.
+    void TellWriteFailure() {
+        if (!writeFailed_) {
+            TellFailure();
+        }
+        writeFailed_ = true;
+    }
+
     ports::Port& port_;
     std::string_view openName_;
+    const char* passName_ = "";
+    bool writeFailed_ = false;
 };
 
 void ShowPortReply(const IoBuffer& buffer, std::size_t count) {
@@ -160,6 +215,7 @@ private:
         }
 
         const char* portName = kPorts[portChoice_ - 1].name;
+        port_.StartPass(portName);
         if (port_.IsOpen() && port_.OpenName() != portName) {
             port_.Close(); // a port left open by a write pass, but another one is chosen
         }

@@ -1,30 +1,196 @@
 #include "device_map.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
 
 namespace zarvo::ports {
+namespace {
 
-std::string DevicePathForPort(std::string_view portName) {
+constexpr char kNoPortHint[] = " is no port (COM1..COM3, LPT1..LPT4)";
+constexpr char kBuiltInOrigin[] = "built-in default";
+constexpr char kSystemFile[] = "/etc/zarvo-kit/ports.conf";
+
+std::vector<PortAssignment>& ProgramOptions() {
+    static std::vector<PortAssignment> options;
+    return options;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// "NAME=DEVICE"; on failure problem says why, after the text itself.
+std::optional<PortAssignment> ParseAssignment(std::string_view text, std::string& problem) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        problem = "expected NAME=DEVICE, e.g. COM1=/dev/ttyUSB0";
+        return std::nullopt;
+    }
+    const std::string_view name = Trimmed(text.substr(0, equals));
+    const std::string_view device = Trimmed(text.substr(equals + 1));
+    PortAssignment assignment{CanonicalPortName(name), std::string(device)};
+    if (assignment.name.empty()) {
+        problem = std::string(name.empty() ? "an empty name" : name) + kNoPortHint;
+        return std::nullopt;
+    }
+    if (device.empty()) {
+        problem = "no device for " + assignment.name;
+        return std::nullopt;
+    }
+    return assignment;
+}
+
+struct FileLine {
+    std::optional<PortAssignment> assignment; // nothing for a comment or blank line
+    std::string problem;                      // set for a line that was skipped
+    std::string text;                         // the line as it stands, for the message
+};
+
+FileLine ParseFileLine(std::string_view line) {
+    line = Trimmed(line);
+    if (line.empty() || line.front() == '#') {
+        return {};
+    }
+    const std::string_view whole = line;
+    for (std::size_t at = line.find('#'); at != std::string_view::npos;
+         at = line.find('#', at + 1)) {
+        if (line[at - 1] == ' ' || line[at - 1] == '\t') {
+            line = Trimmed(line.substr(0, at));
+            break;
+        }
+    }
+    FileLine parsed;
+    parsed.text = whole;
+    parsed.assignment = ParseAssignment(line, parsed.problem);
+    return parsed;
+}
+
+// Reads path line by line; visit(lineNumber, parsed) for each. False when the file exists
+// but cannot be read (errno tells why).
+template <typename Visit> bool ReadMapFile(const std::string& path, Visit visit) {
+    if (path.empty()) {
+        return true;
+    }
+    std::ifstream file(path);
+    if (!file) {
+        return errno == ENOENT || errno == ENOTDIR;
+    }
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        visit(number, ParseFileLine(line));
+    }
+    return !file.bad();
+}
+
+std::optional<PortMapping> MapFromFile(const std::string& path, const std::string& name,
+                                       MappingSource source) {
+    std::optional<PortMapping> found;
+    ReadMapFile(path, [&](int number, const FileLine& parsed) {
+        if (parsed.assignment && parsed.assignment->name == name) {
+            found =
+                PortMapping{parsed.assignment->device, source, path + ":" + std::to_string(number)};
+        }
+    });
+    return found;
+}
+
+std::string UserFile() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') {
+        return std::string(config) + "/zarvo-kit/ports.conf";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        return std::string(home) + "/.config/zarvo-kit/ports.conf";
+    }
+    return {};
+}
+
+} // namespace
+
+std::string CanonicalPortName(std::string_view portName) {
     if (portName.ends_with(':')) {
         portName.remove_suffix(1);
     }
-    if (portName.size() != 4 || portName[3] < '1' || portName[3] > '9') {
+    const auto* known = std::find(std::begin(kPortNames), std::end(kPortNames), portName);
+    return known == std::end(kPortNames) ? std::string() : std::string(*known);
+}
+
+bool ParsePortOption(std::string_view text, PortAssignment& into, std::string& problem) {
+    std::string why;
+    const std::optional<PortAssignment> parsed = ParseAssignment(text, why);
+    if (!parsed) {
+        problem = "--port " + std::string(text) + " ignored: " + why;
+        return false;
+    }
+    into = *parsed;
+    return true;
+}
+
+void SetPortOptions(std::vector<PortAssignment> options) {
+    ProgramOptions() = std::move(options);
+}
+
+DeviceMapSources SystemDeviceMapSources() {
+    return {ProgramOptions(), UserFile(), kSystemFile, true};
+}
+
+PortMapping MapPort(std::string_view portName, const DeviceMapSources& sources) {
+    const std::string name = CanonicalPortName(portName);
+    if (name.empty()) {
         return {};
     }
-    const std::string_view kind = portName.substr(0, 3);
-    const char* defaultStem = nullptr;
-    if (kind == "COM") {
-        defaultStem = "/dev/ttyS";
-    } else if (kind == "LPT") {
-        defaultStem = "/dev/lp";
-    } else {
-        return {};
+    // The last option for a name wins, as a later line of a file does.
+    for (auto option = sources.options.rbegin(); option != sources.options.rend(); ++option) {
+        if (option->name == name) {
+            return {option->device, MappingSource::Option, "--port"};
+        }
     }
-    const std::string variable = "ZARVO_" + std::string(portName);
-    if (const char* chosen = std::getenv(variable.c_str()); chosen != nullptr && *chosen != '\0') {
-        return chosen;
+    const std::string variable = "ZARVO_" + name;
+    if (const char* chosen = std::getenv(variable.c_str());
+        sources.readVariables && chosen != nullptr && *chosen != '\0') {
+        return {chosen, MappingSource::Variable, variable};
     }
-    return defaultStem + std::to_string(portName[3] - '1');
+    if (auto mapping = MapFromFile(sources.userFile, name, MappingSource::UserFile)) {
+        return *mapping;
+    }
+    if (auto mapping = MapFromFile(sources.systemFile, name, MappingSource::SystemFile)) {
+        return *mapping;
+    }
+    const bool serial = name.starts_with("COM");
+    return {(serial ? "/dev/ttyS" : "/dev/lp") + std::to_string(name[3] - '1'),
+            MappingSource::BuiltIn, kBuiltInOrigin};
+}
+
+std::vector<std::string> CheckDeviceMap(const DeviceMapSources& sources) {
+    std::vector<std::string> problems;
+    for (const std::string* path : {&sources.userFile, &sources.systemFile}) {
+        const bool readable = ReadMapFile(*path, [&](int number, const FileLine& parsed) {
+            if (!parsed.problem.empty()) {
+                problems.push_back(*path + ":" + std::to_string(number) + ": \"" + parsed.text +
+                                   "\" ignored: " + parsed.problem);
+            }
+        });
+        if (!readable) {
+            problems.push_back(*path + ": cannot read: " + std::strerror(errno));
+        }
+    }
+    return problems;
+}
+
+std::string DevicePathForPort(std::string_view portName) {
+    return MapPort(portName, SystemDeviceMapSources()).device;
 }
 
 } // namespace zarvo::ports

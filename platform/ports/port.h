@@ -6,9 +6,14 @@
 //   Read(into, capacity)    a timed read (below)
 //   Write(bytes, n)         a bounded write (below)
 //   Close()                 let go of the port; harmless when none is open
+//   LastFailure()           why the last call failed: action, device and the system's reason
 //
 // The layer prints nothing and throws nothing: Open reports failure by its result, every
-// other call by what it returns. At most one device is open per Port.
+// other call by what it returns, and LastFailure() keeps the reason (port_failure.h makes a
+// line of it for the user). Each call of Open, OpenDevice, Configure, Read and Write clears
+// it first, so after a call that did what it should the reason is empty. With the port
+// reporter tracing (port_report.h) each of those calls is traced with its result. At most
+// one device is open per Port.
 //
 // Open: the device must exist (nothing is created); it is opened with the access asked for,
 // and fails when it is missing, refused, or held by another program (flock or lock file,
@@ -19,16 +24,26 @@
 // translation, no XON/XOFF in either direction, no signals, receiver on. With a SerialLine
 // also the speed, 8/7 data bits, parity and stop bits. Everything else (hardware handshake,
 // modem lines, ...) stays as the port had it. A device that is no terminal (a parallel
-// printer port, a file) keeps what it has; a refused setting is skipped without a word.
+// printer port, a file) keeps what it has; settings the device refuses are skipped, and
+// LastFailure() tells it.
 //
 // Read(into, capacity) stores at most capacity bytes and returns their count, ending at the
 // first of: capacity bytes stored; readInterval of silence after a byte (counted only once
 // a byte has come); readPerByte * capacity + readConstant in all (1330 ms for 128 bytes with
 // the default time-outs). A failed or hung-up device ends it early with what it has (0 when
-// nothing came).
+// nothing came), and LastFailure() tells it ("read", EIO for a hang-up); a read that simply
+// ends with nothing or less is no failure.
 //
 // Write(bytes, n) hands the bytes to the device for at most writePerByte * n + writeConstant
-// (60 ms for one byte) and returns how many it took; the rest is dropped.
+// (60 ms for one byte) and returns how many it took; the rest is dropped. LastFailure() is
+// "write" with ETIMEDOUT when the device took too little in time, or the system's reason
+// (EIO for a hang-up) when it failed.
+//
+// Failures an open reports: a name that maps to no device ("open", ENOENT, no device); the
+// lock file held by a live program or refused ("lock", EBUSY or the system's reason); the
+// device missing, refused or failing ("open", the system's reason); its flock held by
+// another open ("lock", EWOULDBLOCK). Configure reports a device that is a terminal but
+// refuses the raw settings ("configure"); a device that is no terminal is no failure.
 //
 // Every wait blocks in poll(); nothing spins.
 #pragma once
@@ -38,7 +53,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace zarvo::ports {
 
@@ -59,6 +76,12 @@ struct PortTimeouts {
     std::chrono::milliseconds writeConstant{50};
 };
 
+struct PortFailure {
+    std::string action; // "open", "lock", "configure", "read" or "write"
+    std::string device; // empty when the port name maps to no device
+    std::error_code reason;
+};
+
 class Port {
 public:
     virtual ~Port() = default;
@@ -73,6 +96,7 @@ public:
     virtual std::size_t Read(std::uint8_t* into, std::size_t capacity) = 0;
     virtual std::size_t Write(const std::uint8_t* bytes, std::size_t n) = 0;
     virtual void Close() = 0;
+    virtual const PortFailure& LastFailure() const = 0;
 };
 
 // The port of this system (termios on Linux).

@@ -1,11 +1,16 @@
 #include "port_lock.h"
 
+#include "port_report.h"
+
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,9 +68,15 @@ std::string MachineId() {
 
 enum class LockState { Held, Stale };
 
-LockState StateOfLockFile(int fd) {
+struct LockJudgement {
+    LockState state;
+    std::string why; // for a stale file: what makes it stale, as a user reads it
+};
+
+// The kit's one rule for a lock file found in place (port_lock.h).
+LockJudgement JudgeLockFile(int fd) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        return LockState::Held;
+        return {LockState::Held, {}};
     }
     std::string content;
     char chunk[512];
@@ -73,43 +84,82 @@ LockState StateOfLockFile(int fd) {
     while ((got = ::read(fd, chunk, sizeof chunk)) > 0 && content.size() < 4096) {
         content.append(chunk, static_cast<std::size_t>(got));
     }
-    const std::size_t firstEnd = content.find('\n');
-    const std::string pidText = content.substr(0, firstEnd);
-    char* end = nullptr;
-    const long pid = std::strtol(pidText.c_str(), &end, 10);
-    const bool named = end != pidText.c_str() && pid > 0;
-    if (!named) {
+    if (content.empty()) {
         struct stat info {};
         const bool young =
             ::fstat(fd, &info) == 0 && std::time(nullptr) - info.st_mtime < kUnfinishedLockSeconds;
-        return young && content.empty() ? LockState::Held : LockState::Stale;
+        return young ? LockJudgement{LockState::Held, {}}
+                     : LockJudgement{LockState::Stale, "it is empty"};
     }
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-        return LockState::Stale;
+    const std::size_t firstEnd = content.find('\n');
+    std::string_view pidText = std::string_view(content).substr(0, firstEnd);
+    while (!pidText.empty() && (pidText.front() == ' ' || pidText.front() == '\t')) {
+        pidText.remove_prefix(1); // UUCP locks pad the id: "      1234"
+    }
+    long long pid = 0;
+    const auto [end, error] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
+    if (error == std::errc::result_out_of_range ||
+        (error == std::errc{} && end == pidText.data() + pidText.size() &&
+         (pid <= 0 || pid > std::numeric_limits<pid_t>::max()))) {
+        return {LockState::Stale, "its process id " + std::string(pidText) + " is out of range"};
+    }
+    if (error != std::errc{} || end != pidText.data() + pidText.size()) {
+        return {LockState::Stale, "it names no process"};
+    }
+    const auto holder = static_cast<pid_t>(pid);
+    if (::kill(holder, 0) != 0 && errno == ESRCH) {
+        return {LockState::Stale, "its process " + std::to_string(pid) + " is gone"};
     }
     std::string recordedName;
     if (firstEnd != std::string::npos) {
         const std::size_t secondEnd = content.find('\n', firstEnd + 1);
         recordedName = content.substr(firstEnd + 1, secondEnd - firstEnd - 1);
     }
-    const std::string runningName = ExecutableName(static_cast<pid_t>(pid));
+    const std::string runningName = ExecutableName(holder);
     if (!recordedName.empty() && !runningName.empty()) {
         const std::string recordedBase = recordedName.substr(recordedName.rfind('/') + 1);
         if (recordedBase != runningName) {
-            return LockState::Stale;
+            return {LockState::Stale, "its process " + std::to_string(pid) + " runs " +
+                                          runningName + ", not " + recordedBase};
         }
     }
-    return LockState::Held;
+    return {LockState::Held, {}};
 }
 
 // Removes a stale lock file, unless another process took it since it was judged stale.
-void RemoveStale(const std::string& path, int fd) {
+// False with errno set when it stays.
+bool RemoveStale(const std::string& path, int fd) {
     struct stat held {
     }, current{};
     if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &current) == 0 &&
         held.st_ino == current.st_ino && held.st_dev == current.st_dev) {
-        ::unlink(path.c_str());
+        return ::unlink(path.c_str()) == 0;
     }
+    return true;
+}
+
+enum class Found { None, Held, Removed, StaysStale };
+
+// Looks at the lock file at path: none there, held, stale and removed, or stale and
+// impossible to remove (told through the port reporter).
+Found ClearStale(const std::string& path) {
+    const int existing = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (existing < 0) {
+        return Found::None;
+    }
+    const LockJudgement judgement = JudgeLockFile(existing);
+    Found found = Found::Held;
+    if (judgement.state == LockState::Stale) {
+        found = Found::Removed;
+        if (!RemoveStale(path, existing)) {
+            found = Found::StaysStale;
+            ReportPortNotice("stale lock file " + path + " (" + judgement.why +
+                             ") cannot be removed: " + std::strerror(errno) +
+                             "; the port is used while nobody holds the device's flock");
+        }
+    }
+    ::close(existing);
+    return found;
 }
 
 } // namespace
@@ -137,7 +187,13 @@ std::string PortLock::LockFilePath(const std::string& devicePath) {
 }
 
 bool PortLock::TakeLockFile(const std::string& devicePath) {
+    std::error_code reason;
+    return TakeLockFile(devicePath, reason);
+}
+
+bool PortLock::TakeLockFile(const std::string& devicePath, std::error_code& reason) {
     Release();
+    reason.clear();
     const std::string path = LockFilePath(devicePath);
     if (path.empty()) {
         return true;
@@ -153,6 +209,7 @@ bool PortLock::TakeLockFile(const std::string& devicePath) {
                 "\n" + MachineId() + "\n" + FirstLineOf("/proc/sys/kernel/random/boot_id") + "\n";
             if (::write(fd, content.data(), content.size()) !=
                 static_cast<ssize_t>(content.size())) {
+                reason.assign(errno != 0 ? errno : EIO, std::generic_category());
                 ::unlink(path.c_str());
                 ::close(fd);
                 return false;
@@ -162,22 +219,43 @@ bool PortLock::TakeLockFile(const std::string& devicePath) {
             return true;
         }
         if (errno != EEXIST) {
-            return false; // the directory refuses us: so would it any other tool
-        }
-        const int existing = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (existing < 0) {
-            continue; // removed meanwhile: try again
-        }
-        const LockState state = StateOfLockFile(existing);
-        if (state == LockState::Stale) {
-            RemoveStale(path, existing);
-        }
-        ::close(existing);
-        if (state == LockState::Held) {
+            // The directory refuses us: so would it any other tool
+            reason.assign(errno, std::generic_category());
             return false;
         }
+        switch (ClearStale(path)) {
+        case Found::None:
+        case Found::Removed:
+            continue; // gone meanwhile, or removed: try again
+        case Found::Held:
+            reason = std::make_error_code(std::errc::device_or_resource_busy);
+            return false;
+        case Found::StaysStale:
+            return true; // the device's flock alone guards the port
+        }
     }
+    reason = std::make_error_code(std::errc::device_or_resource_busy);
     return false;
+}
+
+ForeignOpen::ForeignOpen(const std::string& devicePath) : path_(devicePath) {
+    const std::string lockPath = PortLock::LockFilePath(devicePath);
+    if (lockPath.empty() || ClearStale(lockPath) != Found::StaysStale) {
+        return;
+    }
+    // The stale file would block the other library's lock of this name; a name of our own
+    // for the same device has a lock file of its own, and the device's flock still guards.
+    fd_ = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ >= 0 && PortLock::LockDevice(fd_)) {
+        ::flock(fd_, LOCK_UN);
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
+}
+
+ForeignOpen::~ForeignOpen() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
 }
 
 bool PortLock::LockDevice(int deviceFd) {

@@ -4,8 +4,8 @@
 //   - flock(2) on the open device (LOCK_EX | LOCK_NB);
 //   - a lock file in the system's lock directory, as QSerialPort and the UUCP family do.
 // TIOCEXCL would not stop root, so the kit takes and honours both. A port counts as held when
-// either lock is held by someone else; a lock file whose process is gone is stale and does
-// not block (it is removed and taken).
+// either lock is held by someone else; a stale lock file (below) does not block (it is
+// removed and taken).
 //
 // Lock file, the format QSerialPort (through QLockFile) writes and reads:
 //   directory  the first writable of /var/lock, /etc/locks, /var/spool/locks,
@@ -21,15 +21,21 @@
 //              machine id (/etc/machine-id); the boot id (/proc/sys/kernel/random/boot_id)
 //   holding    the holder keeps the file open with flock(LOCK_EX) on it while it holds the
 //              port, and removes the file when it lets go
-// A lock file is honoured (the port is held) when someone holds an flock on it, or when its
-// first line names a live process whose executable has the recorded name (or no name is
-// recorded, as in a UUCP lock "      1234\n"). A file that names no process is honoured for
-// a few seconds after it was written, since its writer may still be filling it in. A live
-// process running another program (the id was reused) leaves the lock stale, as in QLockFile.
-// Without a writable lock directory only the flock is taken.
+// One rule judges a lock file found in place, for the kit's own opens and before QSerialPort
+// takes its lock alike. It is honoured (the port is held) when someone holds an flock on it,
+// or when its first line names a live process whose executable has the recorded name (or no
+// name is recorded, as in a UUCP lock "      1234\n"), or when it is empty and younger than
+// 5 s, since its writer may still be filling it in. It is stale, and removed, when its
+// process is gone, its id does not fit a process id, its first line is no number, it has
+// stayed empty for 5 s, or a live process of that id runs another program (the id was
+// reused, as in QLockFile). A stale file that cannot be removed (another user's in the
+// sticky /var/lock) does not block: the port reporter (port_report.h) says so, and the
+// device's flock alone guards the port. Without a writable lock directory only the flock is
+// taken.
 #pragma once
 
 #include <string>
+#include <system_error>
 
 namespace zarvo::ports {
 
@@ -40,7 +46,9 @@ public:
     PortLock(const PortLock&) = delete;
     PortLock& operator=(const PortLock&) = delete;
 
-    // Takes the lock file of devicePath; false when another live holder has it.
+    // Takes the lock file of devicePath; false when another live holder has it (reason
+    // EBUSY) or the lock directory refuses the file (the system's reason).
+    bool TakeLockFile(const std::string& devicePath, std::error_code& reason);
     bool TakeLockFile(const std::string& devicePath);
 
     // Takes the flock on an open device; false when another open of it holds one.
@@ -55,6 +63,25 @@ public:
 private:
     int lockFileFd_ = -1;
     std::string lockFilePath_;
+};
+
+// For a library that takes its own lock file (QSerialPort): constructed just before its open,
+// it removes a stale lock file of devicePath by the rule above. Path() is the name that
+// library is to open: devicePath, or, when a stale file stays behind and the device's flock
+// is free, a name of this process for the same device (/proc/self/fd/N), whose lock file the
+// stale one does not block. Keep the object until the library's open has returned.
+class ForeignOpen {
+public:
+    explicit ForeignOpen(const std::string& devicePath);
+    ~ForeignOpen();
+    ForeignOpen(const ForeignOpen&) = delete;
+    ForeignOpen& operator=(const ForeignOpen&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
 };
 
 } // namespace zarvo::ports

@@ -2,6 +2,7 @@
 #include "platform/ports/device_map.h"
 #include "platform/ports/port.h"
 #include "platform/ports/port_lock.h"
+#include "platform/ports/port_report.h"
 #include "platform/ports/termios_settings.h"
 
 #include <algorithm>
@@ -21,6 +22,31 @@ using Clock = std::chrono::steady_clock;
 // poll support reports ready at all times.
 constexpr std::chrono::milliseconds kNotReadyRetry{10};
 
+std::error_code SystemError(int code) {
+    return {code, std::generic_category()};
+}
+
+const char* AccessName(PortAccess access) {
+    switch (access) {
+    case PortAccess::ReadOnly:
+        return "read-only";
+    case PortAccess::WriteOnly:
+        return "write-only";
+    case PortAccess::ReadWrite:
+        break;
+    }
+    return "read-write";
+}
+
+std::string Outcome(const std::error_code& reason) {
+    return reason ? reason.message() : "ok";
+}
+
+long MsSince(Clock::time_point start) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
 int MillisecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
@@ -32,12 +58,103 @@ public:
 
     bool Open(std::string_view portName, PortAccess access) override {
         const std::string device = DevicePathForPort(portName);
-        return !device.empty() && OpenDevice(device, access);
+        if (device.empty()) {
+            Close();
+            Fail("open", {}, SystemError(ENOENT));
+            TracePort("open " + std::string(portName) + ": no such port name");
+            return false;
+        }
+        return OpenDevice(device, access);
     }
 
     bool OpenDevice(const std::string& devicePath, PortAccess access) override {
         Close();
-        if (!lock_.TakeLockFile(devicePath)) {
+        failure_ = {"open", devicePath, {}};
+        const bool opened = OpenLocked(devicePath, access);
+        TracePort("open " + devicePath + " " + AccessName(access) + ": " +
+                  (opened ? "ok" : failure_.action + ": " + failure_.reason.message()));
+        return opened;
+    }
+
+    bool IsOpen() const override { return fd_ >= 0; }
+
+    void Configure(const std::optional<SerialLine>& settings,
+                   const PortTimeouts& timeouts) override {
+        failure_ = {"configure", device_, {}};
+        timeouts_ = timeouts;
+        termios line{};
+        if (fd_ < 0) {
+            return;
+        }
+        std::string what = "raw";
+        if (settings) {
+            what = std::to_string(settings->baud) + " " + std::to_string(settings->dataBits) +
+                   settings->parity + std::to_string(settings->stopBits) + " raw";
+        }
+        if (::tcgetattr(fd_, &line) != 0) {
+            // No terminal (a parallel port, a file): it keeps what it has, and that is fine.
+            TracePort("configure " + device_ + ": no terminal, settings left as they are");
+            return;
+        }
+        MakeRaw(line);
+        if (settings) {
+            ApplyLine(line, *settings);
+        }
+        // TCSANOW: what the port has received stays in its queue.
+        if (::tcsetattr(fd_, TCSANOW, &line) != 0) {
+            failure_.reason = SystemError(errno);
+        }
+        TracePort("configure " + device_ + " " + what + ": " + Outcome(failure_.reason));
+    }
+
+    std::size_t Read(std::uint8_t* into, std::size_t capacity) override {
+        failure_ = {"read", device_, {}};
+        if (fd_ < 0 || capacity == 0) {
+            return 0;
+        }
+        const Clock::time_point start = Clock::now();
+        const std::size_t stored = ReadTimed(into, capacity);
+        TracePort("read " + device_ + ": " + std::to_string(stored) + " of at most " +
+                  std::to_string(capacity) + " bytes in " + std::to_string(MsSince(start)) + " ms" +
+                  (failure_.reason ? "; " + failure_.reason.message() : ""));
+        return stored;
+    }
+
+    std::size_t Write(const std::uint8_t* bytes, std::size_t n) override {
+        failure_ = {"write", device_, {}};
+        if (fd_ < 0 || n == 0) {
+            return 0;
+        }
+        const std::size_t taken = WriteBounded(bytes, n);
+        if (taken < n && !failure_.reason) {
+            failure_.reason = SystemError(ETIMEDOUT);
+        }
+        TracePort("write " + device_ + ": " + std::to_string(taken) + " of " + std::to_string(n) +
+                  " bytes" + (failure_.reason ? "; " + failure_.reason.message() : ""));
+        return taken;
+    }
+
+    void Close() override {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+            TracePort("close " + device_);
+        }
+        device_.clear();
+        lock_.Release();
+    }
+
+    const PortFailure& LastFailure() const override { return failure_; }
+
+private:
+    void Fail(const char* action, const std::string& device, std::error_code reason) {
+        failure_ = {action, device, reason};
+    }
+
+    bool OpenLocked(const std::string& devicePath, PortAccess access) {
+        std::error_code lockReason;
+        if (!lock_.TakeLockFile(devicePath, lockReason)) {
+            Fail("lock", devicePath, lockReason);
             return false;
         }
         const int mode = access == PortAccess::ReadOnly    ? O_RDONLY
@@ -45,34 +162,21 @@ public:
                                                            : O_RDWR;
         // O_NONBLOCK: open does not wait for a modem's carrier, and every wait is our poll().
         fd_ = ::open(devicePath.c_str(), mode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd_ < 0 || !PortLock::LockDevice(fd_)) {
+        if (fd_ < 0) {
+            Fail("open", devicePath, SystemError(errno));
             Close();
             return false;
         }
+        if (!PortLock::LockDevice(fd_)) {
+            Fail("lock", devicePath, SystemError(errno));
+            Close();
+            return false;
+        }
+        device_ = devicePath;
         return true;
     }
 
-    bool IsOpen() const override { return fd_ >= 0; }
-
-    void Configure(const std::optional<SerialLine>& settings,
-                   const PortTimeouts& timeouts) override {
-        timeouts_ = timeouts;
-        termios line{};
-        if (fd_ < 0 || ::tcgetattr(fd_, &line) != 0) {
-            return; // no terminal: it keeps what it has
-        }
-        MakeRaw(line);
-        if (settings) {
-            ApplyLine(line, *settings);
-        }
-        // TCSANOW: what the port has received stays in its queue.
-        ::tcsetattr(fd_, TCSANOW, &line);
-    }
-
-    std::size_t Read(std::uint8_t* into, std::size_t capacity) override {
-        if (fd_ < 0 || capacity == 0) {
-            return 0;
-        }
+    std::size_t ReadTimed(std::uint8_t* into, std::size_t capacity) {
         const Clock::time_point start = Clock::now();
         const Clock::time_point totalDeadline =
             start + timeouts_.readPerByte * static_cast<long>(capacity) + timeouts_.readConstant;
@@ -89,6 +193,7 @@ public:
                 if (errno == EINTR) {
                     continue;
                 }
+                failure_.reason = SystemError(errno);
                 break;
             }
             if (polled == 0) {
@@ -100,22 +205,22 @@ public:
                 deadline = std::min(totalDeadline, Clock::now() + timeouts_.readInterval);
             } else if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
                 if ((ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+                    failure_.reason = SystemError(EIO); // hung up
                     break;
                 }
                 ::poll(nullptr, 0,
                        std::min(MillisecondsUntil(deadline),
                                 static_cast<int>(kNotReadyRetry.count())));
             } else {
-                break; // end of file, hang-up or a failed device: nothing more will come
+                // End of file, hang-up or a failed device: nothing more will come.
+                failure_.reason = SystemError(got < 0 ? errno : EIO);
+                break;
             }
         }
         return stored;
     }
 
-    std::size_t Write(const std::uint8_t* bytes, std::size_t n) override {
-        if (fd_ < 0 || n == 0) {
-            return 0;
-        }
+    std::size_t WriteBounded(const std::uint8_t* bytes, std::size_t n) {
         const Clock::time_point deadline =
             Clock::now() + timeouts_.writePerByte * static_cast<long>(n) + timeouts_.writeConstant;
         std::size_t taken = 0;
@@ -131,6 +236,7 @@ public:
                 continue;
             }
             if (put < 0 && errno != EAGAIN) {
+                failure_.reason = SystemError(errno);
                 break;
             }
             const int wait = MillisecondsUntil(deadline);
@@ -149,10 +255,15 @@ public:
             if (polled < 0 && errno == EINTR) {
                 continue;
             }
-            if (polled <= 0) {
+            if (polled < 0) {
+                failure_.reason = SystemError(errno);
+                break;
+            }
+            if (polled == 0) {
                 break; // the device took nothing more in time: the rest is dropped
             }
             if ((ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+                failure_.reason = SystemError(EIO); // hung up
                 break;
             }
             saidReady = true;
@@ -160,16 +271,9 @@ public:
         return taken;
     }
 
-    void Close() override {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-        lock_.Release();
-    }
-
-private:
     int fd_ = -1;
+    std::string device_;
+    PortFailure failure_;
     PortLock lock_;
     PortTimeouts timeouts_;
 };

@@ -21,7 +21,8 @@ class QtSerialLine final : public SerialLine {
 public:
     bool Open(const QString& devicePath) override {
         Close();
-        port_.setPortName(devicePath);
+        const ports::ForeignOpen unblocked(devicePath.toStdString()); // the kit's stale-lock rule
+        port_.setPortName(QString::fromStdString(unblocked.Path()));
         port_.setBaudRate(QSerialPort::Baud9600);
         port_.setDataBits(QSerialPort::Data8);
         port_.setParity(QSerialPort::NoParity);

@@ -1,20 +1,40 @@
-// Port names to devices: the defaults, the ZARVO_* overrides, and names that are no port.
+// Port names to devices: options, variables, the user's and the system's files, the defaults,
+// in that order; and what is said of the lines that are skipped.
 #include "platform/ports/device_map.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace zarvo::ports {
 namespace {
 
+namespace fs = std::filesystem;
+
 class DeviceMapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"ZARVO_COM1", "ZARVO_COM2", "ZARVO_COM3", "ZARVO_LPT1",
-                                 "ZARVO_LPT2", "ZARVO_LPT3", "ZARVO_LPT4"}) {
-            ::unsetenv(name);
+        for (std::string_view name : kPortNames) {
+            ::unsetenv(("ZARVO_" + std::string(name)).c_str());
         }
+        folder = fs::temp_directory_path() / ("zarvo-map-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        sources.userFile = (folder / "user.conf").string();
+        sources.systemFile = (folder / "system.conf").string();
     }
+    void TearDown() override {
+        fs::remove_all(folder);
+        SetPortOptions({});
+    }
+
+    static void Write(const std::string& path, const std::string& content) {
+        std::ofstream(path) << content;
+    }
+
+    fs::path folder;
+    DeviceMapSources sources;
 };
 
 TEST_F(DeviceMapTest, PortNamesMapToTheirDefaultDevices) {
@@ -25,25 +45,154 @@ TEST_F(DeviceMapTest, PortNamesMapToTheirDefaultDevices) {
     for (const Case& c :
          {Case{"COM1:", "/dev/ttyS0"}, Case{"COM3:", "/dev/ttyS2"}, Case{"COM2", "/dev/ttyS1"},
           Case{"LPT1:", "/dev/lp0"}, Case{"LPT4:", "/dev/lp3"}}) {
-        EXPECT_EQ(DevicePathForPort(c.port), c.device) << c.port;
+        const PortMapping mapping = MapPort(c.port, sources);
+        EXPECT_EQ(mapping.device, c.device) << c.port;
+        EXPECT_EQ(mapping.source, MappingSource::BuiltIn) << c.port;
+        EXPECT_EQ(mapping.origin, "built-in default") << c.port;
     }
-}
-
-TEST_F(DeviceMapTest, AnOverrideNamesTheDeviceOfItsPortOnly) {
-    ::setenv("ZARVO_COM2", "/dev/ttyUSB0", 1);
-    ::setenv("ZARVO_LPT1", "/dev/usb/lp0", 1);
-    ::setenv("ZARVO_COM3", "", 1); // empty: the default holds
-    EXPECT_EQ(DevicePathForPort("COM2:"), "/dev/ttyUSB0");
-    EXPECT_EQ(DevicePathForPort("LPT1:"), "/dev/usb/lp0");
-    EXPECT_EQ(DevicePathForPort("COM1:"), "/dev/ttyS0");
-    EXPECT_EQ(DevicePathForPort("COM3:"), "/dev/ttyS2");
-    EXPECT_EQ(DevicePathForPort("LPT2:"), "/dev/lp1");
 }
 
 TEST_F(DeviceMapTest, NamesThatAreNoPortMapToNothing) {
-    for (const char* name : {"", "COM", "COM0:", "COM10:", "com1:", "USB1:", "LPT:", "ttyS0"}) {
+    Write(sources.userFile, "COM4=/dev/ttyS3\n");
+    for (const char* name :
+         {"", "COM", "COM0:", "COM4:", "COM10:", "LPT5", "com1:", "USB1:", "LPT:", "ttyS0"}) {
+        EXPECT_EQ(MapPort(name, sources).device, "") << name;
         EXPECT_EQ(DevicePathForPort(name), "") << name;
     }
+}
+
+// Each source in turn is the highest one that names COM1.
+TEST_F(DeviceMapTest, TheHighestSourceThatNamesThePortWins) {
+    struct Case {
+        bool option, variable, user, system;
+        const char* device;
+        MappingSource source;
+        std::string origin;
+    };
+    const std::string user = sources.userFile, system = sources.systemFile;
+    const Case cases[] = {
+        {true, true, true, true, "/dev/opt", MappingSource::Option, "--port"},
+        {false, true, true, true, "/dev/var", MappingSource::Variable, "ZARVO_COM1"},
+        {false, false, true, true, "/dev/user", MappingSource::UserFile, user + ":2"},
+        {false, false, false, true, "/dev/system", MappingSource::SystemFile, system + ":1"},
+        {false, false, false, false, "/dev/ttyS0", MappingSource::BuiltIn, "built-in default"},
+    };
+    for (const Case& c : cases) {
+        DeviceMapSources here = sources;
+        if (c.option) {
+            here.options = {{"COM2", "/dev/other"}, {"COM1", "/dev/opt"}};
+        }
+        if (c.variable) {
+            ::setenv("ZARVO_COM1", "/dev/var", 1);
+        } else {
+            ::unsetenv("ZARVO_COM1");
+        }
+        Write(user, c.user ? "# mine\nCOM1=/dev/user\n" : "COM2=/dev/x\n");
+        Write(system, c.system ? "COM1=/dev/system\n" : "");
+        const PortMapping mapping = MapPort("COM1:", here);
+        EXPECT_EQ(mapping.device, c.device);
+        EXPECT_EQ(mapping.source, c.source) << c.device;
+        EXPECT_EQ(mapping.origin, c.origin);
+    }
+}
+
+TEST_F(DeviceMapTest, AnEmptyVariableCountsAsUnset) {
+    ::setenv("ZARVO_COM3", "", 1);
+    Write(sources.userFile, "COM3=/dev/ttyUSB0\n");
+    EXPECT_EQ(MapPort("COM3:", sources).device, "/dev/ttyUSB0");
+}
+
+TEST_F(DeviceMapTest, FileLinesAllowBlanksCommentsAndALaterLineWins) {
+    Write(sources.userFile, "\n"
+                            "   # the adapter on the left\n"
+                            "\tCOM1 = /dev/ttyUSB0   # left\n"
+                            "LPT2=/dev/usb/lp0\r\n"
+                            "COM2=/dev/serial/by-id/usb-Maker_Cable#2-if00\n"
+                            "COM1=/dev/ttyUSB1\n");
+    EXPECT_EQ(MapPort("COM1:", sources).device, "/dev/ttyUSB1");
+    EXPECT_EQ(MapPort("COM1:", sources).origin, sources.userFile + ":6");
+    EXPECT_EQ(MapPort("LPT2:", sources).device, "/dev/usb/lp0");
+    EXPECT_EQ(MapPort("COM2:", sources).device, "/dev/serial/by-id/usb-Maker_Cable#2-if00");
+    EXPECT_TRUE(CheckDeviceMap(sources).empty());
+}
+
+TEST_F(DeviceMapTest, SkippedLinesAreNamedByFileAndLineAndTheRestStillCounts) {
+    Write(sources.userFile, "COM1 /dev/ttyUSB0\n"
+                            "COM4=/dev/ttyS3\n"
+                            "COM2=\n"
+                            "COM2=/dev/ttyUSB2\n");
+    Write(sources.systemFile, "# system\n=/dev/ttyS0\n");
+    const std::string u = sources.userFile, s = sources.systemFile;
+    const std::vector<std::string> expected = {
+        u + ":1: \"COM1 /dev/ttyUSB0\" ignored: expected NAME=DEVICE, e.g. COM1=/dev/ttyUSB0",
+        u + ":2: \"COM4=/dev/ttyS3\" ignored: COM4 is no port (COM1..COM3, LPT1..LPT4)",
+        u + ":3: \"COM2=\" ignored: no device for COM2",
+        s + ":2: \"=/dev/ttyS0\" ignored: an empty name is no port (COM1..COM3, LPT1..LPT4)",
+    };
+    EXPECT_EQ(CheckDeviceMap(sources), expected);
+    EXPECT_EQ(MapPort("COM2:", sources).device, "/dev/ttyUSB2");
+    EXPECT_EQ(MapPort("COM1:", sources).device, "/dev/ttyS0");
+}
+
+TEST_F(DeviceMapTest, MissingFilesAreNoProblemButAnUnreadableOneIs) {
+    sources.userFile = (folder / "none" / "ports.conf").string();
+    EXPECT_TRUE(CheckDeviceMap(sources).empty());
+    fs::create_directories(folder / "dir.conf");
+    sources.systemFile = (folder / "dir.conf").string();
+    const std::vector<std::string> problems = CheckDeviceMap(sources);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind(sources.systemFile + ": cannot read: ", 0), 0u) << problems[0];
+}
+
+TEST_F(DeviceMapTest, PortOptionsParseOrSayWhy) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* name;
+        const char* deviceOrProblem;
+    };
+    for (const Case& c : {
+             Case{"COM1=/dev/ttyUSB0", true, "COM1", "/dev/ttyUSB0"},
+             Case{"LPT3:=/dev/usb/lp1", true, "LPT3", "/dev/usb/lp1"},
+             Case{"COM1=/dev/a=b", true, "COM1", "/dev/a=b"},
+             Case{"COM1", false, "",
+                  "--port COM1 ignored: expected NAME=DEVICE, e.g. "
+                  "COM1=/dev/ttyUSB0"},
+             Case{"COM7=/dev/ttyS6", false, "",
+                  "--port COM7=/dev/ttyS6 ignored: COM7 is no port (COM1..COM3, LPT1..LPT4)"},
+             Case{"LPT1=", false, "", "--port LPT1= ignored: no device for LPT1"},
+         }) {
+        PortAssignment parsed;
+        std::string problem;
+        ASSERT_EQ(ParsePortOption(c.text, parsed, problem), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(parsed.name, c.name);
+            EXPECT_EQ(parsed.device, c.deviceOrProblem);
+        } else {
+            EXPECT_EQ(problem, c.deviceOrProblem);
+        }
+    }
+}
+
+TEST_F(DeviceMapTest, TheProcessReadsItsOptionsVariablesAndXdgConfigHome) {
+    const std::string config = (folder / "config").string();
+    fs::create_directories(config + "/zarvo-kit");
+    Write(config + "/zarvo-kit/ports.conf", "COM2=/dev/from-user-file\n");
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::setenv("ZARVO_LPT1", "/dev/usb/lp0", 1);
+    SetPortOptions({{"COM3", "/dev/from-option"}});
+    EXPECT_EQ(SystemDeviceMapSources().userFile, config + "/zarvo-kit/ports.conf");
+    EXPECT_EQ(DevicePathForPort("COM2:"), "/dev/from-user-file");
+    EXPECT_EQ(DevicePathForPort("LPT1:"), "/dev/usb/lp0");
+    EXPECT_EQ(DevicePathForPort("COM3:"), "/dev/from-option");
+
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    ::setenv("XDG_CONFIG_HOME", "relative/dir", 1);
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(SystemDeviceMapSources().userFile, "/home/someone/.config/zarvo-kit/ports.conf");
+    EXPECT_EQ(SystemDeviceMapSources().systemFile, "/etc/zarvo-kit/ports.conf");
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", home.c_str(), 1);
 }
 
 } // namespace

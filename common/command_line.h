@@ -1,0 +1,61 @@
+// command_line.h - the command line of every program of the kit, from one option table.
+//
+//   ParseCommandLine(argc, argv, program)  the options given, or the exit status when the
+//                                          program is to end at once
+//   AnswerHelpOrVersion(argc, argv, program)  only --help and --version, for a program whose
+//                                          window toolkit takes its own options out first
+//   HelpText(program)                      what --help prints
+//   KitVersion()                           the kit's version, as the build gives it
+//
+// Each program describes itself once (ProgramDescription); --help and --version are added to
+// its options here, and --help is made from the same table, so the two never disagree.
+// Options are long options only ("--port VALUE" or "--port=VALUE"; a unique prefix is taken,
+// as getopt_long takes it). Outcomes:
+//   --help     the help on standard output, exit status 0
+//   --version  "<program> (Zarvo printer kit) <version>" on standard output, exit status 0
+//   an unknown option, a missing value, or an argument that is no option: a message and a
+//   pointer to --help on standard error, exit status 2
+// --help and --version are answered before any other option is looked at.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarvo {
+
+struct OptionSpec {
+    const char* name;      // without the dashes: "port"
+    const char* valueName; // "NAME=DEVICE"; nullptr for an option without a value
+    const char* help;      // one line
+};
+
+struct ProgramDescription {
+    const char* program; // "sercon"
+    const char* summary; // one line: what the program is for
+    std::span<const OptionSpec> options;
+    std::string environment; // lines of "  NAME  meaning\n"; empty: none read
+    std::string files;       // the same for the files read
+};
+
+struct GivenOption {
+    std::string name; // without the dashes
+    std::string value;
+};
+
+struct CommandLine {
+    std::vector<GivenOption> options; // in the order given
+    std::optional<int> exitStatus;    // set: the program ends now with this status
+
+    bool Has(std::string_view name) const;
+    std::vector<std::string> Values(std::string_view name) const;
+};
+
+CommandLine ParseCommandLine(int argc, char** argv, const ProgramDescription& program);
+std::optional<int> AnswerHelpOrVersion(int argc, char** argv, const ProgramDescription& program);
+std::string HelpText(const ProgramDescription& program);
+const char* KitVersion();
+
+} // namespace zarvo

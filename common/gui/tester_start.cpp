@@ -1,0 +1,83 @@
+#include "common/gui/tester_start.h"
+
+#include "common/gui/log_file.h"
+#include "common/port_options.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace zarvo::gui {
+namespace {
+
+// The arguments without the toolkit's own options: Qt writes them with one dash ("-platform
+// offscreen", "-reverse"), and a word after one is taken for its value.
+std::vector<char*> WithoutToolkitOptions(int argc, char** argv) {
+    std::vector<char*> kept{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") {
+            kept.insert(kept.end(), argv + i, argv + argc);
+            break;
+        }
+        if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                ++i;
+            }
+            continue;
+        }
+        kept.push_back(argv[i]);
+    }
+    kept.push_back(nullptr);
+    return kept;
+}
+
+QString MapHeader(std::span<const std::string_view> ports) {
+    if (!ports.empty()) {
+        return QStringLiteral("ports ") + QString::fromStdString(PortMapSummary(ports));
+    }
+    const char* vendor = std::getenv("ZARVO_USB_VENDOR");
+    return vendor != nullptr && *vendor != '\0'
+               ? QStringLiteral("USB vendor ZARVO_USB_VENDOR=%1")
+                     .arg(QString::fromLocal8Bit(vendor))
+               : QStringLiteral("USB vendor: Zarvo's (ZARVO_USB_VENDOR unset)");
+}
+
+} // namespace
+
+std::optional<int> AnswerBeforeWindow(int argc, char** argv, const ProgramDescription& program,
+                                      std::span<const std::string_view> ports) {
+    std::vector<char*> ours = WithoutToolkitOptions(argc, argv);
+    const CommandLine commandLine =
+        ParseCommandLine(static_cast<int>(ours.size()) - 1, ours.data(), program);
+    if (commandLine.exitStatus) {
+        return commandLine.exitStatus;
+    }
+    if (ports.empty() || !commandLine.Has(kListPortsOption.name)) {
+        return std::nullopt;
+    }
+    SetUpPorts(commandLine, program.program);
+    return ListPorts(ports);
+}
+
+std::optional<int> StartFromCommandLine(int argc, char** argv, const ProgramDescription& program,
+                                        std::span<const std::string_view> ports) {
+    const CommandLine commandLine = ParseCommandLine(argc, argv, program);
+    if (commandLine.exitStatus) {
+        return commandLine.exitStatus;
+    }
+    if (!ports.empty()) {
+        SetUpPorts(commandLine, program.program);
+    }
+    if (const auto paths = commandLine.Values(kLogOption.name); !paths.empty()) {
+        StartLogFile(QString::fromLocal8Bit(paths.back().c_str()),
+                     QStringLiteral("%1 %2 started; %3")
+                         .arg(QString::fromLatin1(program.program),
+                              QString::fromLatin1(KitVersion()), MapHeader(ports)),
+                     program.program);
+    }
+    return std::nullopt;
+}
+
+} // namespace zarvo::gui

@@ -1,0 +1,76 @@
+#include "port_options.h"
+
+#include "platform/ports/device_map.h"
+#include "platform/ports/port_listing.h"
+#include "platform/ports/port_report.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace zarvo {
+
+const char kSerialPortEnvironment[] =
+    "  ZARVO_COM1..ZARVO_COM3  the device of a serial port, e.g. /dev/ttyUSB0\n"
+    "  ZARVO_DEBUG=1           trace every port call on standard error\n"
+    "  XDG_CONFIG_HOME         the folder of the user's ports.conf (default ~/.config)\n";
+
+const char kParallelPortEnvironment[] =
+    "  ZARVO_LPT1..ZARVO_LPT4  the device of a parallel port, e.g. /dev/usb/lp0\n"
+    "  ZARVO_DEBUG=1           trace every port call on standard error\n"
+    "  XDG_CONFIG_HOME         the folder of the user's ports.conf (default ~/.config)\n";
+
+const char kPortFiles[] =
+    "  $XDG_CONFIG_HOME/zarvo-kit/ports.conf  the user's port map, one COM1=/dev/ttyUSB0 a line\n"
+    "  /etc/zarvo-kit/ports.conf              the system's port map, read after the user's\n";
+
+const char kPortPrecedence[] =
+    "\nA port's device comes from --port, else ZARVO_<port>, else the user's file, else the\n"
+    "system's file, else /dev/ttyS0../dev/ttyS2 (COM1..COM3) and /dev/lp0../dev/lp3\n"
+    "(LPT1..LPT4).\n";
+
+void SetUpPorts(const CommandLine& commandLine, const char* program) {
+    std::vector<ports::PortAssignment> options;
+    for (const std::string& value : commandLine.Values(kPortOption.name)) {
+        ports::PortAssignment assignment;
+        std::string problem;
+        if (ports::ParsePortOption(value, assignment, problem)) {
+            options.push_back(assignment);
+        } else {
+            std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+        }
+    }
+    ports::SetPortOptions(std::move(options));
+    for (const std::string& problem : ports::CheckDeviceMap(ports::SystemDeviceMapSources())) {
+        std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+    }
+    const char* debug = std::getenv("ZARVO_DEBUG");
+    const bool tracing = debug != nullptr && std::strcmp(debug, "1") == 0;
+    ports::SetPortReporter(
+        [program](std::string_view line) {
+            std::fflush(stdout); // in order with what the program has printed so far
+            std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(line.size()), line.data());
+        },
+        tracing);
+}
+
+int ListPorts(std::span<const std::string_view> ports) {
+    std::fputs(ports::ListPortLines(ports, ports::SystemDeviceMapSources()).c_str(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+std::string PortMapSummary(std::span<const std::string_view> ports) {
+    std::string summary;
+    for (std::string_view port : ports) {
+        const ports::PortMapping mapping = ports::MapPort(port, ports::SystemDeviceMapSources());
+        if (!summary.empty()) {
+            summary += ", ";
+        }
+        summary += std::string(port) + "=" + mapping.device + " (" + mapping.origin + ")";
+    }
+    return summary;
+}
+
+} // namespace zarvo

@@ -1,0 +1,201 @@
+// The testers' command line and --log FILE: the log file beside the message log, and the
+// programs themselves, run as processes, answering --help, --version and --list-ports
+// without a display and writing their log's header when they start.
+#include "common/gui/log_file.h"
+#include "common/gui/message_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QRegularExpression
+    kStamped(QStringLiteral(R"(^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d)) (.*)$)"));
+
+QStringList Lines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The texts of the lines, each checked for its time stamp.
+QStringList Texts(const QString& path) {
+    QStringList texts;
+    for (const QString& line : Lines(path)) {
+        const QRegularExpressionMatch match = kStamped.match(line);
+        if (!match.hasMatch())
+            return {QStringLiteral("no time stamp: ") + line};
+        texts << match.captured(3);
+    }
+    return texts;
+}
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run RunProgram(const QString& program, const QStringList& args,
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    Run run;
+    if (!process.waitForStarted() || !process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+// The environment of a machine without any display.
+QProcessEnvironment Headless() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+} // namespace
+
+class TesterCommandLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void logFileMirrorsEveryLineWithItsTime();
+    void anUnwritableLogFileIsToldAndTheLogGoesOn();
+    void answersWithoutADisplay_data();
+    void answersWithoutADisplay();
+    void theLogFileHeaderNamesProgramVersionAndPorts();
+};
+
+void TesterCommandLineTest::logFileMirrorsEveryLineWithItsTime() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tester.log"));
+    {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("2026-01-01T00:00:00.000Z kept from an earlier run\n");
+    }
+    QVERIFY(zarvo::gui::StartLogFile(path, QStringLiteral("tool 1.0 started"), "tool"));
+    QPlainTextEdit box;
+    zarvo::gui::MessageLog log(&box);
+    log.AddMessage(QStringLiteral("Sent HP Form Feed to Printer"));
+    // Flushed at once: what the file holds now is what a killed tester leaves.
+    QCOMPARE(Texts(path).size(), 3);
+    log.AddMessage(QStringLiteral("\r\nNumber\tValue\tMeaning"));
+    log.AddMessage(QString());
+    zarvo::gui::StopLogFile();
+    log.AddMessage(QStringLiteral("after the file was closed"));
+    QCOMPARE(Texts(path),
+             QStringList({"kept from an earlier run", "tool 1.0 started",
+                          "Sent HP Form Feed to Printer", "", "Number\tValue\tMeaning", ""}));
+    QCOMPARE(log.Text(), QStringLiteral("Sent HP Form Feed to Printer\r\n\r\nNumber\tValue\tMeaning"
+                                        "\r\n\r\nafter the file was closed\r\n"));
+}
+
+void TesterCommandLineTest::anUnwritableLogFileIsToldAndTheLogGoesOn() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("no/such/folder/tester.log"));
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    std::FILE* caught = std::tmpfile();
+    ::dup2(::fileno(caught), STDERR_FILENO);
+    const bool started = zarvo::gui::StartLogFile(path, QStringLiteral("header"), "tool");
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::rewind(caught);
+    char text[512] = {};
+    std::fread(text, 1, sizeof text - 1, caught);
+    std::fclose(caught);
+    QVERIFY(!started);
+    const QString said = QStringLiteral("cannot write the log file %1: ").arg(path);
+    QVERIFY2(QString::fromLocal8Bit(text).startsWith(QStringLiteral("tool: ") + said), text);
+
+    QPlainTextEdit box;
+    zarvo::gui::MessageLog log(&box);
+    log.AddMessage(QStringLiteral("next"));
+    QVERIFY2(log.Text().startsWith(said), qPrintable(log.Text()));
+    QVERIFY(log.Text().endsWith(QStringLiteral("; running without it\r\nnext\r\n")));
+    QPlainTextEdit second;
+    QCOMPARE(zarvo::gui::MessageLog(&second).Text(), QString()); // told once
+}
+
+void TesterCommandLineTest::answersWithoutADisplay_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("start");
+    for (const char* program : {SERTESTER2_PROGRAM, SERTESTER1_PROGRAM, USBTESTER_PROGRAM}) {
+        const QString name = QFileInfo(QString::fromLatin1(program)).fileName();
+        QTest::newRow(qPrintable(name + " --help"))
+            << program << QStringList{"--help"} << 0 << "Usage: " + name + " [OPTION]...\n";
+        QTest::newRow(qPrintable(name + " --version"))
+            << program << QStringList{"--version"} << 0 << name + " (Zarvo printer kit) ";
+        QTest::newRow(qPrintable(name + " unknown option"))
+            << program << QStringList{"--bogus"} << 2 << QString();
+    }
+    QTest::newRow("sertester2 --list-ports")
+        << SERTESTER2_PROGRAM << QStringList{"--port", "COM3=/dev/null", "--list-ports"} << 0
+        << "Ports:\n  COM1:  ";
+}
+
+void TesterCommandLineTest::answersWithoutADisplay() {
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, start);
+    const Run run = RunProgram(program, args, Headless());
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.out.startsWith(start), qPrintable(run.out + run.err));
+    if (status == 2)
+        QVERIFY2(run.err.contains(QStringLiteral("unknown option '--bogus'")), qPrintable(run.err));
+    if (args.contains(QStringLiteral("--list-ports")))
+        QVERIFY2(run.out.contains(QStringLiteral("\n  COM3:  /dev/null  (--port)  can open\n")),
+                 qPrintable(run.out));
+}
+
+void TesterCommandLineTest::theLogFileHeaderNamesProgramVersionAndPorts() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sertester2.log"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZARVO_WINDOW_PROBE));
+    env.insert(QStringLiteral("ZARVO_PROBE_TITLE"),
+               QStringLiteral("Zarvo Systems Serial Printer Port Tester V 2.0"));
+    env.insert(QStringLiteral("ZARVO_COM2"), QStringLiteral("/nonexistent/com2"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    const QStringList args = {"--log", path, "--port", "COM1=/nonexistent/com1"};
+    for (int run = 0; run < 2; ++run) {
+        const Run started = RunProgram(QStringLiteral(SERTESTER2_PROGRAM), args, env);
+        QCOMPARE(started.status, 0);
+        QVERIFY2(started.err.contains(QStringLiteral("window-probe: main window")),
+                 qPrintable(started.err));
+    }
+    const QString header = QStringLiteral("sertester2 %1 started; ports COM1=/nonexistent/com1 "
+                                          "(--port), COM2=/nonexistent/com2 (ZARVO_COM2), "
+                                          "COM3=/dev/ttyS2 (built-in default)")
+                               .arg(QStringLiteral(ZARVO_KIT_VERSION));
+    const QStringList texts = Texts(path);
+    QCOMPARE(texts.count(header), 2); // appended, one header for each start
+    QCOMPARE(texts.first(), header);
+}
+
+QTEST_MAIN(TesterCommandLineTest)
+#include "tst_tester_command_line.moc"
