@@ -21,6 +21,8 @@ struct RunOptions {
     std::vector<std::string> arguments; // after the program's name
     // LD_LIBRARY_PATH for usbcon; the double's folder by default, "" for none.
     std::string libraryPath = "<double>";
+    // "NAME=VALUE" settings for usbcon, in place of any the test itself runs with.
+    std::vector<std::string> environment;
     // Files to create in the working directory before the run: name -> content.
     std::map<std::string, std::string> files;
     // Keep standard input open once the exit prompt has been printed, note what the program

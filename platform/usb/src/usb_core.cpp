@@ -169,9 +169,9 @@ int UsbCore::Scan(PrinterEntry* table) {
         }
         libusb_free_config_descriptor(config);
     }
-    if (count > 0) {
-        libusb_free_device_list(list, 1);
-    }
+    // libusb hands out a list (holding only its terminating null) even when no device is
+    // attached, so it is freed whatever the count.
+    libusb_free_device_list(list, 1);
     return static_cast<int>(found_.size());
 }
 
