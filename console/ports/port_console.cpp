@@ -6,6 +6,7 @@
 #include "common/write_menu.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #ifndef ZARVO_SERIAL_BUILD
@@ -74,8 +75,21 @@ public:
         }
     }
 
-    void WriteBytes(const IoBuffer& buffer, std::size_t n) override {
-        port_.Write(buffer.bytes, n);
+    PieceOutcome WriteBytes(const IoBuffer& buffer, std::size_t n) override {
+        const std::size_t taken = port_.Write(buffer.bytes, n);
+        if (taken >= n) {
+            return {n, {}};
+        }
+        // The port layer drops what the device has not taken by the end of its write bound.
+        const ports::PortTimeouts bound;
+        const auto limit = bound.writePerByte * static_cast<int>(n) + bound.writeConstant;
+        std::string name(openName_);
+        if (!name.empty() && name.back() == ':') {
+            name.pop_back();
+        }
+        return {taken, name + ": the printer took " + std::to_string(taken) + " of " +
+                           std::to_string(n) + " bytes within the write time-out of " +
+                           std::to_string(limit.count()) + " ms"};
     }
 
     void Close() {

@@ -204,6 +204,7 @@ bool RunMenuPass(UsbconState& u) {
     default:
         break;
     }
+    ClosePrinterIfLost(u);
     return !u.inputEnded;
 }
 

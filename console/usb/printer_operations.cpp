@@ -1,9 +1,37 @@
 #include "printer_operations.h"
 
+#include "common/usb_failure.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace zarvo {
+
+namespace {
+
+// Reasons go to standard error, after what standard output has so far.
+void ReportReason(const std::string& line) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void ReportNoPrinter() {
+    ReportReason(DescribeNoUsbPrinter(std::getenv("ZARVO_USB_VENDOR")));
+}
+
+// Locate_Device with the reason for a failure on standard error.
+std::int32_t OpenRow(UsbconState& u, std::int32_t flag, std::int32_t row) {
+    errno = 0;
+    const std::int32_t handle = u.library.Locate_Device(flag, row);
+    if (handle == 0) {
+        ReportReason(DescribeUsbOpenFailure(row, errno));
+    }
+    return handle;
+}
+
+} // namespace
 
 void StartUp(UsbconState& u) {
     UsbLibrary& library = u.library;
@@ -54,13 +82,16 @@ void FindPrinters(UsbconState& u) {
     if (u.printerCount > 0) {
         ListPrinters(u, ListForm::A);
         u.currentIndex = 0;
-        u.currentHandle = u.library.Locate_Device(1, 0);
+        u.currentHandle = OpenRow(u, 1, 0);
         if (u.currentHandle != 0) {
             u.printerTable[0].handle = u.currentHandle;
         }
     }
     if (u.currentHandle == 0) {
         std::printf("\nUnable to locate a Zarvo USB printer....\n");
+        if (u.printerCount == 0) {
+            ReportNoPrinter();
+        }
     }
 }
 
@@ -72,10 +103,11 @@ void ChoosePrinter(UsbconState& u) {
     u.currentIndex = 0;
     if (u.printerCount == 0) {
         std::printf("Unable to locate Zarvo USB printer....\n");
+        ReportNoPrinter();
         return;
     }
     if (u.printerCount == 1) {
-        u.currentHandle = u.library.Locate_Device(1, 0);
+        u.currentHandle = OpenRow(u, 1, 0);
     } else {
         ListPrinters(u, ListForm::B);
         std::printf("\nEnter Device # to choose a Printer: ");
@@ -95,7 +127,7 @@ void ChoosePrinter(UsbconState& u) {
         if (status == InputStatus::Ok && device >= 0 && device < u.printerCount) {
             u.currentIndex = device;
         }
-        u.currentHandle = u.library.Locate_Device(0, u.currentIndex);
+        u.currentHandle = OpenRow(u, 0, u.currentIndex);
     }
     u.printerTable[u.currentIndex].handle = u.currentHandle;
 }
