@@ -257,6 +257,21 @@ RunResult RunUsbcon(const RunOptions& options, const fs::path& folder) {
     }
     child.Type(options.input);
     bool inTime = true;
+    std::size_t outputSeen = 0, errorsSeen = 0;
+    for (const Cue& cue : options.cues) {
+        std::size_t atOutput = std::string::npos, atErrors = std::string::npos;
+        inTime = inTime && child.Pump([&] {
+            atOutput = child.output.find(cue.text, outputSeen);
+            atErrors = child.errors.find(cue.text, errorsSeen);
+            return atOutput != std::string::npos || atErrors != std::string::npos;
+        });
+        if (atOutput == std::string::npos && atErrors == std::string::npos) {
+            break; // the program ended or hung before the cue
+        }
+        (atOutput != std::string::npos ? outputSeen : errorsSeen) =
+            (atOutput != std::string::npos ? atOutput : atErrors) + cue.text.size();
+        cue.action();
+    }
     if (options.holdInputAtExitPrompt) {
         inTime = child.Pump([&] { return EndsWith(child.output, kExitPrompt); });
         if (inTime && !child.OutputsEnded()) {

@@ -6,12 +6,20 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace usbcon_test {
+
+// Something to do while usbcon runs: once `text` has appeared on its standard output or
+// standard error (after the text of the cue before), `action` runs.
+struct Cue {
+    std::string text;
+    std::function<void()> action;
+};
 
 struct RunOptions {
     std::string script; // the double's answers
@@ -25,6 +33,8 @@ struct RunOptions {
     std::vector<std::string> environment;
     // Files to create in the working directory before the run: name -> content.
     std::map<std::string, std::string> files;
+    // In order; the input is typed meanwhile.
+    std::vector<Cue> cues;
     // Keep standard input open once the exit prompt has been printed, note what the program
     // does then, and only afterwards type "\n" and end the input.
     bool holdInputAtExitPrompt = false;
