@@ -2,12 +2,8 @@
 
 #include "common/library_loader.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <dlfcn.h>
-#include <string>
-#include <string_view>
 
 namespace zarvo {
 
@@ -25,35 +21,16 @@ template <typename Function> bool ResolveFunction(void* module, const char* name
     return out != nullptr;
 }
 
-// The loader reports a failed system call as "<what it did>: <strerror(errno)>".
-int ErrorNumberOfReport(const char* report) {
-    const std::string_view text = report ? report : "";
-    for (int number = 1; number < 256; ++number) {
-        const std::string suffix = std::string(": ") + std::strerror(number);
-        if (text.ends_with(suffix)) {
-            return number;
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
 bool UsbLibrary::Load(int& errorNumber) {
-    errno = 0;
-    moduleHandle = LoadLibraryByName(kFileName);
+    LibraryLoadFailure failure;
+    moduleHandle = LoadLibraryByName(kFileName, &failure);
     if (moduleHandle != nullptr) {
         return true;
     }
-    const int loaderErrno = errno;
-    const char* report = dlerror();
-    errorNumber = loaderErrno != 0 ? loaderErrno : ErrorNumberOfReport(report);
-    if (errorNumber == 0) {
-        errorNumber = ENOEXEC;
-    }
-    if (report != nullptr) {
-        std::fprintf(stderr, "usbcon: %s\n", report);
-    }
+    errorNumber = failure.errorNumber;
+    std::fprintf(stderr, "usbcon: %s\n", failure.description.c_str());
     return false;
 }
 

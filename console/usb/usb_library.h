@@ -27,13 +27,11 @@ class UsbLibrary {
 public:
     static constexpr char kFileName[] = "libzarvo.so";
 
-    // The error number of a failed load is that of the system call that failed in the loader:
-    // ENOENT when no file of that name is on the search path. The loader does not leave it in
-    // errno, but it names it in its report ("...: No such file or directory"), so it is taken
-    // from there. A file that is found but cannot be used (not a shared object, wrong
-    // architecture, a missing dependency) fails without a system error; ENOEXEC stands for that
-    // case. The loader's report itself goes to standard error, so that the console output keeps
-    // its fixed form.
+    // The error number of a failed load (library_loader.h): ENOENT when no folder searched
+    // holds a file of that name, EACCES when the file found cannot be read, ENOEXEC when it is
+    // no usable library. The reason (the folders searched or the file found, and the loader's
+    // text) goes to standard error as one line, so that the console output keeps its fixed
+    // form.
     bool Load(int& errorNumber);
     bool ResolveEntries();
     bool ResolveOperations();
