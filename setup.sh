@@ -14,6 +14,8 @@ packages=(
     fonts-wine fonts-comic-neue
     # USB printers, and the emulated USB printer of the tests
     libusb-1.0-0-dev umockdev libumockdev-dev
+    # lsusb, the yardstick of the USB scan benchmark
+    usbutils
     # packaging
     dpkg-dev file
     # checks of the installed manual pages, desktop entries and icon
