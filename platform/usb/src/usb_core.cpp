@@ -20,12 +20,17 @@ bool IsBulk(const libusb_endpoint_descriptor& endpoint) {
     return (endpoint.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) == LIBUSB_TRANSFER_TYPE_BULK;
 }
 
-// The kernel's name of a device in sysfs, from its bus and port numbers ("1-4.2").
+// The kernel's name of a device in sysfs, from its bus and port numbers ("1-4.2"); "" when
+// libusb knows no ports for it (a root hub, or a system without sysfs), as the bus alone
+// would name the root hub.
 std::string SysfsName(libusb_device* device) {
     std::uint8_t ports[8];
     const int depth = libusb_get_port_numbers(device, ports, sizeof ports);
+    if (depth <= 0) {
+        return {};
+    }
     return SysfsDeviceName(libusb_get_bus_number(device),
-                           std::span<const std::uint8_t>(ports, depth > 0 ? depth : 0));
+                           std::span<const std::uint8_t>(ports, depth));
 }
 
 // The serial-number string the kernel read from the device when it was attached; nullopt when
@@ -51,7 +56,7 @@ std::string ReadSerialString(libusb_device* device, const libusb_device_descript
         return {};
     }
     const std::string name = SysfsName(device);
-    if (std::optional<std::string> serial = SerialFromSysfs(name)) {
+    if (std::optional<std::string> serial = name.empty() ? std::nullopt : SerialFromSysfs(name)) {
         trace.Line("serial number of %s from sysfs: \"%s\"", name.c_str(), serial->c_str());
         return *serial;
     }
