@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace zarvo {
@@ -42,14 +43,26 @@ void StartUp(UsbconState& u) {
     }
     // A library without its entries, or one that leaves an operation unset although
     // proc_address reported success, is as unusable as one whose registration failed.
-    if (!library.ResolveEntries() || library.proc_address(library.moduleHandle) != 0 ||
-        !library.ResolveOperations()) {
+    std::string unusable;
+    if (!library.ResolveEntries()) {
+        unusable = "has no entry " + library.missing;
+    } else if (const std::int32_t bound = library.proc_address(library.moduleHandle); bound != 0) {
+        unusable = "proc_address answered " + std::to_string(bound) + " instead of 0";
+    } else if (!library.ResolveOperations()) {
+        unusable = "leaves unset after proc_address: " + library.missing;
+    }
+    if (!unusable.empty()) {
         std::printf("Unable to Initialize/Register DLL routines....\n");
+        ReportReason(std::string("usbcon: ") + UsbLibrary::kFileName + " " + unusable +
+                     "; it is not the kit's USB library");
         return;
     }
     errno = 0;
     if (library.Get_Handle(&u.libraryHandle) == 0) {
-        std::printf("Unable to Get Handle.... Error = %d\n", errno);
+        const int errorNumber = errno;
+        std::printf("Unable to Get Handle.... Error = %d\n", errorNumber);
+        ReportReason(std::string("USB: the USB library cannot start: ") +
+                     (errorNumber != 0 ? std::strerror(errorNumber) : "it gave no reason"));
         return;
     }
     FindPrinters(u);

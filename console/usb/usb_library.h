@@ -4,6 +4,7 @@
 //   ResolveEntries()    look up proc_address and ordinal_9; false when either is missing
 //   ResolveOperations() after proc_address returned 0: read the eight operation variables;
 //                       false when one is missing or still null
+//                       (both leave the names they could not find in `missing`)
 //   Release()           unload the library and forget every entry
 //
 // The program is not linked against the library, so a missing library is a message of the
@@ -20,6 +21,7 @@
 #include "zarvo/zarvo.h"
 
 #include <cstdint>
+#include <string>
 
 namespace zarvo {
 
@@ -41,6 +43,8 @@ public:
 
     // The loader's handle; passed to proc_address.
     void* moduleHandle = nullptr;
+    // The names the last ResolveEntries or ResolveOperations did not find, blank-separated.
+    std::string missing;
 
     decltype(&::proc_address) proc_address = nullptr;
     decltype(&::ordinal_9) ordinal_9 = nullptr;
@@ -56,6 +60,7 @@ public:
 
 private:
     void ForgetEntries();
+    void NoteMissing(const char* name, bool found);
 };
 
 } // namespace zarvo

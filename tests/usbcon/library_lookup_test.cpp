@@ -112,6 +112,8 @@ TEST_F(LibraryLookup, LibraryWithoutItsEnumerationEntry) {
     const RunResult run = Run(IncompleteDoubleFolder().string());
     EXPECT_EQ(run.output, "Unable to Initialize/Register DLL routines....\n" + kExitPrompt);
     EXPECT_EQ(run.calls, std::vector<std::string>{"unload"});
+    EXPECT_EQ(run.errors,
+              "usbcon: libzarvo.so has no entry ordinal_9; it is not the kit's USB library\n");
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
 }
 

@@ -50,6 +50,36 @@ const std::string kOnePrinter = "ordinal_9 1 4711:0x0101\nLocate_Device 7\n";
 const std::string kGone = "No such device; the printer was unplugged or switched off, so it is "
                           "closed\n";
 
+const std::string kNotBound = "Unable to Initialize/Register DLL routines....\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, Reasons,
+    testing::Values(
+        ReasonCase{"ProcAddressFailing",
+                   "proc_address 1",
+                   "\n",
+                   {},
+                   kNotBound + kExitPrompt,
+                   {"proc_address own-module", "unload"},
+                   "usbcon: libzarvo.so proc_address answered 1 instead of 0; it is not the "
+                   "kit's USB library\n"},
+        ReasonCase{"OperationsLeftUnset",
+                   "unbound USB_Status\nunbound USB_Control",
+                   "\n",
+                   {},
+                   kNotBound + kExitPrompt,
+                   {"proc_address own-module", "unload"},
+                   "usbcon: libzarvo.so leaves unset after proc_address: USB_Status "
+                   "USB_Control; it is not the kit's USB library\n"},
+        ReasonCase{"GetHandleFailing",
+                   "Get_Handle 0 errno=5",
+                   "\n",
+                   {},
+                   "Unable to Get Handle.... Error = 5\n" + kExitPrompt,
+                   {"proc_address own-module", "Get_Handle var", "unload"},
+                   "USB: the USB library cannot start: Input/output error\n"}),
+    [](const auto& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(
     NoPrinter, Reasons,
     testing::Values(
