@@ -15,7 +15,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
+#include <signal.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -634,6 +638,50 @@ TEST(Unplug, AScanWhileAPulledPrinterIsStillOpenListsWhatIsLeft) {
 std::string SysfsSerialFile(const char* device) {
     const char* root = std::getenv("UMOCKDEV_DIR");
     return std::string(root != nullptr ? root : "") + "/sys/bus/usb/devices/" + device + "/serial";
+}
+
+// A scan reads what it lists from sysfs, so a user who may not open the printers' device
+// nodes (here: nobody, with the nodes root's and 0600) still gets their serial numbers.
+TEST(SysfsSerial, AScanNeedsNoAccessToThePrinters) {
+    const char* root = std::getenv("UMOCKDEV_DIR");
+    ASSERT_NE(root, nullptr);
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make the nodes unreachable and become another user";
+    }
+    for (const char* node : {"/dev/bus/usb/001/002", "/dev/bus/usb/001/003"}) {
+        ASSERT_EQ(chmod((std::string(root) + node).c_str(), 0600), 0) << node;
+    }
+    ASSERT_EQ(chmod(root, 0755), 0); // the testbed itself stays readable, as /sys is
+    const ConsoleLibrary& usb = ConsoleLibrary::Get();
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::int32_t serials[2] = {-1, -1};
+        if (setgid(65534) == 0 && setuid(65534) == 0) {
+            std::array<PrinterEntry, ZARVO_PRINTER_TABLE_ROWS> table{};
+            if (usb.scan(table.data()) == 2) {
+                serials[0] = table[0].serialNumber;
+                serials[1] = table[1].serialNumber;
+            }
+        }
+        _exit(write(answer[1], serials, sizeof serials) == sizeof serials ? 0 : 1);
+    }
+    close(answer[1]);
+    std::int32_t serials[2] = {0, 0};
+    // Trying to open a node it may not use can leave the scan waiting; it gets ample time.
+    pollfd ready{answer[0], POLLIN, 0};
+    if (poll(&ready, 1, 20000) == 1) {
+        EXPECT_EQ(read(answer[0], serials, sizeof serials), static_cast<ssize_t>(sizeof serials));
+    } else {
+        ADD_FAILURE() << "the scan as another user did not end";
+        kill(child, SIGKILL);
+    }
+    close(answer[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(serials[0], 123401);
+    EXPECT_EQ(serials[1], 123402);
 }
 
 // A scan takes the serial number the kernel keeps in sysfs, and asks the printer itself only
