@@ -33,11 +33,12 @@ void WriteBuffer(UsbconState& u) {
 }
 
 void NoteFailedTransfer(UsbconState& u, const char* action, int errorNumber) {
-    // A printer already known lost has had its line; the rest of the pass fails the same way.
-    if (u.printerLost) {
+    u.printerLost = u.printerLost || UsbPrinterIsGone(errorNumber);
+    // One reason for a pass, not one for each line of a ticket the printer does not take.
+    if (u.transferReasonGiven) {
         return;
     }
-    u.printerLost = UsbPrinterIsGone(errorNumber);
+    u.transferReasonGiven = true;
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", DescribeUsbTransferFailure(action, errorNumber).c_str());
 }
@@ -49,6 +50,10 @@ void ClosePrinterIfLost(UsbconState& u) {
     ClosePrinter(u, u.currentIndex);
     u.currentHandle = 0;
     u.printerLost = false;
+}
+
+void StartTransferPass(UsbconState& u) {
+    u.transferReasonGiven = false;
 }
 
 void UsbPrinterLink::WriteText(const IoBuffer&) {

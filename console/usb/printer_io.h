@@ -7,9 +7,10 @@
 //                   writes are WriteBuffer, raw writes Write_Data with mode 1, whose failure
 //                   the sender reports
 //   NoteFailedTransfer(u, action, errorNumber)
-//                   after a transfer returned -1: the reason on standard error; a printer
-//                   that is gone is marked lost, and ClosePrinterIfLost closes it at the end
-//                   of the pass, so the next pass opens it again (or finds it missing)
+//                   after a transfer returned -1: the reason on standard error, once a pass
+//                   (StartTransferPass begins one); a printer that is gone is marked lost, and
+//                   ClosePrinterIfLost closes it at the end of the pass, so the next pass
+//                   opens it again (or finds it missing)
 //
 // Every transfer passes currentHandle as it is; IoBuffer is the only memory handed over.
 #pragma once
@@ -33,6 +34,7 @@ std::int32_t ReadStatus(UsbconState& u);
 void WriteBuffer(UsbconState& u);
 void NoteFailedTransfer(UsbconState& u, const char* action, int errorNumber);
 void ClosePrinterIfLost(UsbconState& u);
+void StartTransferPass(UsbconState& u);
 
 class UsbPrinterLink : public PrinterLink {
 public:

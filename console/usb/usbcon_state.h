@@ -36,6 +36,8 @@ struct UsbconState {
 
     // Set when a transfer found the current printer gone; the pass ends by closing it.
     bool printerLost = false;
+    // Whether this pass has already said why a transfer failed.
+    bool transferReasonGiven = false;
 
     ConsoleInput input;
     // Set when standard input has ended at a prompt: the current pass stops and the program

@@ -230,6 +230,35 @@ INSTANTIATE_TEST_SUITE_P(
                        return Join({calls, {"Close_Port 7", "unload"}});
                    }(),
                    "USB: write failed: " + kGone},
+        // A printer that takes nothing: every line keeps its message, but one reason is
+        // enough; the printer stays open for the next pass, which says it once more.
+        ReasonCase{"TicketLinesTimingOut",
+                   kOnePrinter + "Write_Data -1 errno=110",
+                   "2\n3\n2\n1\nA\n99\n\n",
+                   {},
+                   TableA({{4711, 0x0101}}) + M + kWriteMenu +
+                       [] {
+                           std::string lines;
+                           for (int i = 0; i < 25; ++i) {
+                               lines += kWriteError;
+                           }
+                           return lines;
+                       }() +
+                       M + kWriteMenu + kEnterText + kWriteError + M + kExitPrompt,
+                   [] {
+                       std::vector<std::string> calls = Join({kOpened, {"USB_Status 7"}});
+                       for (std::string_view text : zarvo::TestTicket) {
+                           calls.push_back("Write_Data 7 " + std::to_string(text.size()) + " 1 " +
+                                           Hex(std::string(text)));
+                       }
+                       return Join(
+                           {calls,
+                            {"USB_Status 7", "Write_Data 7 1 1 41", "Close_Port 7", "unload"}});
+                   }(),
+                   "USB: write failed: Connection timed out; the printer did not answer within "
+                   "the time-out\n"
+                   "USB: write failed: Connection timed out; the printer did not answer within "
+                   "the time-out\n"},
         // A status request that gets no answer twice from a printer that is gone.
         ReasonCase{"StatusThenReopened",
                    kOnePrinter + "USB_Status -1 errno=19\nUSB_Status -1 errno=19\nUSB_Status 24",
