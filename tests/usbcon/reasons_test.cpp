@@ -172,6 +172,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ENODEV from a transfer: the pass ends with its usual message, the printer is closed, and
 // the next pass that needs a printer opens it again.
+// The ticket's 25 writes as the double logs them, and their 25 failure messages.
+std::vector<std::string> TicketWrites() {
+    std::vector<std::string> calls;
+    for (std::string_view text : zarvo::TestTicket) {
+        calls.push_back("Write_Data 7 " + std::to_string(text.size()) + " 1 " +
+                        Hex(std::string(text)));
+    }
+    return calls;
+}
+
+std::string TicketWriteErrors() {
+    std::string lines;
+    for (std::size_t i = 0; i < zarvo::TestTicket.size(); ++i) {
+        lines += kWriteError;
+    }
+    return lines;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     PrinterGone, Reasons,
     testing::Values(
@@ -212,23 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
                    kOnePrinter + "Write_Data -1 errno=19",
                    "2\n3\n99\n\n",
                    {},
-                   TableA({{4711, 0x0101}}) + M + kWriteMenu +
-                       [] {
-                           std::string lines;
-                           for (int i = 0; i < 25; ++i) {
-                               lines += kWriteError;
-                           }
-                           return lines;
-                       }() +
-                       M + kExitPrompt,
-                   [] {
-                       std::vector<std::string> calls = Join({kOpened, {"USB_Status 7"}});
-                       for (std::string_view text : zarvo::TestTicket) {
-                           calls.push_back("Write_Data 7 " + std::to_string(text.size()) + " 1 " +
-                                           Hex(std::string(text)));
-                       }
-                       return Join({calls, {"Close_Port 7", "unload"}});
-                   }(),
+                   TableA({{4711, 0x0101}}) + M + kWriteMenu + TicketWriteErrors() + M +
+                       kExitPrompt,
+                   Join({kOpened, {"USB_Status 7"}, TicketWrites(), {"Close_Port 7", "unload"}}),
                    "USB: write failed: " + kGone},
         // A printer that takes nothing: every line keeps its message, but one reason is
         // enough; the printer stays open for the next pass, which says it once more.
@@ -236,25 +240,12 @@ INSTANTIATE_TEST_SUITE_P(
                    kOnePrinter + "Write_Data -1 errno=110",
                    "2\n3\n2\n1\nA\n99\n\n",
                    {},
-                   TableA({{4711, 0x0101}}) + M + kWriteMenu +
-                       [] {
-                           std::string lines;
-                           for (int i = 0; i < 25; ++i) {
-                               lines += kWriteError;
-                           }
-                           return lines;
-                       }() +
-                       M + kWriteMenu + kEnterText + kWriteError + M + kExitPrompt,
-                   [] {
-                       std::vector<std::string> calls = Join({kOpened, {"USB_Status 7"}});
-                       for (std::string_view text : zarvo::TestTicket) {
-                           calls.push_back("Write_Data 7 " + std::to_string(text.size()) + " 1 " +
-                                           Hex(std::string(text)));
-                       }
-                       return Join(
-                           {calls,
-                            {"USB_Status 7", "Write_Data 7 1 1 41", "Close_Port 7", "unload"}});
-                   }(),
+                   TableA({{4711, 0x0101}}) + M + kWriteMenu + TicketWriteErrors() + M +
+                       kWriteMenu + kEnterText + kWriteError + M + kExitPrompt,
+                   Join({kOpened,
+                         {"USB_Status 7"},
+                         TicketWrites(),
+                         {"USB_Status 7", "Write_Data 7 1 1 41", "Close_Port 7", "unload"}}),
                    "USB: write failed: Connection timed out; the printer did not answer within "
                    "the time-out\n"
                    "USB: write failed: Connection timed out; the printer did not answer within "
