@@ -16,6 +16,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +66,20 @@ double MedianOfProgram(const std::vector<std::string>& argv) {
     return Median(times);
 }
 
+// Removes the serial attribute of every device from the testbed's sysfs.
+bool HideSysfsSerials() {
+    const char* root = std::getenv("UMOCKDEV_DIR");
+    if (root == nullptr) {
+        return false;
+    }
+    const std::filesystem::path devices = std::filesystem::path(root) / "sys/devices";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(devices, error)) {
+        std::filesystem::remove(entry.path() / "serial", error);
+    }
+    return true;
+}
+
 int MeasureOnThisBus(const char* printers) {
     void* library = zarvo::LoadLibraryByName("libzarvo.so");
     if (library == nullptr) {
@@ -79,13 +94,19 @@ int MeasureOnThisBus(const char* printers) {
     }
     std::array<PrinterEntry, ZARVO_PRINTER_TABLE_ROWS> table{};
     int found = scan(table.data()); // the first scan also loads libusb's own parts
-    std::vector<double> scans;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = Clock::now();
-        found = scan(table.data());
-        scans.push_back(MsSince(start));
-    }
-    const double scanMs = Median(scans);
+    const auto medianScan = [&] {
+        std::vector<double> scans;
+        for (int run = 0; run < kRuns; ++run) {
+            const auto start = Clock::now();
+            found = scan(table.data());
+            scans.push_back(MsSince(start));
+        }
+        return Median(scans);
+    };
+    const double scanMs = medianScan();
+    // For comparison: the same scan where sysfs has no serial numbers, so that each printer
+    // is opened and asked, as every scan did before.
+    const double askingMs = HideSysfsSerials() ? medianScan() : -1;
     const double lsusbMs = MedianOfProgram({"lsusb"});
     const double emptyMs = MedianOfProgram({"true"});
     if (lsusbMs < 0) {
@@ -95,8 +116,10 @@ int MeasureOnThisBus(const char* printers) {
     }
     const double lsusbNetMs = std::max(lsusbMs - emptyMs, 0.01);
     std::printf("%4s printers: scan %7.2f ms (%3d rows)   lsusb %7.2f ms beyond an empty program "
-                "(%7.2f - %6.2f)   scan/lsusb %5.2f (target <= 2)\n",
-                printers, scanMs, found, lsusbNetMs, lsusbMs, emptyMs, scanMs / lsusbNetMs);
+                "(%7.2f - %6.2f)   scan/lsusb %5.2f (target <= 2)   asking each printer %7.2f "
+                "ms\n",
+                printers, scanMs, found, lsusbNetMs, lsusbMs, emptyMs, scanMs / lsusbNetMs,
+                askingMs);
     return 0;
 }
 
