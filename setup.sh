@@ -8,6 +8,8 @@ packages=(
     g++ cmake make pkg-config clang-format
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # lsusb, the yardstick of the USB scan benchmark
+    usbutils
     # windows and the serial control
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
     # fonts the windows ask for by name (a "MS Sans Serif" face and a Comic Sans look-alike)

@@ -1,8 +1,16 @@
 #include "test_ticket.h"
 
+#include "partial_send.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zarvo {
 
@@ -42,36 +50,116 @@ void SendTestTicket(IoBuffer& buffer, PrinterLink& link) {
     }
 }
 
+namespace {
+
+// The path as the user would look for it: relative names from the working directory.
+std::string FullPath(const char* path) {
+    if (path[0] == '/') {
+        return path;
+    }
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here) == nullptr) {
+        return path;
+    }
+    return std::string(here) + "/" + path;
+}
+
+const char* KindOfNonFile(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a file";
+}
+
+void ReportUnusableFile(const char* path, const std::string& why) {
+    std::fputs("\nUnable to find hp_id.prn", stdout);
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s: %s\n", kHpTestFileName, FullPath(path).c_str(), why.c_str());
+}
+
+// Opens a regular file for reading, or reports why not and returns -1. The type is checked
+// before opening, as opening a FIFO waits for a writer and opening a device may act on it;
+// O_NONBLOCK covers a file swapped for one between the check and the open.
+int OpenRegularFile(const char* path, struct stat& info) {
+    if (::stat(path, &info) != 0) {
+        ReportUnusableFile(path, std::strerror(errno));
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ReportUnusableFile(path, std::string("is ") + KindOfNonFile(info.st_mode) +
+                                     ", not a regular file; only a regular file is sent");
+        return -1;
+    }
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        ReportUnusableFile(path, std::strerror(errno));
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        ReportUnusableFile(path, "is not a regular file; only a regular file is sent");
+        return -1;
+    }
+    return fd;
+}
+
+// Reads up to n bytes; fewer only at the end of the file or on a read error.
+std::size_t ReadChunk(int fd, std::uint8_t* into, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, into + got, n - got);
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
+} // namespace
+
 void SendHpTestFile(IoBuffer& buffer, PrinterLink& link, const char* path) {
     ClearIoBuffer(buffer);
-    std::FILE* file = std::fopen(path, "rb");
     struct stat info {};
-    if (file != nullptr && (::fstat(::fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
-        std::fclose(file); // a folder opens on Linux, but holds no file to send
-        file = nullptr;
-    }
-    if (file == nullptr) {
-        std::fputs("\nUnable to find hp_id.prn", stdout);
+    const int fd = OpenRegularFile(path, info);
+    if (fd < 0) {
         return;
     }
-    long remaining = 0;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        remaining = std::ftell(file);
-        std::rewind(file);
-    }
+    const auto total = static_cast<std::uint64_t>(info.st_size);
+    std::uint64_t remaining = total;
+    std::uint64_t sent = 0;
     while (remaining > 0) {
-        const std::size_t n =
-            remaining < static_cast<long>(kHpChunkSize) ? remaining : kHpChunkSize;
-        const std::size_t got = std::fread(buffer.bytes, 1, n, file);
-        if (got > 0) {
-            link.WriteBytes(buffer, got);
+        const std::size_t n = remaining < kHpChunkSize ? remaining : kHpChunkSize;
+        const std::size_t got = ReadChunk(fd, buffer.bytes, n);
+        if (got == 0) {
+            break;
+        }
+        const PieceOutcome outcome = link.WriteBytes(buffer, got);
+        sent += outcome.taken < got ? outcome.taken : got;
+        if (outcome.taken < got) {
+            std::printf("\n%s\n", PartialSendLine(kHpTestFileName, sent, total).c_str());
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", outcome.reason.c_str());
+            break;
         }
         if (got < n) {
             break;
         }
-        remaining -= static_cast<long>(n);
+        remaining -= n;
     }
-    std::fclose(file);
+    ::close(fd);
 }
 
 } // namespace zarvo

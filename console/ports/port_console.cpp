@@ -88,10 +88,23 @@ public:
         }
     }
 
-    void WriteBytes(const IoBuffer& buffer, std::size_t n) override {
-        if (Write(buffer, n) < n) {
-            TellWriteFailure();
+    // The sender stops a file at the first piece not taken whole and prints the reason
+    // itself, so nothing is told here.
+    PieceOutcome WriteBytes(const IoBuffer& buffer, std::size_t n) override {
+        const std::size_t taken = Write(buffer, n);
+        if (taken >= n) {
+            return {n, {}};
         }
+        writeFailed_ = true;
+        if (std::string line = FailureLine(); !line.empty()) {
+            return {taken, std::move(line)};
+        }
+        // The port layer drops what the device has not taken by the end of its write bound.
+        const ports::PortTimeouts bound;
+        const auto limit = bound.writePerByte * static_cast<int>(n) + bound.writeConstant;
+        return {taken, std::string(passName_) + " the printer took " + std::to_string(taken) +
+                           " of " + std::to_string(n) + " bytes within the write time-out of " +
+                           std::to_string(limit.count()) + " ms"};
     }
 
     void Close() {

@@ -159,6 +159,7 @@ void ScanAgain(UsbconState& u) {
 // One pass of the menu; false when the menu loop ends.
 bool RunMenuPass(UsbconState& u) {
     ClearIoBuffer(u.ioBuffer);
+    StartTransferPass(u);
     u.writeChoice = 1;
     PrintMainMenu(u);
     const InputStatus status = u.input.ReadDecimal(u.menuChoice);
@@ -204,6 +205,7 @@ bool RunMenuPass(UsbconState& u) {
     default:
         break;
     }
+    ClosePrinterIfLost(u);
     return !u.inputEnded;
 }
 

@@ -1,13 +1,22 @@
 #include "printer_io.h"
 
+#include "common/usb_failure.h"
+#include "printer_operations.h"
+
+#include <cerrno>
 #include <cstdio>
 
 namespace zarvo {
 
 std::int32_t ReadStatus(UsbconState& u) {
+    errno = 0;
     std::int32_t status = u.library.USB_Status(u.currentHandle);
     if (status == kStatusNoAnswer) {
+        errno = 0;
         status = u.library.USB_Status(u.currentHandle);
+        if (status == kStatusNoAnswer) {
+            NoteFailedTransfer(u, "status request", errno);
+        }
     }
     return status;
 }
@@ -15,20 +24,56 @@ std::int32_t ReadStatus(UsbconState& u) {
 void WriteBuffer(UsbconState& u) {
     // TextLength is at most 257, the buffer's size, even when no zero byte is left in it.
     const auto length = static_cast<std::int32_t>(TextLength(u.ioBuffer));
+    errno = 0;
     if (u.library.Write_Data(u.currentHandle, u.ioBuffer.bytes, length, kWriteMode) < 0) {
+        const int errorNumber = errno;
         std::printf("Error on write to USB port......\n");
+        NoteFailedTransfer(u, "write", errorNumber);
     }
+}
+
+void NoteFailedTransfer(UsbconState& u, const char* action, int errorNumber) {
+    u.printerLost = u.printerLost || UsbPrinterIsGone(errorNumber);
+    // One reason for a pass, not one for each line of a ticket the printer does not take.
+    if (u.transferReasonGiven) {
+        return;
+    }
+    u.transferReasonGiven = true;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", DescribeUsbTransferFailure(action, errorNumber).c_str());
+}
+
+void ClosePrinterIfLost(UsbconState& u) {
+    if (!u.printerLost) {
+        return;
+    }
+    ClosePrinter(u, u.currentIndex);
+    u.currentHandle = 0;
+    u.printerLost = false;
+}
+
+void StartTransferPass(UsbconState& u) {
+    u.transferReasonGiven = false;
 }
 
 void UsbPrinterLink::WriteText(const IoBuffer&) {
     WriteBuffer(u_);
 }
 
-void UsbPrinterLink::WriteBytes(const IoBuffer& buffer, std::size_t n) {
+PieceOutcome UsbPrinterLink::WriteBytes(const IoBuffer& buffer, std::size_t n) {
     if (n > sizeof buffer.bytes) {
         n = sizeof buffer.bytes;
     }
-    u_.library.Write_Data(u_.currentHandle, buffer.bytes, static_cast<std::int32_t>(n), kWriteMode);
+    errno = 0;
+    const std::int32_t result = u_.library.Write_Data(u_.currentHandle, buffer.bytes,
+                                                      static_cast<std::int32_t>(n), kWriteMode);
+    if (result >= 0) {
+        return {n, {}};
+    }
+    const int errorNumber = errno;
+    // The sender prints this line; only the printer's loss is noted here.
+    u_.printerLost = u_.printerLost || UsbPrinterIsGone(errorNumber);
+    return {0, DescribeUsbTransferFailure("write of " + std::to_string(n) + " bytes", errorNumber)};
 }
 
 } // namespace zarvo

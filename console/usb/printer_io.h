@@ -4,7 +4,13 @@
 //   WriteBuffer(u)  send IoBuffer up to its first zero byte (a write of length 0 included);
 //                   a failure prints "Error on write to USB port......\n"
 //   UsbPrinterLink  the link the test ticket and HP test file senders write through: text
-//                   writes are WriteBuffer, raw writes Write_Data with mode 1, unreported
+//                   writes are WriteBuffer, raw writes Write_Data with mode 1, whose failure
+//                   the sender reports
+//   NoteFailedTransfer(u, action, errorNumber)
+//                   after a transfer returned -1: the reason on standard error, once a pass
+//                   (StartTransferPass begins one); a printer that is gone is marked lost, and
+//                   ClosePrinterIfLost closes it at the end of the pass, so the next pass
+//                   opens it again (or finds it missing)
 //
 // Every transfer passes currentHandle as it is; IoBuffer is the only memory handed over.
 #pragma once
@@ -26,12 +32,15 @@ inline constexpr std::int32_t kWriteMode = 1;
 
 std::int32_t ReadStatus(UsbconState& u);
 void WriteBuffer(UsbconState& u);
+void NoteFailedTransfer(UsbconState& u, const char* action, int errorNumber);
+void ClosePrinterIfLost(UsbconState& u);
+void StartTransferPass(UsbconState& u);
 
 class UsbPrinterLink : public PrinterLink {
 public:
     explicit UsbPrinterLink(UsbconState& u) : u_(u) {}
     void WriteText(const IoBuffer& buffer) override;
-    void WriteBytes(const IoBuffer& buffer, std::size_t n) override;
+    PieceOutcome WriteBytes(const IoBuffer& buffer, std::size_t n) override;
 
 private:
     UsbconState& u_;

@@ -1,9 +1,38 @@
 #include "printer_operations.h"
 
+#include "common/usb_failure.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace zarvo {
+
+namespace {
+
+// Reasons go to standard error, after what standard output has so far.
+void ReportReason(const std::string& line) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void ReportNoPrinter() {
+    ReportReason(DescribeNoUsbPrinter(std::getenv("ZARVO_USB_VENDOR")));
+}
+
+// Locate_Device with the reason for a failure on standard error.
+std::int32_t OpenRow(UsbconState& u, std::int32_t flag, std::int32_t row) {
+    errno = 0;
+    const std::int32_t handle = u.library.Locate_Device(flag, row);
+    if (handle == 0) {
+        ReportReason(DescribeUsbOpenFailure(row, errno));
+    }
+    return handle;
+}
+
+} // namespace
 
 void StartUp(UsbconState& u) {
     UsbLibrary& library = u.library;
@@ -14,14 +43,26 @@ void StartUp(UsbconState& u) {
     }
     // A library without its entries, or one that leaves an operation unset although
     // proc_address reported success, is as unusable as one whose registration failed.
-    if (!library.ResolveEntries() || library.proc_address(library.moduleHandle) != 0 ||
-        !library.ResolveOperations()) {
+    std::string unusable;
+    if (!library.ResolveEntries()) {
+        unusable = "has no entry " + library.missing;
+    } else if (const std::int32_t bound = library.proc_address(library.moduleHandle); bound != 0) {
+        unusable = "proc_address answered " + std::to_string(bound) + " instead of 0";
+    } else if (!library.ResolveOperations()) {
+        unusable = "leaves unset after proc_address: " + library.missing;
+    }
+    if (!unusable.empty()) {
         std::printf("Unable to Initialize/Register DLL routines....\n");
+        ReportReason(std::string("usbcon: ") + UsbLibrary::kFileName + " " + unusable +
+                     "; it is not the kit's USB library");
         return;
     }
     errno = 0;
     if (library.Get_Handle(&u.libraryHandle) == 0) {
-        std::printf("Unable to Get Handle.... Error = %d\n", errno);
+        const int errorNumber = errno;
+        std::printf("Unable to Get Handle.... Error = %d\n", errorNumber);
+        ReportReason(std::string("USB: the USB library cannot start: ") +
+                     (errorNumber != 0 ? std::strerror(errorNumber) : "it gave no reason"));
         return;
     }
     FindPrinters(u);
@@ -54,13 +95,16 @@ void FindPrinters(UsbconState& u) {
     if (u.printerCount > 0) {
         ListPrinters(u, ListForm::A);
         u.currentIndex = 0;
-        u.currentHandle = u.library.Locate_Device(1, 0);
+        u.currentHandle = OpenRow(u, 1, 0);
         if (u.currentHandle != 0) {
             u.printerTable[0].handle = u.currentHandle;
         }
     }
     if (u.currentHandle == 0) {
         std::printf("\nUnable to locate a Zarvo USB printer....\n");
+        if (u.printerCount == 0) {
+            ReportNoPrinter();
+        }
     }
 }
 
@@ -72,10 +116,11 @@ void ChoosePrinter(UsbconState& u) {
     u.currentIndex = 0;
     if (u.printerCount == 0) {
         std::printf("Unable to locate Zarvo USB printer....\n");
+        ReportNoPrinter();
         return;
     }
     if (u.printerCount == 1) {
-        u.currentHandle = u.library.Locate_Device(1, 0);
+        u.currentHandle = OpenRow(u, 1, 0);
     } else {
         ListPrinters(u, ListForm::B);
         std::printf("\nEnter Device # to choose a Printer: ");
@@ -95,7 +140,7 @@ void ChoosePrinter(UsbconState& u) {
         if (status == InputStatus::Ok && device >= 0 && device < u.printerCount) {
             u.currentIndex = device;
         }
-        u.currentHandle = u.library.Locate_Device(0, u.currentIndex);
+        u.currentHandle = OpenRow(u, 0, u.currentIndex);
     }
     u.printerTable[u.currentIndex].handle = u.currentHandle;
 }

@@ -1,7 +1,9 @@
 #include "reply_display.h"
 
 #include "common/reply_lines.h"
+#include "printer_io.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace zarvo {
@@ -16,10 +18,13 @@ void PrintNothingRead() {
 
 void ReadReply(UsbconState& u) {
     std::int32_t count = 0;
+    errno = 0;
     const std::int32_t result =
         u.library.Read_Data(u.currentHandle, u.ioBuffer.bytes, kReplyMaxBytes, kReadMode);
     if (result < 0) {
+        const int errorNumber = errno;
         std::printf("Read Error from USB port...... \n");
+        NoteFailedTransfer(u, "read", errorNumber);
     } else {
         // More than was asked for cannot be in the buffer; never show past it.
         count = result > kReplyMaxBytes ? kReplyMaxBytes : result;
@@ -38,10 +43,16 @@ void ShowReply(const UsbconState& u, std::int32_t count) {
 }
 
 void ReadSerialNumber(UsbconState& u) {
+    errno = 0;
     const std::int32_t result = u.library.USB_Control(
         u.currentHandle, u.ioBuffer.bytes, kSerialDescriptorLength, SerialDescriptorRequest);
     if (result < 0) {
+        const int errorNumber = errno;
         PrintNothingRead();
+        // Without an open printer there is nothing to report beyond the message.
+        if (u.currentHandle != 0) {
+            NoteFailedTransfer(u, "serial number request", errorNumber);
+        }
         return;
     }
     std::printf("\nSerial Number = ");

@@ -2,12 +2,9 @@
 
 #include "common/library_loader.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <dlfcn.h>
 #include <string>
-#include <string_view>
 
 namespace zarvo {
 
@@ -25,55 +22,43 @@ template <typename Function> bool ResolveFunction(void* module, const char* name
     return out != nullptr;
 }
 
-// The loader reports a failed system call as "<what it did>: <strerror(errno)>".
-int ErrorNumberOfReport(const char* report) {
-    const std::string_view text = report ? report : "";
-    for (int number = 1; number < 256; ++number) {
-        const std::string suffix = std::string(": ") + std::strerror(number);
-        if (text.ends_with(suffix)) {
-            return number;
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
 bool UsbLibrary::Load(int& errorNumber) {
-    errno = 0;
-    moduleHandle = LoadLibraryByName(kFileName);
+    LibraryLoadFailure failure;
+    moduleHandle = LoadLibraryByName(kFileName, &failure);
     if (moduleHandle != nullptr) {
         return true;
     }
-    const int loaderErrno = errno;
-    const char* report = dlerror();
-    errorNumber = loaderErrno != 0 ? loaderErrno : ErrorNumberOfReport(report);
-    if (errorNumber == 0) {
-        errorNumber = ENOEXEC;
-    }
-    if (report != nullptr) {
-        std::fprintf(stderr, "usbcon: %s\n", report);
-    }
+    errorNumber = failure.errorNumber;
+    std::fprintf(stderr, "usbcon: %s\n", failure.description.c_str());
     return false;
 }
 
 bool UsbLibrary::ResolveEntries() {
-    const bool procAddress = ResolveFunction(moduleHandle, "proc_address", proc_address);
-    const bool enumeration = ResolveFunction(moduleHandle, "ordinal_9", ordinal_9);
-    return procAddress && enumeration;
+    missing.clear();
+    NoteMissing("proc_address", ResolveFunction(moduleHandle, "proc_address", proc_address));
+    NoteMissing("ordinal_9", ResolveFunction(moduleHandle, "ordinal_9", ordinal_9));
+    return missing.empty();
 }
 
 bool UsbLibrary::ResolveOperations() {
-    bool all = true;
-    all &= ReadOperation(moduleHandle, "Get_Handle", Get_Handle);
-    all &= ReadOperation(moduleHandle, "Locate_Device", Locate_Device);
-    all &= ReadOperation(moduleHandle, "Close_Port", Close_Port);
-    all &= ReadOperation(moduleHandle, "USB_Status", USB_Status);
-    all &= ReadOperation(moduleHandle, "Read_Data", Read_Data);
-    all &= ReadOperation(moduleHandle, "Write_Data", Write_Data);
-    all &= ReadOperation(moduleHandle, "Timeout_Port", Timeout_Port);
-    all &= ReadOperation(moduleHandle, "USB_Control", USB_Control);
-    return all;
+    missing.clear();
+    NoteMissing("Get_Handle", ReadOperation(moduleHandle, "Get_Handle", Get_Handle));
+    NoteMissing("Locate_Device", ReadOperation(moduleHandle, "Locate_Device", Locate_Device));
+    NoteMissing("Close_Port", ReadOperation(moduleHandle, "Close_Port", Close_Port));
+    NoteMissing("USB_Status", ReadOperation(moduleHandle, "USB_Status", USB_Status));
+    NoteMissing("Read_Data", ReadOperation(moduleHandle, "Read_Data", Read_Data));
+    NoteMissing("Write_Data", ReadOperation(moduleHandle, "Write_Data", Write_Data));
+    NoteMissing("Timeout_Port", ReadOperation(moduleHandle, "Timeout_Port", Timeout_Port));
+    NoteMissing("USB_Control", ReadOperation(moduleHandle, "USB_Control", USB_Control));
+    return missing.empty();
+}
+
+void UsbLibrary::NoteMissing(const char* name, bool found) {
+    if (!found) {
+        missing += (missing.empty() ? "" : " ") + std::string(name);
+    }
 }
 
 void UsbLibrary::Release() {

@@ -4,6 +4,7 @@
 //   ResolveEntries()    look up proc_address and ordinal_9; false when either is missing
 //   ResolveOperations() after proc_address returned 0: read the eight operation variables;
 //                       false when one is missing or still null
+//                       (both leave the names they could not find in `missing`)
 //   Release()           unload the library and forget every entry
 //
 // The program is not linked against the library, so a missing library is a message of the
@@ -20,6 +21,7 @@
 #include "zarvo/zarvo.h"
 
 #include <cstdint>
+#include <string>
 
 namespace zarvo {
 
@@ -27,13 +29,11 @@ class UsbLibrary {
 public:
     static constexpr char kFileName[] = "libzarvo.so";
 
-    // The error number of a failed load is that of the system call that failed in the loader:
-    // ENOENT when no file of that name is on the search path. The loader does not leave it in
-    // errno, but it names it in its report ("...: No such file or directory"), so it is taken
-    // from there. A file that is found but cannot be used (not a shared object, wrong
-    // architecture, a missing dependency) fails without a system error; ENOEXEC stands for that
-    // case. The loader's report itself goes to standard error, so that the console output keeps
-    // its fixed form.
+    // The error number of a failed load (library_loader.h): ENOENT when no folder searched
+    // holds a file of that name, EACCES when the file found cannot be read, ENOEXEC when it is
+    // no usable library. The reason (the folders searched or the file found, and the loader's
+    // text) goes to standard error as one line, so that the console output keeps its fixed
+    // form.
     bool Load(int& errorNumber);
     bool ResolveEntries();
     bool ResolveOperations();
@@ -43,6 +43,8 @@ public:
 
     // The loader's handle; passed to proc_address.
     void* moduleHandle = nullptr;
+    // The names the last ResolveEntries or ResolveOperations did not find, blank-separated.
+    std::string missing;
 
     decltype(&::proc_address) proc_address = nullptr;
     decltype(&::ordinal_9) ordinal_9 = nullptr;
@@ -58,6 +60,7 @@ public:
 
 private:
     void ForgetEntries();
+    void NoteMissing(const char* name, bool found);
 };
 
 } // namespace zarvo

@@ -34,6 +34,11 @@ struct UsbconState {
     std::int32_t menuChoice = 0;
     std::int32_t writeChoice = 1;
 
+    // Set when a transfer found the current printer gone; the pass ends by closing it.
+    bool printerLost = false;
+    // Whether this pass has already said why a transfer failed.
+    bool transferReasonGiven = false;
+
     ConsoleInput input;
     // Set when standard input has ended at a prompt: the current pass stops and the program
     // goes to its exit sequence without waiting for Enter.

@@ -2,6 +2,7 @@
 
 #include "common/library_loader.h"
 
+#include <cstdio>
 #include <dlfcn.h>
 
 namespace zarvo::usbtester {
@@ -19,11 +20,12 @@ bool ZarvoApiLibrary::Load() {
     if (failed_) {
         return false;
     }
-    module_ = LoadLibraryByName(kFileName);
+    LibraryLoadFailure failure;
+    module_ = LoadLibraryByName(kFileName, &failure);
     if (module_ == nullptr) {
-        const char* why = dlerror();
+        std::fprintf(stderr, "usbtester: %s\n", failure.description.c_str());
         Fail(std::string("Unable to load the USB library ") + kFileName + ".\n" +
-             (why != nullptr ? why : ""));
+             failure.description);
         return false;
     }
     return true;

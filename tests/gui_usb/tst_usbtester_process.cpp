@@ -17,6 +17,9 @@ private slots:
         QTest::newRow("no library")
             << "no_library" << 1
             << "window-probe: dialog \"usbtester\": Unable to load the USB library libzarvo_api.so";
+        // The reason, with the folders searched, also goes to standard error.
+        QTest::newRow("no library, its reason")
+            << "no_library" << 1 << "usbtester: libzarvo_api.so: not found in ";
         QTest::newRow("no USB_Find")
             << "double_without_find" << 1
             << "window-probe: dialog \"usbtester\": Unable to find the function USB_Find in the "

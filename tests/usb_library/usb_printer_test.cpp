@@ -1,17 +1,25 @@
 // The USB libraries through real libusb against the virtual USB printer. Each suite runs
-// under its own bus (see CMakeLists.txt): NoPrinter, OnePrinter, ReadTimeout, ThreePrinters
-// and Unplug.
+// under its own bus (see CMakeLists.txt): NoPrinter, OnePrinter, ReadTimeout, ThreePrinters,
+// Unplug and SysfsSerial.
 #include "tests/usb_library/usb_test_support.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
+#include <signal.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -38,23 +46,60 @@ void Drain(std::int32_t handle) {
     usb.timeout("r", 500);
 }
 
-// Each operation of both libraries on one handle; every one must answer -1.
-void ExpectEveryOperationFails(std::int32_t handle) {
+// Each operation of both libraries on one handle; every one must answer -1. The console
+// flavour, which issued the handle, leaves errorNumber in errno to tell a program why (a
+// printer that is gone: ENODEV); to the other flavour the handle is unknown.
+void ExpectEveryOperationFails(std::int32_t handle, int errorNumber) {
     const ConsoleLibrary& usb = ConsoleLibrary::Get();
     const GuiLibrary& gui = GuiLibrary::Get();
     std::array<std::uint8_t, 257> buffer{};
     buffer.fill(0xEE);
     const Bytes text = AsBytes("<S1>");
-    EXPECT_EQ(usb.write(handle, text.data(), 4, 1), -1);
-    EXPECT_EQ(usb.write(handle, text.data(), 0, 1), -1);
-    EXPECT_EQ(usb.read(handle, buffer.data(), 256, 130), -1);
+    const auto expectFailed = [errorNumber](const char* call, const std::function<int()>& run) {
+        errno = 0;
+        const int result = run();
+        const int left = errno;
+        EXPECT_EQ(result, -1) << call;
+        EXPECT_EQ(left, errorNumber) << call << ": " << std::strerror(left);
+    };
+    expectFailed("Write_Data", [&] { return usb.write(handle, text.data(), 4, 1); });
+    expectFailed("Write_Data of 0 bytes", [&] { return usb.write(handle, text.data(), 0, 1); });
+    expectFailed("Read_Data", [&] { return usb.read(handle, buffer.data(), 256, 130); });
     EXPECT_EQ(buffer[0], 0) << "a failed read reports no reply bytes";
     EXPECT_EQ(buffer[1], 0xEE);
-    EXPECT_EQ(usb.status(handle), -1);
-    EXPECT_EQ(usb.control(handle, buffer.data(), 22, kSerialDescriptorRequest.data()), -1);
+    expectFailed("USB_Status", [&] { return usb.status(handle); });
+    expectFailed("USB_Control", [&] {
+        return usb.control(handle, buffer.data(), 22, kSerialDescriptorRequest.data());
+    });
     EXPECT_EQ(gui.write(handle, text.data(), 4, 1), -1);
     EXPECT_EQ(gui.read(handle, buffer.data(), 32, 130), -1);
     EXPECT_EQ(gui.status(handle), -1);
+}
+
+// What the calls print on standard output and standard error.
+std::string Printed(const std::function<void()>& calls) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::FILE* capture = std::tmpfile();
+    const int savedOut = dup(STDOUT_FILENO);
+    const int savedErr = dup(STDERR_FILENO);
+    dup2(fileno(capture), STDOUT_FILENO);
+    dup2(fileno(capture), STDERR_FILENO);
+    calls();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(savedOut, STDOUT_FILENO);
+    dup2(savedErr, STDERR_FILENO);
+    close(savedOut);
+    close(savedErr);
+    std::rewind(capture);
+    std::string printed;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, capture)) > 0;) {
+        printed.append(chunk, n);
+    }
+    std::fclose(capture);
+    return printed;
 }
 
 // ---- no printer attached -------------------------------------------------------------------
@@ -68,7 +113,7 @@ TEST(NoPrinter, ScansFindNothingAndNothingOpens) {
 }
 
 TEST(NoPrinter, HandleZeroFailsEverywhere) {
-    ExpectEveryOperationFails(0);
+    ExpectEveryOperationFails(0, EBADF);
     EXPECT_EQ(ConsoleLibrary::Get().close(0), -1);
     EXPECT_EQ(GuiLibrary::Get().close(0), -1);
 }
@@ -132,7 +177,7 @@ TEST_F(OnePrinter, OpenDetachesThePrinterDriverAndCloseGivesItBack) {
     EXPECT_EQ(VirtualBus::Driver(0), "usblp");
     EXPECT_EQ(SysfsDriver(), "usblp");
     EXPECT_EQ(ConsoleLibrary::Get().close(handle_), -1) << "a handle closes once";
-    ExpectEveryOperationFails(handle_);
+    ExpectEveryOperationFails(handle_, EBADF);
     const std::int32_t closed = handle_;
     handle_ = 0;
 
@@ -168,7 +213,7 @@ TEST_F(OnePrinter, RowsOutsideTheScanDoNotOpen) {
 TEST_F(OnePrinter, UnknownHandlesFail) {
     for (std::int32_t handle : {0, -1, handle_ + 1, 0x7fffffff}) {
         SCOPED_TRACE(handle);
-        ExpectEveryOperationFails(handle);
+        ExpectEveryOperationFails(handle, EBADF);
     }
 }
 
@@ -351,48 +396,56 @@ TEST_F(OnePrinter, GuiReadsAtMostTheCountAsked) {
     EXPECT_EQ(gui.close(handle), 0);
 }
 
-// The programs own the console: no call writes to standard output or standard error.
-TEST_F(OnePrinter, PrintsNothing) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    int pipeEnds[2];
-    ASSERT_EQ(pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC), 0);
-    const int savedOut = dup(STDOUT_FILENO);
-    const int savedErr = dup(STDERR_FILENO);
-    dup2(pipeEnds[1], STDOUT_FILENO);
-    dup2(pipeEnds[1], STDERR_FILENO);
-
+// Every call a program makes on a printer, from a scan to its close.
+void UseEveryCall(std::int32_t& handle) {
     const ConsoleLibrary& usb = ConsoleLibrary::Get();
     const GuiLibrary& gui = GuiLibrary::Get();
     std::array<std::uint8_t, 257> buffer{};
     const Bytes sent = AsBytes("<S1>");
-    usb.write(handle_, sent.data(), 4, 1);
-    usb.read(handle_, buffer.data(), 256, 130);
-    usb.status(handle_);
-    usb.control(handle_, buffer.data(), 22, kSerialDescriptorRequest.data());
-    usb.close(handle_);
-    handle_ = 0;
-    ExpectEveryOperationFails(0);
+    usb.write(handle, sent.data(), 4, 1);
+    usb.read(handle, buffer.data(), 256, 130);
+    usb.status(handle);
+    usb.control(handle, buffer.data(), 22, kSerialDescriptorRequest.data());
+    usb.close(handle);
+    handle = 0;
+    ExpectEveryOperationFails(0, EBADF);
     std::array<PrinterEntry, 127> table{};
     usb.scan(table.data());
     gui.find(table.data());
-    const std::int32_t handle = gui.open(-1, 0);
-    gui.write(handle, sent.data(), 4, 1);
-    gui.read(handle, buffer.data(), 32, 130);
-    gui.close(handle);
+    const std::int32_t other = gui.open(-1, 0);
+    gui.write(other, sent.data(), 4, 1);
+    gui.read(other, buffer.data(), 32, 130);
+    gui.close(other);
     usb.timeout("q", 1);
+}
 
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(savedOut, STDOUT_FILENO);
-    dup2(savedErr, STDERR_FILENO);
-    close(savedOut);
-    close(savedErr);
-    char printed[256];
-    const ssize_t count = read(pipeEnds[0], printed, sizeof printed);
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
-    EXPECT_LE(count, 0) << std::string(printed, count > 0 ? count : 0);
+// The programs own the console: no call writes to standard output or standard error.
+TEST_F(OnePrinter, PrintsNothing) {
+    unsetenv("ZARVO_DEBUG");
+    EXPECT_EQ(Printed([this] { UseEveryCall(handle_); }), "");
+}
+
+// ZARVO_DEBUG=1, read by the scan, traces each call with its result, and libusb's own log
+// runs at its debug level; a scan without the variable ends the trace.
+TEST_F(OnePrinter, TracesEveryCallWhenAsked) {
+    ConsoleLibrary::Get().close(handle_);
+    setenv("ZARVO_DEBUG", "1", 1);
+    const std::string traced = Printed([this] {
+        ScanWithConsole();
+        handle_ = ConsoleLibrary::Get().locate(1, 0);
+        UseEveryCall(handle_);
+    });
+    unsetenv("ZARVO_DEBUG");
+    for (const char* line :
+         {"zarvo usb: serial number of 1-1 from sysfs: \"ZV-0042-7\"\n",
+          "zarvo usb: scan: 1 printers\n", "zarvo usb: open row 0 (1-1): handle ",
+          "zarvo usb: write handle 0: not open\n", ", 4 bytes, time-out 3000 ms: done, 4 sent\n",
+          ", time-out 500 ms: ", ": 1 byte, status 24\n",
+          "request 80 06 value 0303 index 0000 length 22: 20\n", "zarvo usb: close handle ",
+          "libusb: debug"}) {
+        EXPECT_NE(traced.find(line), std::string::npos) << line << " not in:\n" << traced;
+    }
+    EXPECT_EQ(Printed([] { ScanWithConsole(); }), "");
 }
 
 TEST(TimeoutSettings, RefuseWhatTheyCannotMean) {
@@ -550,9 +603,9 @@ TEST(Unplug, PulledPrinterFailsCleanlyAndARescanFindsWhatIsLeft) {
     ASSERT_EQ(usb.status(handle), 24);
 
     VirtualBus::Unplug(0);
-    ExpectEveryOperationFails(handle);
+    ExpectEveryOperationFails(handle, ENODEV);
     usb.close(handle); // its result does not matter; it must not crash or hang
-    ExpectEveryOperationFails(handle);
+    ExpectEveryOperationFails(handle, EBADF);
 
     rows = ScanWithConsole();
     ASSERT_EQ(rows.size(), 1u);
@@ -577,6 +630,69 @@ TEST(Unplug, AScanWhileAPulledPrinterIsStillOpenListsWhatIsLeft) {
     EXPECT_EQ(usb.locate(1, 0), 0);
     usb.close(handle);
     EXPECT_TRUE(ScanWithConsole().empty());
+}
+
+// ---- serial numbers from sysfs: two printers, ZV00123401 and ZV00123402 ---------------------
+
+// The testbed's copy of a printer's sysfs serial attribute, outside the preload's redirection.
+std::string SysfsSerialFile(const char* device) {
+    const char* root = std::getenv("UMOCKDEV_DIR");
+    return std::string(root != nullptr ? root : "") + "/sys/bus/usb/devices/" + device + "/serial";
+}
+
+// A scan reads what it lists from sysfs, so a user who may not open the printers' device
+// nodes (here: nobody, with the nodes root's and 0600) still gets their serial numbers.
+TEST(SysfsSerial, AScanNeedsNoAccessToThePrinters) {
+    const char* root = std::getenv("UMOCKDEV_DIR");
+    ASSERT_NE(root, nullptr);
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make the nodes unreachable and become another user";
+    }
+    for (const char* node : {"/dev/bus/usb/001/002", "/dev/bus/usb/001/003"}) {
+        ASSERT_EQ(chmod((std::string(root) + node).c_str(), 0600), 0) << node;
+    }
+    ASSERT_EQ(chmod(root, 0755), 0); // the testbed itself stays readable, as /sys is
+    const ConsoleLibrary& usb = ConsoleLibrary::Get();
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::int32_t serials[2] = {-1, -1};
+        if (setgid(65534) == 0 && setuid(65534) == 0) {
+            std::array<PrinterEntry, ZARVO_PRINTER_TABLE_ROWS> table{};
+            if (usb.scan(table.data()) == 2) {
+                serials[0] = table[0].serialNumber;
+                serials[1] = table[1].serialNumber;
+            }
+        }
+        _exit(write(answer[1], serials, sizeof serials) == sizeof serials ? 0 : 1);
+    }
+    close(answer[1]);
+    std::int32_t serials[2] = {0, 0};
+    // Trying to open a node it may not use can leave the scan waiting; it gets ample time.
+    pollfd ready{answer[0], POLLIN, 0};
+    if (poll(&ready, 1, 20000) == 1) {
+        EXPECT_EQ(read(answer[0], serials, sizeof serials), static_cast<ssize_t>(sizeof serials));
+    } else {
+        ADD_FAILURE() << "the scan as another user did not end";
+        kill(child, SIGKILL);
+    }
+    close(answer[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(serials[0], 123401);
+    EXPECT_EQ(serials[1], 123402);
+}
+
+// A scan takes the serial number the kernel keeps in sysfs, and asks the printer itself only
+// when sysfs has none.
+TEST(SysfsSerial, ComesFromSysfsAndFromTheDeviceOnlyWhereSysfsHasNone) {
+    std::ofstream(SysfsSerialFile("1-1")) << "SYSFS-777\n";
+    ASSERT_EQ(std::remove(SysfsSerialFile("1-2").c_str()), 0);
+    const auto rows = ScanWithConsole();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].serialNumber, 777);
+    EXPECT_EQ(rows[1].serialNumber, 123402);
 }
 
 } // namespace

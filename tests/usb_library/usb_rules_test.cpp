@@ -86,6 +86,21 @@ TEST(SerialNumberTest, TakesTheDigitsOfTheString) {
     }
 }
 
+TEST(SysfsDeviceNameTest, BusThenPortsFromTheRootHubDown) {
+    struct Case {
+        std::uint8_t bus;
+        std::vector<std::uint8_t> ports;
+        const char* name;
+    };
+    const Case cases[] = {
+        {1, {1}, "1-1"},         {3, {4, 2}, "3-4.2"}, {2, {1, 3, 7, 120}, "2-1.3.7.120"},
+        {255, {255}, "255-255"}, {1, {}, "usb1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SysfsDeviceName(c.bus, c.ports), c.name);
+    }
+}
+
 TEST(CountedReplyTest, CapacityLeavesRoomForTheCountByte) {
     const std::pair<std::int32_t, int> cases[] = {
         {std::numeric_limits<std::int32_t>::min(), 0},

@@ -35,5 +35,21 @@ TEST(EndToEnd, SessionOnTheVirtualUsbPrinter) {
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
 }
 
+// A scan of a bus without printers still gets a device list from libusb, which must be
+// freed; the sanitizer build's leak check says whether it was.
+TEST(EndToEnd, NoPrinterOnTheVirtualBusLeavesNothingAllocated) {
+    RunOptions options;
+    options.program = VirtualPrinterProgram();
+    options.arguments = {"usb", "--printers", "0", "--", UsbconProgram().string()};
+    options.libraryPath = "";
+    options.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1"};
+    options.input = "\n";
+    const RunResult run = RunUsbcon(options);
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.output, kNoPrinterAtScan + kExitPrompt);
+    EXPECT_EQ(run.errors.find("LeakSanitizer"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+}
+
 } // namespace
 } // namespace usbcon_test

@@ -4,6 +4,7 @@
 #include "usbcon_runner.h"
 #include "usbcon_texts.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -63,6 +64,33 @@ TEST_F(LibraryLookup, UnusableLibraryReportsExecFormatError) {
     const RunResult run = Run("");
     EXPECT_EQ(run.output, "Unable to Open Library.... Error = 8\n" + kExitPrompt);
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    // The file found (as the run path spells it), and the loader's own words about it, on one
+    // line.
+    const std::string file = (scratch_.path() / "bin" / ".." / "lib" / "libzarvo.so").string();
+    EXPECT_EQ(run.errors.rfind("usbcon: libzarvo.so: " + file +
+                                   " is not a usable library; the loader says: " + file + ": ",
+                               0),
+              0u)
+        << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+}
+
+// A missing library names every folder looked in, in the loader's order: LD_LIBRARY_PATH,
+// then the program's run path, then the system's folders.
+TEST_F(LibraryLookup, MissingLibraryNamesTheFoldersSearchedInOrder) {
+    const fs::path listed = scratch_.path() / "listed";
+    fs::create_directories(listed);
+    fs::create_directories(lib());
+    const RunResult run = Run(listed.string());
+    EXPECT_EQ(run.output, "Unable to Open Library.... Error = 2\n" + kExitPrompt);
+    const std::string start = "usbcon: libzarvo.so: not found in " + listed.string() + ", " +
+                              (scratch_.path() / "bin" / ".." / "lib").string() + ", ";
+    EXPECT_EQ(run.errors.rfind(start, 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find(" or the system's library cache; the loader says: libzarvo.so: "),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find(work().string() + ","), std::string::npos) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
 }
 
 TEST_F(LibraryLookup, FoundThroughTheProgramsRunPath) {
@@ -84,6 +112,8 @@ TEST_F(LibraryLookup, LibraryWithoutItsEnumerationEntry) {
     const RunResult run = Run(IncompleteDoubleFolder().string());
     EXPECT_EQ(run.output, "Unable to Initialize/Register DLL routines....\n" + kExitPrompt);
     EXPECT_EQ(run.calls, std::vector<std::string>{"unload"});
+    EXPECT_EQ(run.errors,
+              "usbcon: libzarvo.so has no entry ordinal_9; it is not the kit's USB library\n");
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
 }
 

@@ -40,12 +40,23 @@ std::vector<std::string> ReadLines(const fs::path& path) {
 
 std::vector<std::string> ChildEnvironment(const RunOptions& options, const fs::path& folder) {
     std::vector<std::string> env;
+    const auto setHere = [&options](const std::string& text) {
+        for (const std::string& setting : options.environment) {
+            const std::string name = setting.substr(0, setting.find('=') + 1);
+            if (text.rfind(name, 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
-        if (text.rfind("LD_LIBRARY_PATH=", 0) != 0 && text.rfind("ZARVO_DOUBLE_", 0) != 0) {
+        if (text.rfind("LD_LIBRARY_PATH=", 0) != 0 && text.rfind("ZARVO_DOUBLE_", 0) != 0 &&
+            !setHere(text)) {
             env.push_back(text);
         }
     }
+    env.insert(env.end(), options.environment.begin(), options.environment.end());
     const std::string libraryPath =
         options.libraryPath == "<double>" ? DoubleFolder().string() : options.libraryPath;
     if (!libraryPath.empty()) {
@@ -246,6 +257,21 @@ RunResult RunUsbcon(const RunOptions& options, const fs::path& folder) {
     }
     child.Type(options.input);
     bool inTime = true;
+    std::size_t outputSeen = 0, errorsSeen = 0;
+    for (const Cue& cue : options.cues) {
+        std::size_t atOutput = std::string::npos, atErrors = std::string::npos;
+        inTime = inTime && child.Pump([&] {
+            atOutput = child.output.find(cue.text, outputSeen);
+            atErrors = child.errors.find(cue.text, errorsSeen);
+            return atOutput != std::string::npos || atErrors != std::string::npos;
+        });
+        if (atOutput == std::string::npos && atErrors == std::string::npos) {
+            break; // the program ended or hung before the cue
+        }
+        (atOutput != std::string::npos ? outputSeen : errorsSeen) =
+            (atOutput != std::string::npos ? atOutput : atErrors) + cue.text.size();
+        cue.action();
+    }
     if (options.holdInputAtExitPrompt) {
         inTime = child.Pump([&] { return EndsWith(child.output, kExitPrompt); });
         if (inTime && !child.OutputsEnded()) {

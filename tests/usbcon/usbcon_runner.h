@@ -6,12 +6,20 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace usbcon_test {
+
+// Something to do while usbcon runs: once `text` has appeared on its standard output or
+// standard error (after the text of the cue before), `action` runs.
+struct Cue {
+    std::string text;
+    std::function<void()> action;
+};
 
 struct RunOptions {
     std::string script; // the double's answers
@@ -21,8 +29,12 @@ struct RunOptions {
     std::vector<std::string> arguments; // after the program's name
     // LD_LIBRARY_PATH for usbcon; the double's folder by default, "" for none.
     std::string libraryPath = "<double>";
+    // "NAME=VALUE" settings for usbcon, in place of any the test itself runs with.
+    std::vector<std::string> environment;
     // Files to create in the working directory before the run: name -> content.
     std::map<std::string, std::string> files;
+    // In order; the input is typed meanwhile.
+    std::vector<Cue> cues;
     // Keep standard input open once the exit prompt has been printed, note what the program
     // does then, and only afterwards type "\n" and end the input.
     bool holdInputAtExitPrompt = false;

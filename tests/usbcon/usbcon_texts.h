@@ -19,6 +19,10 @@ inline const std::string kPrinterNotFound = "Printer not found on port USB\n";
 inline const std::string kNothingRead = "\nNothing was read from port USB\n";
 inline const std::string kWriteError = "Error on write to USB port......\n";
 inline const std::string kNotANumber = "\nThat is not a decimal number.\n";
+inline std::string PartialSend(int sent, int total) {
+    return "\nhp_id.prn: " + std::to_string(sent) + " of " + std::to_string(total) +
+           " bytes sent; the printer took no more, so the rest was not sent.\n";
+}
 inline const std::string kTextTooLong =
     "\nThe text is longer than 256 characters and was not sent.\n";
 

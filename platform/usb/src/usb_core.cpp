@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <libusb.h>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -17,20 +20,61 @@ bool IsBulk(const libusb_endpoint_descriptor& endpoint) {
     return (endpoint.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) == LIBUSB_TRANSFER_TYPE_BULK;
 }
 
-// The serial-number string of a device, or "" when it has none or cannot be opened.
-std::string ReadSerialString(libusb_device* device, const libusb_device_descriptor& descriptor) {
+// The kernel's name of a device in sysfs, from its bus and port numbers ("1-4.2"); "" when
+// libusb knows no ports for it (a root hub, or a system without sysfs), as the bus alone
+// would name the root hub.
+std::string SysfsName(libusb_device* device) {
+    std::uint8_t ports[8];
+    const int depth = libusb_get_port_numbers(device, ports, sizeof ports);
+    if (depth <= 0) {
+        return {};
+    }
+    return SysfsDeviceName(libusb_get_bus_number(device),
+                           std::span<const std::uint8_t>(ports, depth));
+}
+
+// The serial-number string the kernel read from the device when it was attached; nullopt when
+// sysfs holds none for it.
+std::optional<std::string> SerialFromSysfs(const std::string& sysfsName) {
+    std::ifstream file("/sys/bus/usb/devices/" + sysfsName + "/serial");
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// The serial-number string of a device, or "" when it has none or cannot be opened. sysfs
+// needs neither access to the device nor USB traffic; the device is opened only where sysfs
+// has no string for it.
+std::string ReadSerialString(libusb_device* device, const libusb_device_descriptor& descriptor,
+                             const UsbTrace& trace) {
     if (descriptor.iSerialNumber == 0) {
         return {};
     }
+    const std::string name = SysfsName(device);
+    if (std::optional<std::string> serial = name.empty() ? std::nullopt : SerialFromSysfs(name)) {
+        trace.Line("serial number of %s from sysfs: \"%s\"", name.c_str(), serial->c_str());
+        return *serial;
+    }
     libusb_device_handle* handle = nullptr;
-    if (libusb_open(device, &handle) != 0) {
+    const int opened = libusb_open(device, &handle);
+    if (opened != 0) {
+        trace.Line("serial number of %s: open: %s", name.c_str(), ResultText(opened).c_str());
         return {};
     }
     unsigned char text[128] = {};
     const int length =
         libusb_get_string_descriptor_ascii(handle, descriptor.iSerialNumber, text, sizeof text);
     libusb_close(handle);
-    return length > 0 ? std::string(reinterpret_cast<char*>(text), length) : std::string();
+    const std::string serial =
+        length > 0 ? std::string(reinterpret_cast<char*>(text), length) : std::string();
+    trace.Line("serial number of %s from the device: %s", name.c_str(),
+               length > 0 ? ("\"" + serial + "\"").c_str() : ResultText(length).c_str());
+    return serial;
 }
 
 int ErrnoOf(int libusbError) {
@@ -44,11 +88,19 @@ int ErrnoOf(int libusbError) {
         return EBUSY;
     case LIBUSB_ERROR_TIMEOUT:
         return ETIMEDOUT;
+    case LIBUSB_ERROR_PIPE:
+        return EPIPE;
     case LIBUSB_ERROR_NO_MEM:
         return ENOMEM;
     default:
         return EIO;
     }
+}
+
+// -1 with errno set: the libraries' failed transfer.
+int Failed(int errorNumber) {
+    errno = errorNumber;
+    return -1;
 }
 
 } // namespace
@@ -74,13 +126,20 @@ bool UsbCore::Start() {
 }
 
 bool UsbCore::StartLocked() {
+    trace_.Refresh();
+    if (context_ && !trace_.On()) {
+        // The last scan's context may have logged at debug level; its end stays quiet now.
+        libusb_set_option(context_.get(), LIBUSB_OPTION_LOG_LEVEL, LIBUSB_LOG_LEVEL_NONE);
+    }
     libusb_context* context = nullptr;
     const int result = libusb_init(&context);
     if (result != 0) {
+        trace_.Line("libusb_init: %s", ResultText(result).c_str());
         errno = ErrnoOf(result);
         return false;
     }
-    libusb_set_option(context, LIBUSB_OPTION_LOG_LEVEL, LIBUSB_LOG_LEVEL_NONE);
+    libusb_set_option(context, LIBUSB_OPTION_LOG_LEVEL,
+                      trace_.On() ? LIBUSB_LOG_LEVEL_DEBUG : LIBUSB_LOG_LEVEL_NONE);
     context_ = Context(context, libusb_exit);
     return true;
 }
@@ -157,7 +216,7 @@ int UsbCore::Scan(PrinterEntry* table) {
                 continue;
             }
             if (!serialRead) {
-                serialNumber = SerialNumberFromString(ReadSerialString(device, descriptor));
+                serialNumber = SerialNumberFromString(ReadSerialString(device, descriptor, trace_));
                 serialRead = true;
             }
             best->device = std::shared_ptr<libusb_device>(
@@ -169,22 +228,26 @@ int UsbCore::Scan(PrinterEntry* table) {
         }
         libusb_free_config_descriptor(config);
     }
-    if (count > 0) {
-        libusb_free_device_list(list, 1);
-    }
+    // libusb hands out a list (holding only its terminating null) even when no device is
+    // attached, so it is freed whatever the count.
+    libusb_free_device_list(list, 1);
+    trace_.Line("scan: %zu printers", found_.size());
     return static_cast<int>(found_.size());
 }
 
 std::int32_t UsbCore::Open(int row) {
     std::lock_guard guard(lock_);
     if (row < 0 || static_cast<std::size_t>(row) >= found_.size()) {
+        trace_.Line("open row %d: not a row of the last scan (%zu rows)", row, found_.size());
         errno = ENODEV;
         return 0;
     }
     OpenPrinter printer;
     printer.where = found_[row];
+    const std::string name = SysfsName(printer.where.device.get());
     int result = libusb_open(printer.where.device.get(), &printer.device);
     if (result != 0) {
+        trace_.Line("open row %d (%s): %s", row, name.c_str(), ResultText(result).c_str());
         errno = ErrnoOf(result);
         return 0;
     }
@@ -208,6 +271,8 @@ std::int32_t UsbCore::Open(int row) {
             libusb_attach_kernel_driver(printer.device, interfaceNumber);
         }
         libusb_close(printer.device);
+        trace_.Line("open row %d (%s): claim interface %d: %s", row, name.c_str(), interfaceNumber,
+                    ResultText(result).c_str());
         errno = ErrnoOf(result);
         return 0;
     }
@@ -216,6 +281,8 @@ std::int32_t UsbCore::Open(int row) {
         handle = handles_.Next();
     }
     open_.emplace(handle, printer);
+    trace_.Line("open row %d (%s): handle %d%s", row, name.c_str(), handle,
+                printer.driverDetached ? ", printer driver detached" : "");
     return handle;
 }
 
@@ -238,32 +305,47 @@ int UsbCore::Close(std::int32_t handle) {
     std::lock_guard guard(lock_);
     OpenPrinter* printer = FindLocked(handle);
     if (printer == nullptr) {
-        return -1;
+        trace_.Line("close handle %d: not open", handle);
+        return Failed(EBADF);
     }
     CloseLocked(*printer);
     open_.erase(handle);
+    trace_.Line("close handle %d", handle);
     return 0;
 }
 
 int UsbCore::Write(std::int32_t handle, const std::uint8_t* bytes, std::int32_t length) {
     std::lock_guard guard(lock_);
     OpenPrinter* printer = FindLocked(handle);
-    if (printer == nullptr || length < 0 || (bytes == nullptr && length > 0)) {
-        return -1;
+    if (printer == nullptr) {
+        trace_.Line("write handle %d: not open", handle);
+        return Failed(EBADF);
+    }
+    if (length < 0 || (bytes == nullptr && length > 0)) {
+        return Failed(EINVAL);
     }
     std::uint8_t none = 0;
     auto* data = bytes == nullptr ? &none : const_cast<std::uint8_t*>(bytes);
     int sent = 0;
     const int result = libusb_bulk_transfer(printer->device, printer->where.outEndpoint, data,
                                             length, &sent, timeouts_.WriteMs());
-    return result == 0 && sent == length ? length : -1;
+    trace_.Line("write handle %d, %d bytes, time-out %d ms: %s, %d sent", handle, length,
+                timeouts_.WriteMs(), result == 0 ? "done" : ResultText(result).c_str(), sent);
+    if (result != 0) {
+        return Failed(ErrnoOf(result));
+    }
+    return sent == length ? length : Failed(EIO);
 }
 
 int UsbCore::Read(std::int32_t handle, std::uint8_t* out, int capacity) {
     std::lock_guard guard(lock_);
     OpenPrinter* printer = FindLocked(handle);
-    if (printer == nullptr || printer->where.inEndpoint == 0 || out == nullptr || capacity < 1) {
-        return -1;
+    if (printer == nullptr) {
+        trace_.Line("read handle %d: not open", handle);
+        return Failed(EBADF);
+    }
+    if (printer->where.inEndpoint == 0 || out == nullptr || capacity < 1) {
+        return Failed(EINVAL);
     }
     std::deque<std::uint8_t>& unread = printer->unread;
     if (unread.empty()) {
@@ -273,9 +355,12 @@ int UsbCore::Read(std::int32_t handle, std::uint8_t* out, int capacity) {
         const int result =
             libusb_bulk_transfer(printer->device, printer->where.inEndpoint, incoming.data(),
                                  static_cast<int>(incoming.size()), &received, timeouts_.ReadMs());
+        trace_.Line("read handle %d, up to %zu bytes, time-out %d ms: %s, %d received", handle,
+                    incoming.size(), timeouts_.ReadMs(),
+                    result == 0 ? "done" : ResultText(result).c_str(), received);
         // A printer with nothing to say lets the read time out: that is an empty reply.
         if (result != 0 && result != LIBUSB_ERROR_TIMEOUT) {
-            return -1;
+            return Failed(ErrnoOf(result));
         }
         unread.insert(unread.end(), incoming.begin(), incoming.begin() + received);
     }
@@ -289,32 +374,44 @@ int UsbCore::PortStatus(std::int32_t handle) {
     std::lock_guard guard(lock_);
     OpenPrinter* printer = FindLocked(handle);
     if (printer == nullptr) {
-        return -1;
+        trace_.Line("port status handle %d: not open", handle);
+        return Failed(EBADF);
     }
     unsigned char status = 0;
     const int result = libusb_control_transfer(
         printer->device, kGetPortStatusRequestType, kGetPortStatus, 0,
         static_cast<std::uint16_t>(printer->where.interfaceNumber), &status, 1, kControlTimeoutMs);
-    return result == 1 ? status : -1;
+    trace_.Line("port status handle %d: %s%s%d", handle, ResultText(result).c_str(),
+                result == 1 ? " byte, status " : "", result == 1 ? status : 0);
+    if (result < 0) {
+        return Failed(ErrnoOf(result));
+    }
+    return result == 1 ? status : Failed(EIO);
 }
 
 int UsbCore::Control(std::int32_t handle, std::uint8_t* buffer, std::int32_t size,
                      const std::uint8_t* setup) {
     std::lock_guard guard(lock_);
     OpenPrinter* printer = FindLocked(handle);
-    if (printer == nullptr || setup == nullptr || size < 0) {
-        return -1;
+    if (printer == nullptr) {
+        trace_.Line("control handle %d: not open", handle);
+        return Failed(EBADF);
+    }
+    if (setup == nullptr || size < 0) {
+        return Failed(EINVAL);
     }
     const auto word = [setup](int at) {
         return static_cast<std::uint16_t>(setup[at] | (setup[at + 1] << 8));
     };
     const std::uint16_t length = word(6);
     if (length > size || (length > 0 && buffer == nullptr)) {
-        return -1;
+        return Failed(EINVAL);
     }
     const int result = libusb_control_transfer(printer->device, setup[0], setup[1], word(2),
                                                word(4), buffer, length, kControlTimeoutMs);
-    return result >= 0 ? result : -1;
+    trace_.Line("control handle %d, request %02x %02x value %04x index %04x length %u: %s", handle,
+                setup[0], setup[1], word(2), word(4), length, ResultText(result).c_str());
+    return result >= 0 ? result : Failed(ErrnoOf(result));
 }
 
 bool UsbCore::SetTimeout(const char* which, std::int32_t ms) {

@@ -7,12 +7,19 @@
 //   Close(handle)                    release it and give it back to the kernel's driver
 //   Write / Read / PortStatus / Control / SetTimeout   transfers on an open handle
 //
-// Every call takes one lock, so the facades may be called from any thread. Nothing is ever
-// printed. A handle is a positive number that stays valid until Close, whatever a later scan
-// finds; handle 0, an unknown or a closed handle make every call fail with -1.
+// Every call takes one lock, so the facades may be called from any thread. Nothing is printed
+// unless ZARVO_DEBUG=1 asks for the trace (usb_trace.h). A handle is a positive number that
+// stays valid until Close, whatever a later scan finds; handle 0, an unknown or a closed handle
+// make every call fail with -1.
+//
+// Every -1 (and a failed Open's 0) leaves errno: ENODEV the printer is gone (unplugged,
+// switched off) or the row is not in the last scan, ETIMEDOUT a time-out, EACCES no access
+// to the device, EBUSY held elsewhere, EPIPE a stalled request, EBADF a handle that is not
+// open, EINVAL a bad argument, EIO any other failure.
 #pragma once
 
 #include "platform/usb/src/usb_rules.h"
+#include "platform/usb/src/usb_trace.h"
 #include "zarvo/printer_entry.h"
 
 #include <cstdint>
@@ -87,6 +94,7 @@ private:
     std::map<std::int32_t, OpenPrinter> open_;
     HandleCounter handles_;
     Timeouts timeouts_;
+    UsbTrace trace_;
 };
 
 } // namespace zarvo::usb

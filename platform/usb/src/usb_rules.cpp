@@ -54,6 +54,18 @@ std::int32_t SerialNumberFromString(std::string_view text) {
     return value;
 }
 
+std::string SysfsDeviceName(std::uint8_t bus, std::span<const std::uint8_t> ports) {
+    if (ports.empty()) {
+        return "usb" + std::to_string(bus);
+    }
+    std::string name = std::to_string(bus);
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        name += (i == 0 ? '-' : '.');
+        name += std::to_string(ports[i]);
+    }
+    return name;
+}
+
 int ReplyCapacity(std::int32_t bufferSize) {
     if (bufferSize < 2) {
         return 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace zarvo::usb {
@@ -51,6 +52,10 @@ std::int32_t SerialNumberFromString(std::string_view text);
 int ReplyCapacity(std::int32_t bufferSize);
 // Writes the counted reply; reply.size() must not exceed ReplyCapacity of the buffer.
 void PlaceCountedReply(std::span<const std::uint8_t> reply, std::uint8_t* buffer);
+
+// The kernel's sysfs name of a USB device from its bus number and the port numbers from the
+// root hub down: "1-4" for port 4 of bus 1, "2-1.3" behind a hub; "usb1" for a root hub.
+std::string SysfsDeviceName(std::uint8_t bus, std::span<const std::uint8_t> ports);
 
 // The read and write time-outs shared by every later transfer.
 class Timeouts {

@@ -8,7 +8,7 @@
 //
 // and each operation answers its lines in order, the last one again and again once the
 // others are used up. Data by operation:
-//     Get_Handle 0 errno=13            errno set before returning
+//     Get_Handle 0 errno=13            errno set before returning (any operation)
 //     ordinal_9 3 1001:0x0101 1002:2   serialNumber:productId of rows 0, 1, ...
 //     Read_Data 3 06 41 9c             bytes placed in the buffer (at most the size asked);
 //     USB_Control 22 16 03 41 00       "41*256" stands for 256 bytes 0x41
@@ -97,9 +97,18 @@ Answer Next(const char* operation, int32_t fallback) {
         return Answer{fallback, {}};
     }
     size_t& used = script.used[operation];
-    const Answer answer = found->second[used < found->second.size() ? used : used - 1];
+    Answer answer = found->second[used < found->second.size() ? used : used - 1];
     if (used < found->second.size()) {
         ++used;
+    }
+    // The error number the library leaves with its result; not data of the answer.
+    for (auto word = answer.data.begin(); word != answer.data.end();) {
+        if (word->rfind("errno=", 0) == 0) {
+            errno = std::atoi(word->c_str() + 6);
+            word = answer.data.erase(word);
+        } else {
+            ++word;
+        }
     }
     return answer;
 }
@@ -155,11 +164,6 @@ int32_t DoGetHandle(int32_t* var) {
     const Answer answer = Next("Get_Handle", 1);
     if (var != nullptr) {
         *var = 0x5a;
-    }
-    for (const std::string& word : answer.data) {
-        if (word.rfind("errno=", 0) == 0) {
-            errno = std::atoi(word.c_str() + 6);
-        }
     }
     return answer.result;
 }

@@ -17,8 +17,15 @@
  * the enumeration entry is exported as the function ordinal_9. The eight operations are
  * exported variables holding function pointers; they are null until proc_address returned 0.
  * Every integer is int32_t; a handle is int32_t and 0 means none. Buffers belong to the caller.
- * Nothing is ever printed: the calling program owns the console. Every entry may be called
- * from any thread; calls are carried out one at a time.
+ * Nothing is printed: the calling program owns the console. Only with ZARVO_DEBUG=1 in the
+ * environment (read at every enumeration and by Get_Handle) is each open, close, transfer and
+ * control request traced on standard error with its result and libusb's error text, lines
+ * starting "zarvo usb: ", and libusb's own log runs at its debug level. Every entry may be
+ * called from any thread; calls are carried out one at a time.
+ *
+ * Serial numbers come from the string the kernel keeps in sysfs
+ * (/sys/bus/usb/devices/<bus>-<ports>/serial); only a printer for which sysfs has none is
+ * opened to ask it. An enumeration therefore needs no access to the printers' device nodes.
  *
  * Which printers: the USB printer-class interfaces (class 7) of devices with the Zarvo vendor
  * id, 0xf5a0 (a placeholder no well-known vendor uses). The environment variable
@@ -38,7 +45,11 @@
  *
  * What -1 means: the request was refused (bad handle, argument or mode) or the USB transfer
  * failed (printer gone, endpoint stalled, time-out on a write). A read that ends at its
- * time-out with nothing received is not a failure.
+ * time-out with nothing received is not a failure. errno then says which: ENODEV the printer
+ * is gone (unplugged or switched off: close the handle, it will not work again), ETIMEDOUT a
+ * time-out, EPIPE a stalled request, EBADF a handle that is not open, EINVAL a refused
+ * argument or mode, EIO any other failure. A failed Locate_Device leaves errno the same way
+ * (EACCES: no access to the device node, EBUSY: held by another program).
  */
 #ifndef ZARVO_H
 #define ZARVO_H

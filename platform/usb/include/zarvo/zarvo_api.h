@@ -11,13 +11,14 @@
  *   Status_USB(handle)                      printer port status byte (24 ready, ...); -1
  *
  * A caller loads "libzarvo_api.so" with dlopen() and binds each function by its name.
- * Nothing is ever printed. Every function may be called from any thread; calls are carried
- * out one at a time.
+ * Nothing is printed (but see ZARVO_DEBUG in zarvo.h). Every function may be called from any
+ * thread; calls are carried out one at a time.
  *
  * The rules of zarvo.h hold here as well, over the same USB core: which printers are listed
- * (class 7 interfaces, vendor id 0xf5a0 or ZARVO_USB_VENDOR), serialNumber (printer_entry.h),
- * handles (positive; 0, unknown and closed handles give -1), unplugged printers, the default
- * time-outs (read 500 ms, write 3000 ms; control requests 2000 ms) and what -1 means.
+ * (class 7 interfaces, vendor id 0xf5a0 or ZARVO_USB_VENDOR), serialNumber (printer_entry.h,
+ * read from sysfs), handles (positive; 0, unknown and closed handles give -1), unplugged
+ * printers, the default time-outs (read 500 ms, write 3000 ms; control requests 2000 ms), what
+ * -1 means and the errno it leaves, and the ZARVO_DEBUG trace.
  */
 #ifndef ZARVO_API_H
 #define ZARVO_API_H
