@@ -96,8 +96,9 @@ public:
             return {n, {}};
         }
         writeFailed_ = true;
-        if (std::string line = FailureLine(); !line.empty()) {
-            return {taken, std::move(line)};
+        const std::error_code reason = port_.LastFailure().reason;
+        if (reason && reason != std::errc::timed_out) {
+            return {taken, FailureLine()};
         }
         // The port layer drops what the device has not taken by the end of its write bound.
         const ports::PortTimeouts bound;

@@ -83,9 +83,13 @@ TEST_F(LibraryLookup, MissingLibraryNamesTheFoldersSearchedInOrder) {
     fs::create_directories(lib());
     const RunResult run = Run(listed.string());
     EXPECT_EQ(run.output, "Unable to Open Library.... Error = 2\n" + kExitPrompt);
+    // The run path holds the program's private library folder, then the build tree's lib.
+    const std::string runPath = (scratch_.path() / "bin" / ".." / "lib").string();
     const std::string start = "usbcon: libzarvo.so: not found in " + listed.string() + ", " +
-                              (scratch_.path() / "bin" / ".." / "lib").string() + ", ";
+                              runPath + "/";
     EXPECT_EQ(run.errors.rfind(start, 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find("/zarvo-kit, " + runPath + ", ", start.size()), std::string::npos)
+        << run.errors;
     EXPECT_NE(run.errors.find(" or the system's library cache; the loader says: libzarvo.so: "),
               std::string::npos)
         << run.errors;
