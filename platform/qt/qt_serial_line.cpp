@@ -7,29 +7,59 @@
 //   - on a pseudo-terminal, parity and 7 data bits are refused (UnsupportedOperationError)
 //     and DTR cannot be set: each is a refused setting, the port stays open;
 //   - settings given before open() are only stored, so the line opens at 8N1 and applies
-//     settings afterwards, where a refusal shows.
+//     settings afterwards, where a refusal shows;
+//   - its open error keeps no errno (a taken lock file and EACCES both read "permission
+//     error"), so a failed open asks the device itself why;
+//   - a device that goes away gives a resource error, and the write notifier then fires for
+//     ever on EIO: the line closes at the first one. A device that is only full (EAGAIN) is
+//     reported as a resource error too; that one is no loss.
 #include "platform/ports/port_lock.h"
 #include "platform/qt/serial_line.h"
 
+#include <QEventLoop>
 #include <QSerialPort>
+#include <QTimer>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zarvo::qt {
 
 namespace {
 
+// Why QSerialPort could not open the device: the device's own answer to an open, or, when
+// the device opens, the lock that QSerialPort found taken.
+LineFailure OpenFailureOf(const QString& devicePath) {
+    const QByteArray path = devicePath.toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {"open", std::error_code(errno, std::generic_category())};
+    ::close(fd);
+    return {"lock", std::make_error_code(std::errc::resource_unavailable_try_again)};
+}
+
 class QtSerialLine final : public SerialLine {
 public:
+    QtSerialLine() {
+        QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                         [this](QSerialPort::SerialPortError error) { OnError(error); });
+    }
+
     bool Open(const QString& devicePath) override {
         Close();
+        unwrittenAtLoss_ = 0;
         port_.setPortName(devicePath);
         port_.setBaudRate(QSerialPort::Baud9600);
         port_.setDataBits(QSerialPort::Data8);
         port_.setParity(QSerialPort::NoParity);
         port_.setStopBits(QSerialPort::OneStop);
         port_.setFlowControl(QSerialPort::NoFlowControl);
-        if (!port_.open(QIODevice::ReadWrite))
+        if (!port_.open(QIODevice::ReadWrite)) {
+            failure_ = OpenFailureOf(devicePath);
             return false;
+        }
         if (!ports::PortLock::LockDevice(static_cast<int>(port_.handle()))) {
+            failure_ = {"lock", std::make_error_code(std::errc::resource_unavailable_try_again)};
             port_.close();
             return false;
         }
@@ -76,9 +106,11 @@ public:
     bool Write(const QByteArray& bytes) override {
         if (!port_.isOpen())
             return false;
+        writing_ = true;
         const bool queued = port_.write(bytes) == bytes.size();
         port_.flush(); // as much as the device takes now; the rest goes from the event loop
-        return queued;
+        writing_ = false;
+        return queued && port_.isOpen();
     }
 
     QByteArray ReadAll() override {
@@ -97,7 +129,62 @@ public:
         return Settle(port_.clear(QSerialPort::Input));
     }
 
+    LineFailure LastFailure() const override { return failure_; }
+
+    void SetLossHandler(std::function<void(const LineFailure&)> handler) override {
+        lossHandler_ = std::move(handler);
+    }
+
+    qint64 BytesToWrite() const override {
+        return port_.isOpen() ? port_.bytesToWrite() : unwrittenAtLoss_;
+    }
+
+    bool WaitForRoom(qint64 fewerThan, int boundMs) override {
+        QEventLoop loop;
+        QTimer bound;
+        bound.setSingleShot(true);
+        const auto progress = QObject::connect(&port_, &QSerialPort::bytesWritten, &loop, [&] {
+            bound.start(boundMs); // the device took some: the bound starts again
+            loop.quit();
+        });
+        const auto closed =
+            QObject::connect(&port_, &QIODevice::aboutToClose, &loop, &QEventLoop::quit);
+        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        bound.start(boundMs);
+        writing_ = true;
+        while (port_.isOpen() && port_.bytesToWrite() >= fewerThan && bound.isActive())
+            loop.exec();
+        writing_ = false;
+        QObject::disconnect(progress);
+        QObject::disconnect(closed);
+        return port_.isOpen() && port_.bytesToWrite() < fewerThan;
+    }
+
+    void DropOutput() override {
+        unwrittenAtLoss_ = 0;
+        if (port_.isOpen())
+            Settle(port_.clear(QSerialPort::Output));
+    }
+
 private:
+    void OnError(QSerialPort::SerialPortError error) {
+        if (error != QSerialPort::ResourceError || !port_.isOpen())
+            return;
+        // errno still holds the failed call's reason; Qt keeps only its text. Qt also calls
+        // a full device (EAGAIN) a resource error: that is back-pressure, not a loss.
+        const int code = errno != 0 ? errno : EIO;
+        if (code == EAGAIN || code == EWOULDBLOCK || code == EINTR) {
+            port_.clearError();
+            return;
+        }
+        const LineFailure lost{writing_ || port_.bytesToWrite() > 0 ? "write" : "read",
+                               std::error_code(code, std::generic_category())};
+        unwrittenAtLoss_ = port_.bytesToWrite();
+        port_.close();
+        if (lossHandler_)
+            lossHandler_(lost);
+    }
+
     // A refused setting leaves an error on the port; the next steps must not see it.
     bool Settle(bool done) {
         if (!done)
@@ -106,6 +193,10 @@ private:
     }
 
     QSerialPort port_;
+    LineFailure failure_;
+    std::function<void(const LineFailure&)> lossHandler_;
+    qint64 unwrittenAtLoss_ = 0;
+    bool writing_ = false;
 };
 
 } // namespace

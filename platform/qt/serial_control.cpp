@@ -75,9 +75,14 @@ bool SerialControl::PortOpen() const {
     return line_->IsOpen();
 }
 
-void SerialControl::Output(const QByteArray& bytes) {
-    if (line_->IsOpen())
-        line_->Write(bytes);
+bool SerialControl::Output(const QByteArray& bytes) {
+    return line_->IsOpen() && line_->Write(bytes);
+}
+
+bool SerialControl::WaitForRoom(int boundMs) {
+    if (!line_->IsOpen())
+        return false;
+    return line_->BytesToWrite() < kPacedHighWater || line_->WaitForRoom(kPacedHighWater, boundMs);
 }
 
 QByteArray SerialControl::Input() {

@@ -10,8 +10,11 @@
 //                  another form is refused (SetSettings gives false) and changes nothing.
 //   PortOpen       open state. Opening opens the device exclusively at 8N1 and then applies
 //                  Settings; a port that fails to open stays closed, and then every Output
-//                  does nothing and every Input gives nothing.
-//   Output         sends the bytes as they are (one byte per character of the caller's text)
+//                  does nothing and every Input gives nothing. OpenFailure() says why.
+//                  A port whose device fails while open (unplugged) closes itself and tells
+//                  the loss handler why; it opens again when asked.
+//   Output         sends the bytes as they are (one byte per character of the caller's
+//                  text); false when the port is not open or the line refused them
 //   Input          every byte received and not yet taken (at most InputLen of them when
 //                  InputLen is above 0), never waiting
 //   InputLen       how many bytes Input takes; 0 takes them all
@@ -19,6 +22,11 @@
 //   InBufferCount  setting it to 0 throws away every byte received and not yet taken
 // The defaults of the control: no handshake, DTR raised while open, RTS not raised, no
 // events (the testers poll by reading). The line closes with the control.
+//
+// WaitForRoom gives back-pressure, for a file's pieces: before each Output it waits in the
+// event loop while kPacedHighWater bytes or more still wait for the device, so memory stays
+// small whatever the file's size and copies. false when the device took nothing for the
+// bound, or the port is lost; Unwritten() then says how much of what was written never left.
 //
 // Bytes from the line reach the control through the event loop: a read right after a send
 // finds the answer only after the caller has let events run (the testers wait 100 ms).
@@ -33,6 +41,8 @@
 namespace zarvo::qt {
 
 enum class InputMode { Text, Binary };
+
+inline constexpr qint64 kPacedHighWater = 4096;
 
 struct LineSettingsText {
     int baud = 9600;
@@ -58,8 +68,16 @@ public:
     void SetPortOpen(bool open);
     bool PortOpen() const;
 
-    void Output(const QByteArray& bytes);
+    bool Output(const QByteArray& bytes);
+    bool WaitForRoom(int boundMs);
+    qint64 Unwritten() const { return line_->BytesToWrite(); }
+    void DropOutput() { line_->DropOutput(); }
     QByteArray Input();
+
+    LineFailure OpenFailure() const { return line_->LastFailure(); }
+    void SetLossHandler(std::function<void(const LineFailure&)> handler) {
+        line_->SetLossHandler(std::move(handler));
+    }
 
     void SetInputLen(int length) { inputLen_ = length; }
     int InputLen() const { return inputLen_; }

@@ -4,6 +4,7 @@
 // A Linux pseudo-terminal takes any speed but always runs 8 data bits without parity.
 #include "gui/serial/frm_comm.h"
 #include "gui/serial/frm_zarvo.h"
+#include "list_pick.h"
 #include "modal_helper.h"
 #include "platform/ports/port.h"
 #include "platform/qt/beep.h"
@@ -192,12 +193,9 @@ void SerialPtyTest::baudChangeSwitchesPrinterAndPort() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(window.CmdBaud, Qt::LeftButton);
     auto* dialog = window.frmComm();
-    dialog->LstBaud->setCurrentIndex(dialog->LstBaud->findText("19200"));
-    emit dialog->LstBaud->activated(dialog->LstBaud->currentIndex());
-    dialog->LstParity->setCurrentIndex(0);
-    emit dialog->LstParity->activated(0);
-    dialog->LstBits->setCurrentIndex(1);
-    emit dialog->LstBits->activated(1);
+    zarvo::testing::PickInList(dialog->LstBaud, dialog->LstBaud->findText("19200"));
+    zarvo::testing::PickInList(dialog->LstParity, 0);
+    zarvo::testing::PickInList(dialog->LstBits, 1);
     QTest::mouseClick(dialog->CmdOK, Qt::LeftButton);
 
     QVERIFY(pty.Received().endsWith("<S1><br19200,N,8>"));
@@ -205,8 +203,7 @@ void SerialPtyTest::baudChangeSwitchesPrinterAndPort() {
 
     // Printer and port now talk at 19200: a status request is answered.
     window.TxtCmd->setText("<S1>");
-    window.LstProcedure->setCurrentIndex(2);
-    emit window.LstProcedure->activated(2);
+    zarvo::testing::PickInList(window.LstProcedure, 2);
     QTest::mouseClick(window.CmdRead, Qt::LeftButton);
     QVERIFY2(window.messageLog().Text().contains("Byte #1\t17 \tX-On\r\n"),
              qPrintable(window.messageLog().Text()));

@@ -3,6 +3,7 @@
 // program folder, the file dialog, and files that cannot be read.
 #include "gui/usb/frm_zarvo.h"
 #include "gui/usb/zarvo_api_library.h"
+#include "tests/gui_serial/list_pick.h"
 #include "tests/gui_usb/box_watcher.h"
 #include "tests/gui_usb/scripted_double.h"
 
@@ -42,11 +43,16 @@ const QByteArray kHpFile = Pattern(129, 'b');
 // folder the dialog opened in ("none" when no file dialog came).
 std::shared_ptr<QString> AnswerFileDialog(const QString& path) {
     auto folder = std::make_shared<QString>(QStringLiteral("none"));
-    QTimer::singleShot(0, [path, folder] {
+    // Looked for until it shows: the pick itself runs the event loop before the dialog opens.
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, path, folder] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr || dialog->objectName() != u"CommonDialog1") {
             return;
         }
+        timer->stop();
+        timer->deleteLater();
         *folder = dialog->directory().absolutePath();
         if (path.isEmpty()) {
             dialog->reject();
@@ -55,6 +61,7 @@ std::shared_ptr<QString> AnswerFileDialog(const QString& path) {
         dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept(); // as the Open button does
     });
+    timer->start();
     return folder;
 }
 
@@ -78,8 +85,7 @@ class TestUsbtesterProcedures : public QObject {
     }
     void Pick(int position) {
         auto* list = window_->findChild<QComboBox*>("LstProcedure");
-        list->setCurrentIndex(position);
-        emit list->activated(position); // as a pick with the mouse or the keyboard reports it
+        zarvo::testing::PickInList(list, position);
     }
     QLineEdit* Box(const char* name) const {
         return window_->findChild<QLineEdit*>(QString::fromLatin1(name));

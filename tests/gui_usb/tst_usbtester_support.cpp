@@ -52,8 +52,8 @@ class TestUsbtesterSupport : public QObject {
         callsBefore_ = static_cast<int>(lib_.Calls().size());
         writesBefore_ = static_cast<int>(lib_.Writes().size());
     }
-    std::function<void(const QString&)> SendFile() {
-        return [this](const QString& path) { support_->SendFile(path); };
+    std::function<bool(const QString&)> SendFile() {
+        return [this](const QString& path) { return support_->SendFile(path); };
     }
     QStringList NewCalls() const { return lib_.Calls().mid(callsBefore_); }
     QList<QByteArray> NewWrites() const { return lib_.Writes().mid(writesBefore_); }

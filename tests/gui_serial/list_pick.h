@@ -1,0 +1,21 @@
+// list_pick.h - picks an item of a drop-down list as a user does: the list is opened and the
+// item clicked with the mouse. Only such a pick runs an item; an `activated` emitted by hand
+// no longer stands for one.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QTest>
+
+namespace zarvo::testing {
+
+inline void PickInList(QComboBox* list, int position) {
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    if (!QTest::qWaitForWindowExposed(view->window()))
+        qWarning("the drop-down list did not show");
+    const QRect item = view->visualRect(view->model()->index(position, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+}
+
+} // namespace zarvo::testing
