@@ -10,9 +10,10 @@
 //     settings afterwards, where a refusal shows;
 //   - its open error keeps no errno (a taken lock file and EACCES both read "permission
 //     error"), so a failed open asks the device itself why;
-//   - a device that goes away gives a resource error, and the write notifier then fires for
-//     ever on EIO: the line closes at the first one. A device that is only full (EAGAIN) is
-//     reported as a resource error too; that one is no loss.
+//   - a device that goes away gives a resource error (a write's EIO) or a read error (a
+//     hung-up tty reads as end of file), and its notifiers then fire for ever: the line
+//     closes at the first one. A device that is only full (EAGAIN) is reported as a
+//     resource error too; that one is no loss.
 #include "platform/ports/port_lock.h"
 #include "platform/qt/serial_line.h"
 
@@ -21,6 +22,8 @@
 #include <QTimer>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace zarvo::qt {
@@ -117,6 +120,8 @@ public:
         if (!port_.isOpen())
             return {};
         port_.waitForReadyRead(0); // takes in what the device holds, without waiting
+        if (!port_.isOpen())
+            return {}; // lost just now
         port_.clearError();
         return port_.readAll();
     }
@@ -125,6 +130,8 @@ public:
         if (!port_.isOpen())
             return false;
         port_.waitForReadyRead(0);
+        if (!port_.isOpen())
+            return false;
         port_.readAll();
         return Settle(port_.clear(QSerialPort::Input));
     }
@@ -136,13 +143,14 @@ public:
     }
 
     qint64 BytesToWrite() const override {
-        return port_.isOpen() ? port_.bytesToWrite() : unwrittenAtLoss_;
+        return port_.isOpen() ? port_.bytesToWrite() + KernelQueue() : unwrittenAtLoss_;
     }
 
     bool WaitForRoom(qint64 fewerThan, int boundMs) override {
         QEventLoop loop;
         QTimer bound;
         bound.setSingleShot(true);
+        bound.setTimerType(Qt::PreciseTimer); // a coarse one may end 5 % early
         const auto progress = QObject::connect(&port_, &QSerialPort::bytesWritten, &loop, [&] {
             bound.start(boundMs); // the device took some: the bound starts again
             loop.quit();
@@ -168,21 +176,40 @@ public:
 
 private:
     void OnError(QSerialPort::SerialPortError error) {
-        if (error != QSerialPort::ResourceError || !port_.isOpen())
+        if (!port_.isOpen() ||
+            (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
+             error != QSerialPort::WriteError))
             return;
-        // errno still holds the failed call's reason; Qt keeps only its text. Qt also calls
-        // a full device (EAGAIN) a resource error: that is back-pressure, not a loss.
-        const int code = errno != 0 ? errno : EIO;
-        if (code == EAGAIN || code == EWOULDBLOCK || code == EINTR) {
-            port_.clearError();
+        // errno still holds the failed call's reason; Qt keeps only its text.
+        const int code = errno;
+        if (!HungUp(code)) {
+            port_.clearError(); // a full device (EAGAIN) is back-pressure, not a loss
             return;
         }
+        const bool realCode = code != 0 && code != EAGAIN && code != EWOULDBLOCK && code != EINTR;
         const LineFailure lost{writing_ || port_.bytesToWrite() > 0 ? "write" : "read",
-                               std::error_code(code, std::generic_category())};
-        unwrittenAtLoss_ = port_.bytesToWrite();
+                               std::error_code(realCode ? code : EIO, std::generic_category())};
+        unwrittenAtLoss_ = port_.bytesToWrite() + KernelQueue();
         port_.close();
         if (lossHandler_)
             lossHandler_(lost);
+    }
+
+    // Bytes the driver holds and has not yet put on the line (a flush drops them too).
+    qint64 KernelQueue() const {
+        int queued = 0;
+        if (::ioctl(static_cast<int>(port_.handle()), TIOCOUTQ, &queued) != 0)
+            return 0;
+        return queued;
+    }
+
+    // Whether the device is gone: a hung-up tty reads as end of file with no errno, and
+    // polls as hung up for ever, which would keep the read notifier firing.
+    bool HungUp(int code) const {
+        if (code == EIO || code == ENXIO || code == ENODEV || code == EBADF)
+            return true;
+        pollfd device{static_cast<int>(port_.handle()), POLLIN | POLLOUT, 0};
+        return ::poll(&device, 1, 0) == 1 && (device.revents & (POLLHUP | POLLERR | POLLNVAL));
     }
 
     // A refused setting leaves an error on the port; the next steps must not see it.

@@ -59,13 +59,15 @@ public:
     // Called once when the open line fails and closes itself.
     virtual void SetLossHandler(std::function<void(const LineFailure&)> handler) = 0;
 
-    // Bytes written and not yet taken by the device. After a loss: what was left untaken
-    // then, until the next Open.
+    // Bytes written and not yet taken by the device (the line's own queue and the driver's).
+    // After a loss: what was left untaken then, until the next Open.
     virtual qint64 BytesToWrite() const = 0;
     // Waits, handling events, until fewer than `fewerThan` bytes wait to be written. false
     // when the device took nothing for boundMs or the line is (or gets) closed.
     virtual bool WaitForRoom(qint64 fewerThan, int boundMs) = 0;
-    // Throws away every byte written and not yet taken.
+    // Throws away every byte written and not yet taken, the driver's queue too. (On a
+    // pseudo-terminal the driver reports no queue but the flush also drops what the other
+    // end has not read yet.)
     virtual void DropOutput() = 0;
 };
 
