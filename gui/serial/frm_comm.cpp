@@ -166,6 +166,7 @@ void FrmComm::CmdOK_Click() {
         gui::ToSingleByteCodePage(QStringLiteral("<br") + inForce() + QLatin1Char('>')).bytes);
     mod.Pause(1.5); // the window's turn is held: no other procedure starts meanwhile
     owner_->ComPort().SetSettings(inForce() + QStringLiteral(",1"));
+    mod.ReportRefusedSettings();
     hide();
 }
 

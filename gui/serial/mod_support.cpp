@@ -41,8 +41,10 @@ bool ModSupport::PortReady() {
     if (comPort_.PortOpen())
         return true;
     comPort_.SetPortOpen(true);
-    if (comPort_.PortOpen())
+    if (comPort_.PortOpen()) {
+        ReportRefusedSettings();
         return true;
+    }
     if (searching_ && searchFailureTold_)
         return false;
     searchFailureTold_ = searching_;
@@ -73,6 +75,16 @@ void ModSupport::InitComm() {
     LF = QString(QChar(10));
     TAB = QString(QChar(9));
     comPort_.SetCommPort(commPort_);
+}
+
+void ModSupport::ReportRefusedSettings() {
+    const QStringList refused = comPort_.RefusedSettings();
+    if (searching_ || refused.isEmpty() || !comPort_.PortOpen())
+        return;
+    ReportFailure(QString::fromStdString(ports::DescribePortFailure(
+                      PortName().toStdString(), comPort_.DevicePath().toStdString(), "configure",
+                      std::make_error_code(std::errc::not_supported))) +
+                  QStringLiteral(" (") + refused.join(QStringLiteral(", ")) + QLatin1Char(')'));
 }
 
 void ModSupport::SendString(const QByteArray& bytes) {

@@ -17,6 +17,9 @@
 //                  unreadable file sends nothing and says nothing.
 //   A port whose device fails (unplugged) is closed at once, and one line says so with the
 //   reason and the device; the next action opens it again.
+//   ReportRefusedSettings()  one line (log and standard error) naming the settings parts
+//                  the port refused when they were last put on it, if any; the opens of
+//                  PortReady and the baud change call it; the start-up search stays quiet.
 //   ReadBuffer()   waits 100 ms on Timer1 (the window stays live), takes every byte that has
 //                  arrived (a failed read counts as none), keeps the reply in ReplyBytes
 //                  (positions 1..1023; later bytes are not kept, ReplyCount keeps the full
@@ -68,6 +71,7 @@ public:
 
     void InitComm();
     bool PortReady();
+    void ReportRefusedSettings();
     void SendString(const QByteArray& bytes);
     bool SendFile(const QString& path);
     void ReadBuffer();

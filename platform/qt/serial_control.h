@@ -6,8 +6,10 @@
 //   Settings       "baud,parity,data bits,stop bits", e.g. "9600,N,8,1"; parity "N", "E" or
 //                  "O", stop bits 1. Taken also while the port is open: each part is put on
 //                  the line at once, and a part the line refuses is skipped without a word
-//                  (the port stays open, the other parts and later steps go on). A text of
-//                  another form is refused (SetSettings gives false) and changes nothing.
+//                  (the port stays open, the other parts and later steps go on);
+//                  RefusedSettings() names the parts the line refused at the last
+//                  application. A text of another form is refused (SetSettings gives false)
+//                  and changes nothing.
 //   PortOpen       open state. Opening opens the device exclusively at 8N1 and then applies
 //                  Settings; a port that fails to open stays closed, and then every Output
 //                  does nothing and every Input gives nothing. OpenFailure() says why.
@@ -36,6 +38,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace zarvo::qt {
@@ -64,6 +67,9 @@ public:
 
     bool SetSettings(const QString& settings);
     QString Settings() const { return settingsText_; }
+    // The parts the line refused when the settings were last put on it ("parity E",
+    // "7 data bits", "baud 300", "1 stop bit"); empty when it took them all.
+    QStringList RefusedSettings() const { return refused_; }
 
     void SetPortOpen(bool open);
     bool PortOpen() const;
@@ -102,6 +108,7 @@ private:
     int inputLen_ = 0;
     InputMode inputMode_ = InputMode::Text;
     QByteArray held_;
+    QStringList refused_;
 };
 
 } // namespace zarvo::qt

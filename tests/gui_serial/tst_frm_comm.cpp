@@ -56,6 +56,8 @@ private slots:
     void clickDuringThePauseIsRefused_data();
     void clickDuringThePauseIsRefused();
     void mainWindowCloseUnloadsTheDialog();
+    void refusedSettingsAreTold();
+    void typingInAListSetsNothing();
 };
 
 void FrmCommTest::showsTheSettingsInForce() {
@@ -202,6 +204,36 @@ void FrmCommTest::mainWindowCloseUnloadsTheDialog() {
     f.window->close();
     QVERIFY(!f.dialog->isVisible());
     QVERIFY(!f.window->isVisible());
+}
+
+void FrmCommTest::refusedSettingsAreTold() {
+    // A line that cannot run parity or 7 data bits (a pseudo-terminal) takes the rest; the
+    // change says in one line what it could not set.
+    DialogFixture f;
+    f.state.refuseParityAndSeven = true;
+    PickFrom(f.dialog->LstBaud, "2400");
+    PickFrom(f.dialog->LstParity, "E");
+    PickFrom(f.dialog->LstBits, "7");
+    f.dialog->CmdOK_Click();
+    QCOMPARE(f.window->messageLog().Text(),
+             "COM1: cannot configure " + f.window->ComPort().DevicePath() +
+                 ": Operation not supported (7 data bits, parity E)\r\n");
+    QCOMPARE(f.state.Settings(), QString("2400,E,7")); // the baud changed; the rest stayed
+    QVERIFY(f.window->ComPort().PortOpen());
+}
+
+void FrmCommTest::typingInAListSetsNothing() {
+    // "5" typed into the baud list and Tab: no completion to 57600, no pick.
+    DialogFixture f;
+    f.dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.dialog));
+    f.dialog->LstBaud->setFocus();
+    f.dialog->LstBaud->lineEdit()->selectAll();
+    QTest::keyClicks(f.dialog->LstBaud, "5");
+    QTest::keyClick(f.dialog->LstBaud, Qt::Key_Tab);
+    QTRY_VERIFY(!f.dialog->LstBaud->hasFocus());
+    QCOMPARE(f.dialog->LstBaud->currentText(), QString("5"));
+    QCOMPARE(f.DialogBoxes(), (QStringList{"9600", "E", "7"}));
 }
 
 QTEST_MAIN(FrmCommTest)

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QWheelEvent>
 #include <grp.h>
 #include <unistd.h>
 
@@ -102,6 +103,7 @@ private slots:
     void fileDialogTakesATypedNameOfNoFile();
     void longTextGoesOutWhole();
     void textWithoutACodeSaysSo();
+    void typingAndTheWheelOverTheListSendNothing();
 };
 
 void SertesterProceduresTest::init() {
@@ -676,6 +678,35 @@ void SertesterProceduresTest::textWithoutACodeSaysSo() {
                                                   "5 \x96 \x92 ?"));
     QCOMPARE(f.window->messageLog().Text(), "Sent String to Printer - " + f.window->TxtCmd->text() +
                                                 "\r\n" + zarvo::gui::NoCodeMessage() + "\r\n");
+}
+
+void SertesterProceduresTest::typingAndTheWheelOverTheListSendNothing() {
+    // "h" typed into the procedure list and a click elsewhere; then the wheel over the
+    // closed list, without focus: no ticket, no line.
+    for (const TesterBuild build : {kCurrent, kOlder}) {
+        TesterFixture f(build);
+        WriteFile(f.File("hp_id.prn"), "HP");
+        f.window->show();
+        QApplication::setActiveWindow(f.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.window->LstProcedure->setFocus();
+        f.window->LstProcedure->lineEdit()->selectAll();
+        QTest::keyClicks(f.window->LstProcedure, "h");
+        QTest::mouseClick(f.window->TxtCount, Qt::LeftButton);
+        f.window->TxtCount->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(f.window->TxtCount->hasFocus());
+        for (const int notches : {1, 3, -2}) {
+            const QPointF at(f.window->LstProcedure->rect().center());
+            QWheelEvent wheel(at, f.window->LstProcedure->mapToGlobal(at), {},
+                              QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(f.window->LstProcedure, &wheel);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(f.state.writes.size(), 0);
+        QCOMPARE(f.window->messageLog().Text(), QString());
+        QCOMPARE(f.beeps, 0);
+    }
 }
 
 QTEST_MAIN(SertesterProceduresTest)

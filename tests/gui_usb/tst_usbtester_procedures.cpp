@@ -3,6 +3,7 @@
 // program folder, the file dialog, and files that cannot be read.
 #include "gui/usb/frm_zarvo.h"
 #include "gui/usb/zarvo_api_library.h"
+#include "platform/qt/beep.h"
 #include "tests/gui_serial/list_pick.h"
 #include "tests/gui_usb/box_watcher.h"
 #include "tests/gui_usb/scripted_double.h"
@@ -10,6 +11,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -268,6 +271,75 @@ private slots:
             QCOMPARE(box.icon, QMessageBox::Information);
             QVERIFY(!box.title.isEmpty());
         }
+        QCOMPARE(NewWrites(), QList<QByteArray>());
+    }
+
+    // While a procedure runs (here: its "Download File" box is up), every other handler of
+    // the window only beeps: no library call, no line.
+    void clickDuringAProcedureIsRefused() {
+        QVERIFY(QFile::remove(folder_->filePath("zts_test.txt")));
+        Start(1);
+        int beeps = 0;
+        zarvo::qt::SetBeepHandler([&] { ++beeps; });
+        const int callsBefore = static_cast<int>(lib_.Calls().size());
+        bool clicked = false;
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) {
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            for (const char* name : {"CmdRead", "CmdStatus", "CmdScan", "CmdTime"}) {
+                window_->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+            }
+            clicked = true;
+            box->buttons().first()->click();
+        });
+        timer->start();
+        Pick(ZtsTicket);
+        zarvo::qt::SetBeepHandler({});
+        QVERIFY(clicked);
+        QCOMPARE(beeps, 4);
+        QCOMPARE(Log(), QStringList{"Sent 1 ZTS Test Tickets to Printer"});
+        QCOMPARE(lib_.Calls().mid(callsBefore), QStringList());
+    }
+
+    void longTextGoesOutWhole() {
+        Start(1);
+        const QString text(40000, QLatin1Char('z'));
+        Box("TxtCmd")->setText(text);
+        QCOMPARE(Box("TxtCmd")->text().size(), text.size());
+        Pick(SendStringItem);
+        QCOMPARE(NewWrites().join(), text.toLatin1());
+    }
+
+    // A name typed into the dialog that names no file is taken; the send then shows its box.
+    void typedNameOfNoFileShowsTheDownloadFileBox() {
+        Start(1);
+        const QString absent = folder_->filePath("absent.prn");
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, absent] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            auto* nameBox = dialog->findChild<QLineEdit*>("fileNameEdit");
+            nameBox->setText(absent);
+            QTest::keyClick(nameBox, Qt::Key_Return);
+            QTimer::singleShot(2000, dialog, [dialog] { dialog->reject(); });
+        });
+        timer->start();
+        BoxWatcher watcher;
+        Pick(SendFileItem);
+        QTRY_COMPARE(watcher.boxes.size(), 1);
+        QCOMPARE(watcher.boxes.first().text, QStringLiteral("Download File"));
+        QCOMPARE(Log(), QStringList{"Sending 1 copies of " + absent + " to the printer."});
         QCOMPARE(NewWrites(), QList<QByteArray>());
     }
 };
