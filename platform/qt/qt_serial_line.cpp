@@ -160,8 +160,10 @@ public:
         QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
         bound.start(boundMs);
         writing_ = true;
+        // exec() gives -1 at once when the program is quitting: the send ends then too.
         while (port_.isOpen() && port_.bytesToWrite() >= fewerThan && bound.isActive())
-            loop.exec();
+            if (loop.exec() != 0)
+                break;
         writing_ = false;
         QObject::disconnect(progress);
         QObject::disconnect(closed);

@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 using zarvo::gui::ListPicks;
 
@@ -100,8 +99,8 @@ void ListPicksTest::wheelOverTheClosedListRunsNothing() {
     f.list->setCurrentIndex(1);
     f.other->setFocus(); // the wheel acts without focus too
     QSignalSpy picked(f.picks, &ListPicks::picked);
-    f.Wheel(f.list, 3);
-    f.Wheel(f.list, -1);
+    zarvo::testing::WheelOver(f.list, 3);
+    zarvo::testing::WheelOver(f.list, -1);
     QCOMPARE(picked.count(), 0);
     QCOMPARE(f.list->currentIndex(), 1);
 }
@@ -150,7 +149,7 @@ void ListPicksTest::wheelOverTheOpenListOnlyScrolls() {
     f.list->showPopup();
     QTRY_VERIFY(f.Open());
     QSignalSpy picked(f.picks, &ListPicks::picked);
-    f.Wheel(f.list->view()->viewport(), 1);
+    zarvo::testing::WheelOver(f.list->view()->viewport(), 1);
     QCOMPARE(picked.count(), 0);
     QVERIFY(f.Open());
 }

@@ -14,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QWheelEvent>
 #include <grp.h>
 #include <unistd.h>
 
@@ -695,13 +694,8 @@ void SertesterProceduresTest::typingAndTheWheelOverTheListSendNothing() {
         QTest::mouseClick(f.window->TxtCount, Qt::LeftButton);
         f.window->TxtCount->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(f.window->TxtCount->hasFocus());
-        for (const int notches : {1, 3, -2}) {
-            const QPointF at(f.window->LstProcedure->rect().center());
-            QWheelEvent wheel(at, f.window->LstProcedure->mapToGlobal(at), {},
-                              QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
-            QApplication::sendEvent(f.window->LstProcedure, &wheel);
-        }
+        for (const int notches : {1, 3, -2})
+            WheelOver(f.window->LstProcedure, notches);
         QCoreApplication::processEvents();
         QCOMPARE(f.state.writes.size(), 0);
         QCOMPARE(f.window->messageLog().Text(), QString());
