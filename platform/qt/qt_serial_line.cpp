@@ -188,9 +188,10 @@ private:
             port_.clearError(); // a full device (EAGAIN) is back-pressure, not a loss
             return;
         }
-        const bool realCode = code != 0 && code != EAGAIN && code != EWOULDBLOCK && code != EINTR;
-        const LineFailure lost{writing_ || port_.bytesToWrite() > 0 ? "write" : "read",
-                               std::error_code(realCode ? code : EIO, std::generic_category())};
+        // A hang-up found by poll leaves errno as some earlier call had it: that is EIO.
+        const LineFailure lost{
+            writing_ || port_.bytesToWrite() > 0 ? "write" : "read",
+            std::error_code(DeviceError(code) ? code : EIO, std::generic_category())};
         unwrittenAtLoss_ = port_.bytesToWrite() + KernelQueue();
         port_.close();
         if (lossHandler_)
@@ -207,8 +208,12 @@ private:
 
     // Whether the device is gone: a hung-up tty reads as end of file with no errno, and
     // polls as hung up for ever, which would keep the read notifier firing.
+    static bool DeviceError(int code) {
+        return code == EIO || code == ENXIO || code == ENODEV || code == EBADF;
+    }
+
     bool HungUp(int code) const {
-        if (code == EIO || code == ENXIO || code == ENODEV || code == EBADF)
+        if (DeviceError(code))
             return true;
         pollfd device{static_cast<int>(port_.handle()), POLLIN | POLLOUT, 0};
         return ::poll(&device, 1, 0) == 1 && (device.revents & (POLLHUP | POLLERR | POLLNVAL));

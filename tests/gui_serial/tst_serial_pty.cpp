@@ -318,7 +318,9 @@ void SerialPtyTest::lostPortClosesOnceAndSaysWhy() {
     t.CloseOtherEnd(); // the printer goes away
     const QString device = QString::fromStdString(t.pty.path);
     QTRY_VERIFY(t.Log().contains("the port was lost"));
-    QVERIFY2(t.Log().startsWith("COM1: cannot read " + device + ": "), qPrintable(t.Log()));
+    QCOMPARE(t.Log(), "COM1: cannot read " + device +
+                          ": Input/output error; the port was lost and is closed until the next "
+                          "action\r\n");
     QCOMPARE(t.Log().count("\r\n"), 1);
     QVERIFY(!t.window.ComPort().PortOpen());
     // Nothing retries or spins while the port is gone.
