@@ -50,7 +50,6 @@ public:
 
     bool Open(const QString& devicePath) override {
         Close();
-        unwrittenAtLoss_ = 0;
         port_.setPortName(devicePath);
         port_.setBaudRate(QSerialPort::Baud9600);
         port_.setDataBits(QSerialPort::Data8);
@@ -66,6 +65,7 @@ public:
             port_.close();
             return false;
         }
+        unwrittenAtLoss_ = 0;
         port_.setDataTerminalReady(true);
         port_.setRequestToSend(false);
         port_.clearError();

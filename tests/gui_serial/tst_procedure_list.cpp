@@ -2,8 +2,8 @@
 // order, under both rule sets.
 #include "common/gui/message_log.h"
 #include "common/gui/procedure_list.h"
-#include "list_pick.h"
 #include "modal_helper.h"
+#include "tests/gui_serial/list_pick.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
