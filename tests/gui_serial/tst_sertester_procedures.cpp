@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTimer>
+#include <cstdio>
 #include <grp.h>
 #include <unistd.h>
 
@@ -31,6 +33,35 @@ QByteArray Bytes(std::initializer_list<int> values) {
         bytes.append(static_cast<char>(v));
     return bytes;
 }
+
+// Standard error, taken into a file while the object lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        if (!file_.open() || ::dup2(file_.handle(), STDERR_FILENO) < 0)
+            qFatal("cannot capture standard error");
+    }
+    ~StandardErrorCapture() { Restore(); }
+    QString Text() const {
+        const_cast<StandardErrorCapture*>(this)->Restore();
+        QFile read(file_.fileName());
+        return read.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(read.readAll()) : QString();
+    }
+
+private:
+    void Restore() {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
 
 // What the file dialog offered, filled in when the test answers it.
 struct SeenDialog {
@@ -497,7 +528,14 @@ void SertesterProceduresTest::portThatCannotBeOpenedSaysWhy() {
     QFETCH(TesterBuild, build);
     TesterFixture f(build, false);
     f.state.failOpen = true;
-    f.window->Form_Load();
+    {
+        const StandardErrorCapture stderrOfStartUp;
+        f.window->Form_Load();
+        const QString port = build == kOlder ? "COM2" : "COM1";
+        const QString expected = port + ": cannot open " + f.window->ComPort().DevicePath() +
+                                 ": No such file or directory; see --list-ports\n";
+        QCOMPARE(stderrOfStartUp.Text(), expected); // the same line, once
+    }
     const QString port = build == kOlder ? "COM2" : "COM1";
     const QString line = port + ": cannot open " + f.window->ComPort().DevicePath() +
                          ": No such file or directory; see --list-ports\r\n";
