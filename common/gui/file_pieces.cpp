@@ -5,7 +5,7 @@
 
 namespace zarvo::gui {
 
-FileSendResult SendFilePieces(const QString& path, const SendBytes& sendPiece) {
+FileSendResult SendFilePieces(const QString& path, const SendPiece& sendPiece) {
     FileSendResult result;
     // A device or pipe picked in the file dialog (/dev/zero, a FIFO) may never end: only
     // regular files are sent.
@@ -20,6 +20,7 @@ FileSendResult SendFilePieces(const QString& path, const SendBytes& sendPiece) {
         result.errorText = file.errorString();
         return result;
     }
+    result.fileSize = file.size();
     for (;;) {
         const QByteArray piece = file.read(kFilePieceSize);
         if (piece.isEmpty()) {
@@ -29,16 +30,21 @@ FileSendResult SendFilePieces(const QString& path, const SendBytes& sendPiece) {
             }
             break;
         }
-        sendPiece(piece);
+        if (!sendPiece(piece)) {
+            result.outcome = FileSendResult::Outcome::Stopped;
+            break;
+        }
         result.bytesSent += piece.size();
     }
     return result;
 }
 
 void SendFileCopies(const QString& path, int copies,
-                    const std::function<void(const QString&)>& sendFile) {
-    for (int k = 1; k <= copies; ++k)
-        sendFile(path);
+                    const std::function<bool(const QString&)>& sendFile) {
+    for (int k = 1; k <= copies; ++k) {
+        if (!sendFile(path))
+            return;
+    }
 }
 
 } // namespace zarvo::gui

@@ -1,7 +1,9 @@
 #include "common/gui/procedure_list.h"
 
+#include "common/gui/code_page.h"
 #include "common/gui/copies_rule.h"
 #include "common/gui/file_pieces.h"
+#include "common/gui/list_picks.h"
 #include "common/gui/message_log.h"
 #include "common/gui/program_files.h"
 #include "common/gui/typed_number.h"
@@ -46,7 +48,8 @@ ProcedureList::ProcedureList(QComboBox* lstProcedure, QLineEdit* txtCmd, QLineEd
     lstProcedure_->addItems(Items());
     lstProcedure_->setCurrentIndex(-1);
     lstProcedure_->setEditText(Placeholder());
-    connect(lstProcedure_, &QComboBox::activated, this, &ProcedureList::LstProcedure_Click);
+    connect(new ListPicks(lstProcedure_), &ListPicks::picked, this,
+            &ProcedureList::LstProcedure_Click);
     // The combo box itself picks a typed item name on Enter; a text naming no item is a pick
     // of nothing. The edit field reports one Enter twice (once through the combo box), so the
     // pick runs once, from the event loop.
@@ -62,11 +65,13 @@ ProcedureList::ProcedureList(QComboBox* lstProcedure, QLineEdit* txtCmd, QLineEd
     });
 }
 
-QByteArray ProcedureList::TextBytes(const QString& text) {
-    return text.toLatin1();
-}
-
 void ProcedureList::LstProcedure_Click(int position) {
+    std::optional<ProcedureGuard::Turn> turn;
+    if (guard_) {
+        turn.emplace(guard_->Begin());
+        if (!*turn)
+            return;
+    }
     Run(position);
     if (rules_ == ProcedureRules::OlderSerial) {
         link_.beep();
@@ -87,14 +92,20 @@ void ProcedureList::Run(int position) {
         TestTicket(kHpTestFileName, QStringLiteral(" HP Test Tickets to Printer"));
         break;
     case kSendString:
+        if (!PortReady())
+            break;
         if (older)
             log_->AddMessage(QStringLiteral("Attempting to send String to Printer"));
         else
             log_->AddMessage(QStringLiteral("Sent String to Printer - ") + txtCmd_->text());
-        if (link_.sendText)
+        if (link_.sendText) {
             link_.sendText(txtCmd_->text());
-        else
-            link_.sendString(TextBytes(txtCmd_->text()));
+        } else {
+            const EncodedText encoded = ToSingleByteCodePage(txtCmd_->text());
+            if (encoded.replaced)
+                log_->AddMessage(NoCodeMessage());
+            link_.sendString(encoded.bytes);
+        }
         break;
     case kSendAscii:
         SendAscii();
@@ -103,11 +114,15 @@ void ProcedureList::Run(int position) {
         SendFileProcedure();
         break;
     case kZtsFormFeed:
+        if (!PortReady())
+            break;
         log_->AddMessage(older ? QStringLiteral("Attempting to send ZTS Form Feed to Printer")
                                : QStringLiteral("Sent ZTS Form Feed command <p> to Printer"));
         link_.sendString(QByteArrayLiteral("<p>"));
         break;
     case kHpFormFeed:
+        if (!PortReady())
+            break;
         log_->AddMessage(older ? QStringLiteral("Attempting to send HP Form Feed to Printer")
                                : QStringLiteral("Sent HP Form Feed to Printer"));
         link_.sendString(QByteArray(1, '\x0c'));
@@ -119,6 +134,8 @@ void ProcedureList::Run(int position) {
 }
 
 void ProcedureList::TestTicket(const QString& fileName, const QString& what) {
+    if (!PortReady())
+        return;
     if (rules_ == ProcedureRules::Standard) {
         ApplyCopiesRuleOrOne(txtCount_);
         log_->AddMessage(QStringLiteral("Sent ") + txtCount_->text() + what);
@@ -150,6 +167,8 @@ void ProcedureList::SendAscii() {
                          QStringLiteral("\" is not a number from 0 to 255"));
         return;
     }
+    if (!PortReady())
+        return;
     link_.sendString(QByteArray(1, static_cast<char>(static_cast<unsigned char>(value))));
     if (rules_ == ProcedureRules::OlderSerial)
         log_->AddMessage(QStringLiteral("Sent ASCII to Printer"));
@@ -165,6 +184,7 @@ void ProcedureList::SendFileProcedure() {
         return;
     }
     int copies = 1;
+    QString line;
     if (rules_ == ProcedureRules::OlderSerial) {
         const std::optional<OlderCopies> older = ApplyOlderCopiesRule(txtCount_);
         if (!older) {
@@ -172,13 +192,11 @@ void ProcedureList::SendFileProcedure() {
             return;
         }
         copies = older->copies;
-        if (older->plural)
-            log_->AddMessage(QStringLiteral("Sending ") + txtCount_->text() +
-                             QStringLiteral(" copies of ") + path +
-                             QStringLiteral(" to the printer."));
-        else
-            log_->AddMessage(QStringLiteral("Sending 1 copy of ") + path +
-                             QStringLiteral(" to the printer."));
+        line =
+            older->plural
+                ? QStringLiteral("Sending ") + txtCount_->text() + QStringLiteral(" copies of ") +
+                      path + QStringLiteral(" to the printer.")
+                : QStringLiteral("Sending 1 copy of ") + path + QStringLiteral(" to the printer.");
     } else {
         const std::optional<int> standard = ApplyCopiesRule(txtCount_);
         if (!standard) {
@@ -186,9 +204,12 @@ void ProcedureList::SendFileProcedure() {
             return;
         }
         copies = *standard;
-        log_->AddMessage(QStringLiteral("Sending ") + txtCount_->text() +
-                         QStringLiteral(" copies of ") + path + QStringLiteral(" to the printer."));
+        line = QStringLiteral("Sending ") + txtCount_->text() + QStringLiteral(" copies of ") +
+               path + QStringLiteral(" to the printer.");
     }
+    if (!PortReady())
+        return;
+    log_->AddMessage(line);
     SendFileCopies(path, copies, link_.sendFile);
 }
 

@@ -29,8 +29,14 @@
 //  other                        a modal box "No procedure selected" with one OK button,
 //                               titled with the program's name
 // After a pick the list keeps showing the picked item, and picking it again runs it again.
-// Typing a text that names no item into the list's edit field and pressing Enter counts as a
-// pick of no item (the box).
+// Only a pick in the open list runs an item (list_picks.h): typed text, focus leaving the
+// list and the wheel over the closed list never do. Typing a text that names no item into
+// the list's edit field and pressing Enter counts as a pick of no item (the box).
+// With a guard (SetGuard), a pick while another procedure of the window runs is refused: a
+// beep, nothing sent, nothing logged.
+// Before a procedure's first line or send, the link's portReady (when set) makes sure the
+// printer's link can be used; when it cannot, the tool has logged why, and the procedure
+// writes and sends nothing else (the older build still beeps and resets the list).
 //
 // OlderSerial rules (the older serial build) differ in: the test tickets write no line and
 // send their file once; "Send String" writes "Attempting to send String to Printer" first;
@@ -41,9 +47,11 @@
 // (the box and a cancelled dialog included) the system beeps and the list shows "Choose
 // Procedure" again.
 //
-// Texts become bytes one character per byte (Latin-1): ASCII as its codes, a character made
-// from a byte value 0..255 as that very byte, a character beyond that as '?'.
+// Texts become bytes by the testers' code page (code_page.h); a text with a character that
+// has no code logs NoCodeMessage() after the procedure's line.
 #pragma once
+
+#include "common/gui/procedure_guard.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -62,16 +70,20 @@ class MessageLog;
 
 enum class ProcedureRules { Standard, OlderSerial };
 
-// What the tool does for the list. Every member but sendText must be set.
+// What the tool does for the list. Every member but sendText and portReady must be set.
 struct ProcedureLink {
     // The tool's SendString: sends exactly these bytes (it writes its own log lines, if any).
     std::function<void(const QByteArray&)> sendString;
     // Optional: the tool's SendString for the text of TxtCmd ("Send String"), for a tool that
-    // turns text into bytes by its own code page. Unset: the text goes to sendString as
-    // Latin-1 bytes.
+    // encodes and reports the text itself. Unset: the text goes to sendString in the code
+    // page, after NoCodeMessage() where a character had no code.
     std::function<void(const QString&)> sendText;
-    // The tool's SendFile: sends the file at path once.
-    std::function<void(const QString& path)> sendFile;
+    // The tool's SendFile: sends the file at path once; false when it stopped part-way (the
+    // remaining copies are then not sent).
+    std::function<bool(const QString& path)> sendFile;
+    // Optional: opens the printer's link if needed; false when it cannot be used (the tool
+    // has logged why).
+    std::function<bool()> portReady;
     // Shows the tool's file-open dialog; the chosen path, or an empty text when cancelled.
     std::function<QString()> chooseFile;
     // The system beep.
@@ -94,6 +106,8 @@ public:
     // Where zts_test and hp_test find their files; ProgramFolder() unless set.
     void SetProgramFolder(const QString& folder) { programFolder_ = folder; }
     QString programFolder() const { return programFolder_; }
+    // The window's guard; none by default.
+    void SetGuard(ProcedureGuard* guard) { guard_ = guard; }
 
     // The pick of an item: Run, then (older rules) the beep and "Choose Procedure".
     void LstProcedure_Click(int position);
@@ -105,9 +119,8 @@ public:
     void zts_test();
     void hp_test();
 
-    static QByteArray TextBytes(const QString& text);
-
 private:
+    bool PortReady() const { return !link_.portReady || link_.portReady(); }
     void TestTicket(const QString& fileName, const QString& what);
     void SendFileProcedure();
     void SendAscii();
@@ -121,6 +134,7 @@ private:
     QPointer<QWidget> boxParent_;
     ProcedureRules rules_;
     QString programFolder_;
+    ProcedureGuard* guard_ = nullptr;
     bool returnPending_ = false;
 };
 

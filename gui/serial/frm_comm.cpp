@@ -1,5 +1,7 @@
 #include "gui/serial/frm_comm.h"
 
+#include "common/gui/code_page.h"
+#include "common/gui/list_picks.h"
 #include "gui/serial/frm_zarvo.h"
 #include "platform/qt/tool_fonts.h"
 #include "platform/qt/wrap_button.h"
@@ -31,7 +33,12 @@ QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items,
     list->setInsertPolicy(QComboBox::NoInsert);
     list->addItems(items);
     list->setToolTip(tip);
+    new gui::ListPicks(list);
     return list;
+}
+
+gui::ListPicks* PicksOf(QComboBox* list) {
+    return list->findChild<gui::ListPicks*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 } // namespace
@@ -89,9 +96,9 @@ FrmComm::FrmComm(FrmZarvo* owner) : QWidget(owner, Qt::Dialog), owner_(owner) {
 
     resize(OuterSize());
 
-    connect(LstBaud, &QComboBox::activated, this, &FrmComm::LstBaud_Click);
-    connect(LstParity, &QComboBox::activated, this, &FrmComm::LstParity_Click);
-    connect(LstBits, &QComboBox::activated, this, &FrmComm::LstBits_Click);
+    connect(PicksOf(LstBaud), &gui::ListPicks::picked, this, &FrmComm::LstBaud_Click);
+    connect(PicksOf(LstParity), &gui::ListPicks::picked, this, &FrmComm::LstParity_Click);
+    connect(PicksOf(LstBits), &gui::ListPicks::picked, this, &FrmComm::LstBits_Click);
     connect(CmdOK, &QPushButton::clicked, this, &FrmComm::CmdOK_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &FrmComm::CmdCancel_Click);
 }
@@ -125,16 +132,28 @@ void FrmComm::Pick(QComboBox* list, int position, int last, QLineEdit* box, QLin
 }
 
 void FrmComm::LstBaud_Click(int position) {
+    const auto turn = owner_->guard().Begin();
+    if (!turn)
+        return;
     Pick(LstBaud, position, 8, TxtBaud, owner_->TxtBaud);
 }
 void FrmComm::LstParity_Click(int position) {
+    const auto turn = owner_->guard().Begin();
+    if (!turn)
+        return;
     Pick(LstParity, position, 2, TxtParity, owner_->TxtParity);
 }
 void FrmComm::LstBits_Click(int position) {
+    const auto turn = owner_->guard().Begin();
+    if (!turn)
+        return;
     Pick(LstBits, position, 1, TxtBits, owner_->TxtBits);
 }
 
 void FrmComm::CmdOK_Click() {
+    const auto turn = owner_->guard().Begin();
+    if (!turn)
+        return;
     owner_->TxtBaud->setText(TxtBaud->text());
     owner_->TxtBits->setText(TxtBits->text());
     owner_->TxtParity->setText(TxtParity->text());
@@ -144,15 +163,17 @@ void FrmComm::CmdOK_Click() {
     };
     ModSupport& mod = owner_->modSupport();
     mod.SendString(
-        gui::ProcedureList::TextBytes(QStringLiteral("<br") + inForce() + QLatin1Char('>')));
-    mod.Pause(1.5);
-    // Read the main boxes again: a second OK during the pause has put the printer on its own
-    // settings and into the boxes, and the port must end at what the boxes show.
+        gui::ToSingleByteCodePage(QStringLiteral("<br") + inForce() + QLatin1Char('>')).bytes);
+    mod.Pause(1.5); // the window's turn is held: no other procedure starts meanwhile
     owner_->ComPort().SetSettings(inForce() + QStringLiteral(",1"));
+    mod.ReportRefusedSettings();
     hide();
 }
 
 void FrmComm::CmdCancel_Click() {
+    const auto turn = owner_->guard().Begin();
+    if (!turn)
+        return;
     TxtBaud->setText(owner_->TxtBaud->text());
     TxtBits->setText(owner_->TxtBits->text());
     TxtParity->setText(owner_->TxtParity->text());

@@ -8,9 +8,10 @@
 //               puts the main window's value back
 //   CmdOK:      the baud change: the choice goes into the main window's boxes, the printer
 //               is sent "<br" baud "," parity "," bits ">" at the old settings, Pause(1.5)
-//               (both windows stay usable), then the port takes the main boxes' settings
-//               as they stand then (a second OK during the pause has set them), with one
-//               stop bit, and the dialog hides. Nothing is logged or checked.
+//               (both windows stay live), then the port takes the main boxes' settings,
+//               with one stop bit, and the dialog hides. Nothing is logged or checked.
+// Every handler but the load takes the main window's turn: during the pause, a file send or
+// a read, a pick or button here only beeps.
 //   CmdCancel:  the main window's boxes are copied back, and the dialog hides.
 // Closed through its frame, the choice in it is dropped; the next show loads it afresh.
 #pragma once

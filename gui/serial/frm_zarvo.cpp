@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <limits>
 
 namespace zarvo::sertester {
 
@@ -38,8 +39,8 @@ template <class Control> Control* Make(QWidget* parent, const char* name) {
 } // namespace
 
 FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
-    : QWidget(nullptr), build_(build), comPort_(std::move(line)), waits_(this),
-      log_(txtmsg = new QPlainTextEdit(this)) {
+    : QWidget(nullptr), build_(build), guard_([] { qt::Beep(); }), comPort_(std::move(line)),
+      waits_(this), log_(txtmsg = new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("FrmZarvo"));
     const bool older = build_ == TesterBuild::Older;
     setWindowTitle(older ? QStringLiteral("Serial Port Tester")
@@ -63,6 +64,7 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     Place(TxtCmd, 120, 480, 9975, 495);
     TxtCmd->setFont(large);
     TxtCmd->setToolTip(QStringLiteral("Enter string here and then select Send String, below."));
+    TxtCmd->setMaxLength(std::numeric_limits<int>::max()); // a pasted text goes out whole
 
     LblCount = Make<QLabel>(this, "LblCount");
     LblCount->setText(QStringLiteral("# of File Copies"));
@@ -141,12 +143,14 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
 
     gui::ProcedureLink link;
     link.sendString = [this](const QByteArray& bytes) { mod_->SendString(bytes); };
-    link.sendFile = [this](const QString& path) { mod_->SendFile(path); };
+    link.sendFile = [this](const QString& path) { return mod_->SendFile(path); };
+    link.portReady = [this] { return mod_->PortReady(); };
     link.chooseFile = [this] { return ChooseFile(); };
     link.beep = [] { qt::Beep(); };
     procedures_ = new gui::ProcedureList(
         LstProcedure, TxtCmd, TxtCount, &log_, std::move(link), this,
         older ? gui::ProcedureRules::OlderSerial : gui::ProcedureRules::Standard);
+    procedures_->SetGuard(&guard_);
 
     connect(CmdRead, &QPushButton::clicked, this, &FrmZarvo::CmdRead_Click);
     connect(CmdClear, &QPushButton::clicked, this, &FrmZarvo::CmdClear_Click);
@@ -160,14 +164,21 @@ QSize FrmZarvo::OuterSize() const {
 }
 
 void FrmZarvo::Form_Load() {
+    const auto turn = guard_.Begin();
+    if (!turn)
+        return;
     mod_->InitComm();
     mod_->FindBaud();
 }
 
 void FrmZarvo::CmdRead_Click() {
+    const auto turn = guard_.Begin();
+    if (!turn)
+        return;
     comPort_.SetInputLen(0);
     comPort_.SetInputMode(qt::InputMode::Text);
-    mod_->ReadBuffer();
+    if (mod_->PortReady())
+        mod_->ReadBuffer();
     qt::Beep();
 }
 
@@ -176,6 +187,9 @@ void FrmZarvo::CmdClear_Click() {
 }
 
 void FrmZarvo::CmdBaud_Click() {
+    const auto turn = guard_.Begin();
+    if (!turn)
+        return;
     if (!frmComm_)
         frmComm_ = new FrmComm(this);
     frmComm_->show();

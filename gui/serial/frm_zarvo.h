@@ -9,11 +9,14 @@
 // first shown.
 //
 // Form_Load() runs InitComm and then FindBaud; call it once before the window is shown
-// (main.cpp does). Closing the window hides the settings dialog first; the port closes with
-// the window's serial control.
+// (main.cpp does). Every handler but Clear Screen takes the window's turn (procedure_guard.h):
+// a click while another procedure runs (a read's wait, a file send, the baud change's pause,
+// the start-up search) only beeps. TxtCmd takes a text of any length. Closing the window hides the
+// settings dialog first; the port closes with the window's serial control.
 #pragma once
 
 #include "common/gui/message_log.h"
+#include "common/gui/procedure_guard.h"
 #include "common/gui/procedure_list.h"
 #include "common/gui/waits.h"
 #include "gui/serial/mod_support.h"
@@ -52,6 +55,8 @@ public:
     gui::MessageLog& messageLog() { return log_; }
     gui::ProcedureList& procedureList() { return *procedures_; }
     gui::Waits& waits() { return waits_; }
+    // One procedure of the window at a time (procedure_guard.h); the dialog shares it.
+    gui::ProcedureGuard& guard() { return guard_; }
     qt::SerialControl& ComPort() { return comPort_; }
     qt::CommonDialog& CommonDialog1() { return commonDialog_; }
     // The settings dialog; null until "Change Baud" first shows it.
@@ -83,6 +88,7 @@ private:
     QString ChooseFile();
 
     TesterBuild build_;
+    gui::ProcedureGuard guard_;
     qt::SerialControl comPort_;
     gui::Waits waits_;
     gui::MessageLog log_;

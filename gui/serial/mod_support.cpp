@@ -1,9 +1,13 @@
 #include "gui/serial/mod_support.h"
 
 #include "common/gui/file_pieces.h"
+#include "common/partial_send.h"
 #include "common/reply_meanings.h"
+#include "platform/ports/port_failure.h"
 
 #include <QLineEdit>
+#include <algorithm>
+#include <cstdio>
 
 namespace zarvo::sertester {
 
@@ -15,7 +19,41 @@ constexpr std::uint8_t kXOn = 17;
 
 ModSupport::ModSupport(qt::SerialControl& comPort, gui::MessageLog& log, gui::Waits& waits,
                        SettingsBoxes boxes, int commPort)
-    : comPort_(comPort), log_(log), waits_(waits), boxes_(boxes), commPort_(commPort) {}
+    : comPort_(comPort), log_(log), waits_(waits), boxes_(boxes), commPort_(commPort) {
+    comPort_.SetLossHandler([this](const qt::LineFailure& lost) {
+        ReportFailure(QString::fromStdString(ports::DescribePortFailure(
+                          PortName().toStdString(), comPort_.DevicePath().toStdString(),
+                          lost.action, lost.reason)) +
+                      QStringLiteral("; the port was lost and is closed until the next action"));
+    });
+}
+
+QString ModSupport::PortName() const {
+    return QStringLiteral("COM") + QString::number(commPort_);
+}
+
+void ModSupport::ReportFailure(const QString& line) {
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    log_.AddMessage(line);
+}
+
+bool ModSupport::PortReady() {
+    if (comPort_.PortOpen())
+        return true;
+    comPort_.SetPortOpen(true);
+    if (comPort_.PortOpen()) {
+        ReportRefusedSettings();
+        return true;
+    }
+    if (searching_ && searchFailureTold_)
+        return false;
+    searchFailureTold_ = searching_;
+    const qt::LineFailure failure = comPort_.OpenFailure();
+    ReportFailure(QString::fromStdString(
+        ports::DescribePortFailure(PortName().toStdString(), comPort_.DevicePath().toStdString(),
+                                   failure.action, failure.reason)));
+    return false;
+}
 
 const std::array<Trial, 27>& ModSupport::SearchTable() {
     static const std::array<Trial, 27> table = [] {
@@ -39,17 +77,50 @@ void ModSupport::InitComm() {
     comPort_.SetCommPort(commPort_);
 }
 
+void ModSupport::ReportRefusedSettings() {
+    const QStringList refused = comPort_.RefusedSettings();
+    if (searching_ || refused.isEmpty() || !comPort_.PortOpen())
+        return;
+    ReportFailure(QString::fromStdString(ports::DescribePortFailure(
+                      PortName().toStdString(), comPort_.DevicePath().toStdString(), "configure",
+                      std::make_error_code(std::errc::not_supported))) +
+                  QStringLiteral(" (") + refused.join(QStringLiteral(", ")) + QLatin1Char(')'));
+}
+
 void ModSupport::SendString(const QByteArray& bytes) {
-    if (!comPort_.PortOpen())
-        comPort_.SetPortOpen(true);
+    if (!PortReady())
+        return;
     comPort_.Output(bytes);
     comPort_.SetInputLen(0);
     comPort_.SetInBufferCount(0);
     comPort_.SetInputMode(qt::InputMode::Text);
 }
 
-void ModSupport::SendFile(const QString& path) {
-    gui::SendFilePieces(path, [this](const QByteArray& piece) { SendString(piece); });
+bool ModSupport::SendFile(const QString& path) {
+    if (!PortReady())
+        return false;
+    qint64 handed = 0;
+    const gui::FileSendResult result = gui::SendFilePieces(path, [&](const QByteArray& piece) {
+        // A port lost part-way stays closed: nothing after the gap may go.
+        if (!comPort_.WaitForRoom(kWriteBoundMs))
+            return false;
+        handed += piece.size();
+        if (!comPort_.Output(piece))
+            return false;
+        comPort_.SetInputLen(0);
+        comPort_.SetInBufferCount(0);
+        comPort_.SetInputMode(qt::InputMode::Text);
+        return true;
+    });
+    if (result.outcome != gui::FileSendResult::Outcome::Stopped)
+        return true;
+    // What the device never took did not leave; it is dropped, so nothing after the gap goes.
+    const qint64 sent = std::max<qint64>(0, handed - comPort_.Unwritten());
+    comPort_.DropOutput();
+    log_.AddMessage(
+        QString::fromStdString(PartialSendLine(path.toStdString(), static_cast<std::uint64_t>(sent),
+                                               static_cast<std::uint64_t>(result.fileSize))));
+    return false;
 }
 
 void ModSupport::ReadBuffer() {
@@ -86,6 +157,12 @@ void ModSupport::DecodeReply() {
 }
 
 void ModSupport::FindBaud() {
+    searching_ = true;
+    searchFailureTold_ = false;
+    const struct SearchEnd {
+        bool& searching;
+        ~SearchEnd() { searching = false; }
+    } searchEnd{searching_};
     const auto& table = SearchTable();
     for (std::size_t i = 1; i <= table.size() + 1; ++i) {
         if (i <= table.size()) {

@@ -1,11 +1,25 @@
 // mod_support.h - the serial tester's support module: its procedures and program-wide state.
 //
 //   InitComm()     start-up: CR, LF, TAB, and CommPort 1 (the older build: 2)
-//   SendString(b)  opens the port if it is not open, writes the bytes as they are (no line
-//                  end), then InputLen 0, InBufferCount 0 (what arrived before is thrown
-//                  away), InputMode text; each step is tried even when one before failed
-//   SendFile(p)    the file in 128-byte pieces, each through SendString; a missing or
-//                  unreadable file sends nothing and says nothing
+//   PortReady()    opens the port if it is not open; when it cannot, one line made by
+//                  DescribePortFailure (port, device, reason, the fix) goes to the log and
+//                  to standard error, and the answer is false. During the start-up search
+//                  only its first failure is told.
+//   SendString(b)  PortReady; then writes the bytes as they are (no line end), then
+//                  InputLen 0, InBufferCount 0 (what arrived before is thrown away),
+//                  InputMode text. A port that cannot be opened gets nothing.
+//   SendFile(p)    the file in 128-byte pieces, each as SendString does but with
+//                  back-pressure (SerialControl::OutputPaced): the window stays live and
+//                  memory small. At the first piece the port does not take within
+//                  kWriteBoundMs (a printer that stopped reading, a lost port) the file
+//                  stops, the unsent rest is dropped, PartialSendLine is logged with the
+//                  bytes the device took, and the answer is false. A missing or
+//                  unreadable file sends nothing and says nothing.
+//   A port whose device fails (unplugged) is closed at once, and one line says so with the
+//   reason and the device; the next action opens it again.
+//   ReportRefusedSettings()  one line (log and standard error) naming the settings parts
+//                  the port refused when they were last put on it, if any; the opens of
+//                  PortReady and the baud change call it; the start-up search stays quiet.
 //   ReadBuffer()   waits 100 ms on Timer1 (the window stays live), takes every byte that has
 //                  arrived (a failed read counts as none), keeps the reply in ReplyBytes
 //                  (positions 1..1023; later bytes are not kept, ReplyCount keeps the full
@@ -56,8 +70,10 @@ public:
                SettingsBoxes boxes, int commPort);
 
     void InitComm();
+    bool PortReady();
+    void ReportRefusedSettings();
     void SendString(const QByteArray& bytes);
-    void SendFile(const QString& path);
+    bool SendFile(const QString& path);
     void ReadBuffer();
     void DecodeReply();
     void FindBaud();
@@ -65,6 +81,9 @@ public:
 
     // The 27 trials of the start-up search, in order (the fallback 9600,N,8 is the 28th).
     static const std::array<Trial, 27>& SearchTable();
+
+    // How long a file piece may wait for the device to take earlier ones.
+    static constexpr int kWriteBoundMs = 3000;
 
     // Module state, as the procedures above leave it.
     std::array<std::uint8_t, 1024> ReplyBytes{};
@@ -75,11 +94,16 @@ public:
     QString CR, LF, TAB;
 
 private:
+    void ReportFailure(const QString& line);
+    QString PortName() const;
+
     qt::SerialControl& comPort_;
     gui::MessageLog& log_;
     gui::Waits& waits_;
     SettingsBoxes boxes_;
     int commPort_;
+    bool searching_ = false;
+    bool searchFailureTold_ = false;
 };
 
 } // namespace zarvo::sertester

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <limits>
 
 namespace zarvo::usbtester {
 
@@ -33,7 +34,8 @@ void PaintBackground(QWidget& widget, QPalette::ColorRole role, const QColor& co
 } // namespace
 
 FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
-    : QWidget(parent), programFolder_(std::move(programFolder)), support_(api, *this) {
+    : QWidget(parent), programFolder_(std::move(programFolder)), support_(api, *this),
+      guard_([] { qt::Beep(); }) {
     setObjectName(QStringLiteral("FrmZarvo"));
     setWindowTitle(QStringLiteral("Zarvo Systems USB Printer Test Tool V 3.0"));
     setFont(qt::ToolFont(kComic, 8.25));
@@ -56,6 +58,7 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     TxtCmd->setFont(qt::ToolFont(kSansSerif, 13.5));
     TxtCmd->setToolTip(
         QStringLiteral("Enter string or ASCII # here and then choose procedure below."));
+    TxtCmd->setMaxLength(std::numeric_limits<int>::max()); // a pasted text goes out whole
 
     LblCount = new QLabel(QStringLiteral("# of Copies"));
     place(LblCount, "LblCount", QRect(320, 72, 97, 17));
@@ -108,12 +111,13 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     gui::ProcedureLink link;
     link.sendString = [this](const QByteArray& bytes) { support_.SendBytes(bytes); };
     link.sendText = [this](const QString& text) { support_.SendString(text); };
-    link.sendFile = [this](const QString& path) { support_.SendFile(path); };
+    link.sendFile = [this](const QString& path) { return support_.SendFile(path); };
     link.chooseFile = [this] { return ChooseFile(); };
     link.beep = [] { qt::Beep(); };
     procedures_ =
         new gui::ProcedureList(LstProcedure, TxtCmd, TxtCount, log_.get(), std::move(link), this);
     procedures_->SetProgramFolder(programFolder_);
+    procedures_->SetGuard(&guard_);
     connect(CmdRead, &QPushButton::clicked, this, &FrmZarvo::CmdRead_Click);
     connect(CmdClear, &QPushButton::clicked, this, &FrmZarvo::CmdClear_Click);
     connect(CmdPick, &QPushButton::clicked, this, &FrmZarvo::CmdPick_Click);
@@ -126,6 +130,10 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
 FrmZarvo::~FrmZarvo() = default;
 
 void FrmZarvo::Form_Load() {
+    const auto turn = guard_.Begin();
+    if (!turn) {
+        return;
+    }
     InitUsb();
     support_.RefreshPrinterList();
     support_.OpenPrinter(true, 0);
@@ -185,6 +193,10 @@ QString FrmZarvo::ChooseFile() {
 }
 
 void FrmZarvo::CmdRead_Click() {
+    const auto turn = guard_.Begin();
+    if (!turn) {
+        return;
+    }
     support_.ReadBuffer(0);
     qt::Beep();
 }
@@ -194,26 +206,46 @@ void FrmZarvo::CmdClear_Click() {
 }
 
 void FrmZarvo::CmdPick_Click() {
+    const auto turn = guard_.Begin();
+    if (!turn) {
+        return;
+    }
     frmNum_->ShowForPick();
     support_.numDialogMode = NumDialogMode::PrinterChoice;
 }
 
 void FrmZarvo::CmdScan_Click() {
+    const auto turn = guard_.Begin();
+    if (!turn) {
+        return;
+    }
     const auto position = static_cast<std::int16_t>(support_.deviceNumber() - 1);
     support_.RefreshPrinterList();
     support_.OpenPrinter(false, position);
 }
 
 void FrmZarvo::CmdTime_Click() {
+    const auto turn = guard_.Begin();
+    if (!turn) {
+        return;
+    }
     frmNum_->ShowForTimeouts();
     support_.numDialogMode = NumDialogMode::Timeouts;
 }
 
 void FrmZarvo::CmdStatus_Click() {
+    const auto turn = guard_.Begin();
+    if (!turn) {
+        return;
+    }
     support_.ReportStatus();
 }
 
 void FrmZarvo::FrmNum_OK() {
+    const auto turn = guard_.Begin();
+    if (!turn) {
+        return;
+    }
     switch (support_.numDialogMode) {
     case NumDialogMode::Timeouts:
         support_.ApplyTimeouts(frmNum_->TextNum1(), frmNum_->TextNum2());

@@ -3,10 +3,13 @@
 // The window holds the controls, routes their events to the procedures of ModSupport and
 // shows what they report. Form_Load runs the start-up (InitUsb, the first scan, which shows
 // the window, and opening the first printer); closing the window closes the printer and the
-// numeric dialog.
+// numeric dialog. Every handler but Clear Screen takes the window's turn
+// (procedure_guard.h): one that comes while another runs only beeps. TxtCmd takes a text of
+// any length.
 #pragma once
 
 #include "common/gui/message_log.h"
+#include "common/gui/procedure_guard.h"
 #include "gui/usb/mod_support.h"
 #include "platform/qt/common_dialog.h"
 
@@ -44,6 +47,7 @@ public:
     gui::MessageLog& log() { return *log_; }
     gui::ProcedureList& procedures() { return *procedures_; }
     FrmNum& frmNum() { return *frmNum_; }
+    gui::ProcedureGuard& guard() { return guard_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,6 +72,7 @@ private:
 
     QString programFolder_;
     ModSupport support_;
+    gui::ProcedureGuard guard_;
     bool placed_ = false;
 
     QLabel* LblCmd;

@@ -1,11 +1,13 @@
 #include "gui/usb/mod_support.h"
 
+#include "common/gui/code_page.h"
 #include "common/gui/file_pieces.h"
 #include "common/gui/typed_number.h"
+#include "common/partial_send.h"
 #include "common/reply_meanings.h"
-#include "gui/usb/code_page.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -49,31 +51,34 @@ void ModSupport::SendString(const QString& text) {
         view_.AddMessage(kUnableToLocate);
         return;
     }
-    const EncodedText encoded = ToSingleByteCodePage(text);
+    const gui::EncodedText encoded = gui::ToSingleByteCodePage(text);
     if (encoded.replaced) {
-        view_.AddMessage(QStringLiteral(
-            "Characters with no code in the Windows-1252 code page were sent as \"?\""));
+        view_.AddMessage(gui::NoCodeMessage());
     }
     WriteInPieces(encoded.bytes);
 }
 
-void ModSupport::SendBytes(QByteArrayView bytes) {
+bool ModSupport::SendBytes(QByteArrayView bytes) {
     if (currentHandle_ == 0) {
         view_.AddMessage(kUnableToLocate);
-        return;
+        return true;
     }
-    WriteInPieces(bytes);
+    return WriteInPieces(bytes);
 }
 
-void ModSupport::WriteInPieces(QByteArrayView bytes) {
+bool ModSupport::WriteInPieces(QByteArrayView bytes) {
     // A text longer than transferBuffer goes out whole, one buffer-full at a time.
+    bool takenWhole = true;
     qsizetype offset = 0;
     do {
         const qsizetype length = std::min<qsizetype>(kTransferBufferSize, bytes.size() - offset);
         TextToBuffer(bytes.sliced(offset, length));
-        api_.Write_USB(currentHandle_, transferBuffer_.data(), transferLength_, kWriteMode);
+        takenWhole = api_.Write_USB(currentHandle_, transferBuffer_.data(), transferLength_,
+                                    kWriteMode) == transferLength_ &&
+                     takenWhole;
         offset += length;
     } while (offset < bytes.size());
+    return takenWhole;
 }
 
 void ModSupport::TextToBuffer(QByteArrayView piece) {
@@ -85,12 +90,21 @@ void ModSupport::TextToBuffer(QByteArrayView piece) {
     }
 }
 
-void ModSupport::SendFile(const QString& path) {
+bool ModSupport::SendFile(const QString& path) {
     const gui::FileSendResult result =
-        gui::SendFilePieces(path, [this](const QByteArray& piece) { SendBytes(piece); });
+        gui::SendFilePieces(path, [this](const QByteArray& piece) { return SendBytes(piece); });
+    if (result.outcome == gui::FileSendResult::Outcome::Stopped) {
+        std::fprintf(stderr, "%s: Write_USB failed or timed out after %lld bytes\n",
+                     path.toLocal8Bit().constData(), static_cast<long long>(result.bytesSent));
+        view_.AddMessage(QString::fromStdString(
+            PartialSendLine(path.toStdString(), static_cast<std::uint64_t>(result.bytesSent),
+                            static_cast<std::uint64_t>(result.fileSize))));
+        return false;
+    }
     if (!result.ok()) {
         view_.ShowDownloadFileBox(result.errorText);
     }
+    return true;
 }
 
 void ModSupport::ReadBuffer(std::int16_t requestedCount) {

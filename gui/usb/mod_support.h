@@ -56,14 +56,19 @@ public:
     // write of 0 bytes for an empty text). With no printer open only the "Unable to Locate"
     // line is written. A text with characters that have no code gets one line saying so.
     void SendString(const QString& text);
-    // The same for bytes that need no conversion (file pieces, a byte value).
-    void SendBytes(QByteArrayView bytes);
+    // The same for bytes that need no conversion (file pieces, a byte value). false when a
+    // write was not taken whole (Write_USB gave less than its count, or -1).
+    bool SendBytes(QByteArrayView bytes);
     // Puts one piece of at most 1024 bytes into transferBuffer and sets the transfer length.
     void TextToBuffer(QByteArrayView piece);
 
     // Sends the file once, in pieces of 128 bytes through SendBytes; a file that cannot be
-    // opened or read ends its transfer with the "Download File" box.
-    void SendFile(const QString& path);
+    // opened or read ends its transfer with the "Download File" box. At the first piece the
+    // printer does not take whole (within the write time-out) the file stops, PartialSendLine
+    // with the path and the bytes taken is logged, the reason goes to standard error, and
+    // the answer is false (no further copies). With no printer open every piece writes the
+    // "Unable to Locate" line, as before.
+    bool SendFile(const QString& path);
 
     // Reads up to the requested count (1..31, otherwise 32) and lists the reply.
     void ReadBuffer(std::int16_t requestedCount);
@@ -89,7 +94,7 @@ public:
     const PrinterTable& printerTable() const { return printerTable_; }
 
 private:
-    void WriteInPieces(QByteArrayView bytes);
+    bool WriteInPieces(QByteArrayView bytes);
 
     UsbApi& api_;
     SupportView& view_;

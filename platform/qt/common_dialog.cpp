@@ -28,7 +28,8 @@ bool CommonDialog::ShowOpen(QWidget* parent) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Any typed name is returned: a file that cannot be opened is the sender's to report.
+    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(DefaultExt);
     const QStringList filters = NameFilters(Filter);
     if (!filters.isEmpty()) {

@@ -12,7 +12,8 @@
 //   InitDir      the folder the dialog opens in (the current folder when empty)
 // The dialog is Qt's own, never the desktop's native one, so filter, default extension and
 // cancel behave the same everywhere and a test can drive it (it is a modal QFileDialog named
-// "CommonDialog1"). Only an existing file can be chosen.
+// "CommonDialog1"). Any typed name is returned, also one that names no file, so the tool's
+// own handling of a file it cannot open is reached.
 #pragma once
 
 #include <QString>

@@ -7,18 +7,47 @@
 //   - on a pseudo-terminal, parity and 7 data bits are refused (UnsupportedOperationError)
 //     and DTR cannot be set: each is a refused setting, the port stays open;
 //   - settings given before open() are only stored, so the line opens at 8N1 and applies
-//     settings afterwards, where a refusal shows.
+//     settings afterwards, where a refusal shows;
+//   - its open error keeps no errno (a taken lock file and EACCES both read "permission
+//     error"), so a failed open asks the device itself why;
+//   - a device that goes away gives a resource error (a write's EIO) or a read error (a
+//     hung-up tty reads as end of file), and its notifiers then fire for ever: the line
+//     closes at the first one. A device that is only full (EAGAIN) is reported as a
+//     resource error too; that one is no loss.
 #include "platform/ports/port_lock.h"
 #include "platform/qt/serial_line.h"
 
+#include <QEventLoop>
 #include <QSerialPort>
+#include <QTimer>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace zarvo::qt {
 
 namespace {
 
+// Why QSerialPort could not open the device: the device's own answer to an open, or, when
+// the device opens, the lock that QSerialPort found taken.
+LineFailure OpenFailureOf(const QString& devicePath) {
+    const QByteArray path = devicePath.toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {"open", std::error_code(errno, std::generic_category())};
+    ::close(fd);
+    return {"lock", std::make_error_code(std::errc::resource_unavailable_try_again)};
+}
+
 class QtSerialLine final : public SerialLine {
 public:
+    QtSerialLine() {
+        QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                         [this](QSerialPort::SerialPortError error) { OnError(error); });
+    }
+
     bool Open(const QString& devicePath) override {
         Close();
         const ports::ForeignOpen unblocked(devicePath.toStdString()); // the kit's stale-lock rule
@@ -28,12 +57,16 @@ public:
         port_.setParity(QSerialPort::NoParity);
         port_.setStopBits(QSerialPort::OneStop);
         port_.setFlowControl(QSerialPort::NoFlowControl);
-        if (!port_.open(QIODevice::ReadWrite))
+        if (!port_.open(QIODevice::ReadWrite)) {
+            failure_ = OpenFailureOf(devicePath);
             return false;
+        }
         if (!ports::PortLock::LockDevice(static_cast<int>(port_.handle()))) {
+            failure_ = {"lock", std::make_error_code(std::errc::resource_unavailable_try_again)};
             port_.close();
             return false;
         }
+        unwrittenAtLoss_ = 0;
         port_.setDataTerminalReady(true);
         port_.setRequestToSend(false);
         port_.clearError();
@@ -77,15 +110,19 @@ public:
     bool Write(const QByteArray& bytes) override {
         if (!port_.isOpen())
             return false;
+        writing_ = true;
         const bool queued = port_.write(bytes) == bytes.size();
         port_.flush(); // as much as the device takes now; the rest goes from the event loop
-        return queued;
+        writing_ = false;
+        return queued && port_.isOpen();
     }
 
     QByteArray ReadAll() override {
         if (!port_.isOpen())
             return {};
         port_.waitForReadyRead(0); // takes in what the device holds, without waiting
+        if (!port_.isOpen())
+            return {}; // lost just now
         port_.clearError();
         return port_.readAll();
     }
@@ -94,11 +131,95 @@ public:
         if (!port_.isOpen())
             return false;
         port_.waitForReadyRead(0);
+        if (!port_.isOpen())
+            return false;
         port_.readAll();
         return Settle(port_.clear(QSerialPort::Input));
     }
 
+    LineFailure LastFailure() const override { return failure_; }
+
+    void SetLossHandler(std::function<void(const LineFailure&)> handler) override {
+        lossHandler_ = std::move(handler);
+    }
+
+    qint64 BytesToWrite() const override {
+        return port_.isOpen() ? port_.bytesToWrite() + KernelQueue() : unwrittenAtLoss_;
+    }
+
+    bool WaitForRoom(qint64 fewerThan, int boundMs) override {
+        QEventLoop loop;
+        QTimer bound;
+        bound.setSingleShot(true);
+        bound.setTimerType(Qt::PreciseTimer); // a coarse one may end 5 % early
+        const auto progress = QObject::connect(&port_, &QSerialPort::bytesWritten, &loop, [&] {
+            bound.start(boundMs); // the device took some: the bound starts again
+            loop.quit();
+        });
+        const auto closed =
+            QObject::connect(&port_, &QIODevice::aboutToClose, &loop, &QEventLoop::quit);
+        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        bound.start(boundMs);
+        writing_ = true;
+        // exec() gives -1 at once when the program is quitting: the send ends then too.
+        while (port_.isOpen() && port_.bytesToWrite() >= fewerThan && bound.isActive())
+            if (loop.exec() != 0)
+                break;
+        writing_ = false;
+        QObject::disconnect(progress);
+        QObject::disconnect(closed);
+        return port_.isOpen() && port_.bytesToWrite() < fewerThan;
+    }
+
+    void DropOutput() override {
+        unwrittenAtLoss_ = 0;
+        if (port_.isOpen())
+            Settle(port_.clear(QSerialPort::Output));
+    }
+
 private:
+    void OnError(QSerialPort::SerialPortError error) {
+        if (!port_.isOpen() ||
+            (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
+             error != QSerialPort::WriteError))
+            return;
+        // errno still holds the failed call's reason; Qt keeps only its text.
+        const int code = errno;
+        if (!HungUp(code)) {
+            port_.clearError(); // a full device (EAGAIN) is back-pressure, not a loss
+            return;
+        }
+        // A hang-up found by poll leaves errno as some earlier call had it: that is EIO.
+        const LineFailure lost{
+            writing_ || port_.bytesToWrite() > 0 ? "write" : "read",
+            std::error_code(DeviceError(code) ? code : EIO, std::generic_category())};
+        unwrittenAtLoss_ = port_.bytesToWrite() + KernelQueue();
+        port_.close();
+        if (lossHandler_)
+            lossHandler_(lost);
+    }
+
+    // Bytes the driver holds and has not yet put on the line (a flush drops them too).
+    qint64 KernelQueue() const {
+        int queued = 0;
+        if (::ioctl(static_cast<int>(port_.handle()), TIOCOUTQ, &queued) != 0)
+            return 0;
+        return queued;
+    }
+
+    // Whether the device is gone: a hung-up tty reads as end of file with no errno, and
+    // polls as hung up for ever, which would keep the read notifier firing.
+    static bool DeviceError(int code) {
+        return code == EIO || code == ENXIO || code == ENODEV || code == EBADF;
+    }
+
+    bool HungUp(int code) const {
+        if (DeviceError(code))
+            return true;
+        pollfd device{static_cast<int>(port_.handle()), POLLIN | POLLOUT, 0};
+        return ::poll(&device, 1, 0) == 1 && (device.revents & (POLLHUP | POLLERR | POLLNVAL));
+    }
+
     // A refused setting leaves an error on the port; the next steps must not see it.
     bool Settle(bool done) {
         if (!done)
@@ -107,6 +228,10 @@ private:
     }
 
     QSerialPort port_;
+    LineFailure failure_;
+    std::function<void(const LineFailure&)> lossHandler_;
+    qint64 unwrittenAtLoss_ = 0;
+    bool writing_ = false;
 };
 
 } // namespace

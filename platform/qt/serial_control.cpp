@@ -52,10 +52,15 @@ bool SerialControl::SetSettings(const QString& settings) {
 
 void SerialControl::ApplySettings() {
     // Each part on its own: a refused part does not keep the others from the line.
-    line_->SetBaudRate(settings_.baud);
-    line_->SetDataBits(settings_.dataBits);
-    line_->SetParity(settings_.parity);
-    line_->SetStopBits(settings_.stopBits);
+    refused_.clear();
+    if (!line_->SetBaudRate(settings_.baud))
+        refused_ << QStringLiteral("baud %1").arg(settings_.baud);
+    if (!line_->SetDataBits(settings_.dataBits))
+        refused_ << QStringLiteral("%1 data bits").arg(settings_.dataBits);
+    if (!line_->SetParity(settings_.parity))
+        refused_ << QStringLiteral("parity %1").arg(QLatin1Char(settings_.parity));
+    if (!line_->SetStopBits(settings_.stopBits))
+        refused_ << QStringLiteral("%1 stop bit").arg(settings_.stopBits);
 }
 
 void SerialControl::SetPortOpen(bool open) {
@@ -75,9 +80,14 @@ bool SerialControl::PortOpen() const {
     return line_->IsOpen();
 }
 
-void SerialControl::Output(const QByteArray& bytes) {
-    if (line_->IsOpen())
-        line_->Write(bytes);
+bool SerialControl::Output(const QByteArray& bytes) {
+    return line_->IsOpen() && line_->Write(bytes);
+}
+
+bool SerialControl::WaitForRoom(int boundMs) {
+    if (!line_->IsOpen())
+        return false;
+    return line_->BytesToWrite() < kPacedHighWater || line_->WaitForRoom(kPacedHighWater, boundMs);
 }
 
 QByteArray SerialControl::Input() {

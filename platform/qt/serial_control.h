@@ -6,12 +6,17 @@
 //   Settings       "baud,parity,data bits,stop bits", e.g. "9600,N,8,1"; parity "N", "E" or
 //                  "O", stop bits 1. Taken also while the port is open: each part is put on
 //                  the line at once, and a part the line refuses is skipped without a word
-//                  (the port stays open, the other parts and later steps go on). A text of
-//                  another form is refused (SetSettings gives false) and changes nothing.
+//                  (the port stays open, the other parts and later steps go on);
+//                  RefusedSettings() names the parts the line refused at the last
+//                  application. A text of another form is refused (SetSettings gives false)
+//                  and changes nothing.
 //   PortOpen       open state. Opening opens the device exclusively at 8N1 and then applies
 //                  Settings; a port that fails to open stays closed, and then every Output
-//                  does nothing and every Input gives nothing.
-//   Output         sends the bytes as they are (one byte per character of the caller's text)
+//                  does nothing and every Input gives nothing. OpenFailure() says why.
+//                  A port whose device fails while open (unplugged) closes itself and tells
+//                  the loss handler why; it opens again when asked.
+//   Output         sends the bytes as they are (one byte per character of the caller's
+//                  text); false when the port is not open or the line refused them
 //   Input          every byte received and not yet taken (at most InputLen of them when
 //                  InputLen is above 0), never waiting
 //   InputLen       how many bytes Input takes; 0 takes them all
@@ -19,6 +24,11 @@
 //   InBufferCount  setting it to 0 throws away every byte received and not yet taken
 // The defaults of the control: no handshake, DTR raised while open, RTS not raised, no
 // events (the testers poll by reading). The line closes with the control.
+//
+// WaitForRoom gives back-pressure, for a file's pieces: before each Output it waits in the
+// event loop while kPacedHighWater bytes or more still wait for the device, so memory stays
+// small whatever the file's size and copies. false when the device took nothing for the
+// bound, or the port is lost; Unwritten() then says how much of what was written never left.
 //
 // Bytes from the line reach the control through the event loop: a read right after a send
 // finds the answer only after the caller has let events run (the testers wait 100 ms).
@@ -28,11 +38,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace zarvo::qt {
 
 enum class InputMode { Text, Binary };
+
+inline constexpr qint64 kPacedHighWater = 4096;
 
 struct LineSettingsText {
     int baud = 9600;
@@ -54,12 +67,23 @@ public:
 
     bool SetSettings(const QString& settings);
     QString Settings() const { return settingsText_; }
+    // The parts the line refused when the settings were last put on it ("parity E",
+    // "7 data bits", "baud 300", "1 stop bit"); empty when it took them all.
+    QStringList RefusedSettings() const { return refused_; }
 
     void SetPortOpen(bool open);
     bool PortOpen() const;
 
-    void Output(const QByteArray& bytes);
+    bool Output(const QByteArray& bytes);
+    bool WaitForRoom(int boundMs);
+    qint64 Unwritten() const { return line_->BytesToWrite(); }
+    void DropOutput() { line_->DropOutput(); }
     QByteArray Input();
+
+    LineFailure OpenFailure() const { return line_->LastFailure(); }
+    void SetLossHandler(std::function<void(const LineFailure&)> handler) {
+        line_->SetLossHandler(std::move(handler));
+    }
 
     void SetInputLen(int length) { inputLen_ = length; }
     int InputLen() const { return inputLen_; }
@@ -84,6 +108,7 @@ private:
     int inputLen_ = 0;
     InputMode inputMode_ = InputMode::Text;
     QByteArray held_;
+    QStringList refused_;
 };
 
 } // namespace zarvo::qt

@@ -6,13 +6,30 @@
 //
 // Every call reports success by its result; a refused setting leaves the line open and as it
 // was. Settings are given only while the line is open. ReadAll never waits.
+//
+// A failed Open leaves its reason in LastFailure(). A line that fails while open (the device
+// went away: QSerialPort's resource error) closes itself, once, and tells the loss handler
+// why; it opens again only when asked. Nothing retries in a loop.
+// Writes are queued; BytesToWrite() says how many still wait for the device, and
+// WaitForRoom() waits in the event loop (the window stays live, no CPU is spent) until fewer
+// than a given number wait.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <string>
+#include <system_error>
 
 namespace zarvo::qt {
+
+// Why a line could not be used: the step that failed ("open", "lock", "configure", "read"
+// or "write") and the system's reason.
+struct LineFailure {
+    std::string action;
+    std::error_code reason;
+};
 
 class SerialLine {
 public:
@@ -36,6 +53,22 @@ public:
     virtual QByteArray ReadAll() = 0;
     // Throws away every byte received and not yet taken.
     virtual bool ClearInput() = 0;
+
+    // The reason of the last failed Open.
+    virtual LineFailure LastFailure() const = 0;
+    // Called once when the open line fails and closes itself.
+    virtual void SetLossHandler(std::function<void(const LineFailure&)> handler) = 0;
+
+    // Bytes written and not yet taken by the device (the line's own queue and the driver's).
+    // After a loss: what was left untaken then, until the next Open.
+    virtual qint64 BytesToWrite() const = 0;
+    // Waits, handling events, until fewer than `fewerThan` bytes wait to be written. false
+    // when the device took nothing for boundMs or the line is (or gets) closed.
+    virtual bool WaitForRoom(qint64 fewerThan, int boundMs) = 0;
+    // Throws away every byte written and not yet taken, the driver's queue too. (On a
+    // pseudo-terminal the driver reports no queue but the flush also drops what the other
+    // end has not read yet.)
+    virtual void DropOutput() = 0;
 };
 
 // The system's serial line (QSerialPort), with the kit's port lock on top of its own.

@@ -34,6 +34,9 @@ private slots:
     void deviceThatNeverEndsIsNotSent();
     void copiesSendTheFileThatManyTimes_data();
     void copiesSendTheFileThatManyTimes();
+    void aPieceNotTakenStopsTheFile_data();
+    void aPieceNotTakenStopsTheFile();
+    void copiesEndAtACopyThatStopped();
 };
 
 void FilePiecesTest::pieces_data() {
@@ -63,6 +66,7 @@ void FilePiecesTest::pieces() {
     const FileSendResult result = SendFilePieces(path, [&](const QByteArray& piece) {
         sizes << piece.size();
         received += piece;
+        return true;
     });
     QVERIFY(result.ok());
     QCOMPARE(result.bytesSent, qint64(size));
@@ -74,7 +78,10 @@ void FilePiecesTest::missingFileSendsNothing() {
     QTemporaryDir dir;
     int sends = 0;
     const FileSendResult result =
-        SendFilePieces(dir.filePath("absent.txt"), [&](const QByteArray&) { ++sends; });
+        SendFilePieces(dir.filePath("absent.txt"), [&](const QByteArray&) {
+            ++sends;
+            return true;
+        });
     QCOMPARE(result.outcome, FileSendResult::Outcome::OpenFailed);
     QVERIFY(!result.errorText.isEmpty());
     QCOMPARE(sends, 0);
@@ -83,14 +90,20 @@ void FilePiecesTest::missingFileSendsNothing() {
 void FilePiecesTest::directoryIsAReadFailure() {
     QTemporaryDir dir;
     int sends = 0;
-    const FileSendResult result = SendFilePieces(dir.path(), [&](const QByteArray&) { ++sends; });
+    const FileSendResult result = SendFilePieces(dir.path(), [&](const QByteArray&) {
+        ++sends;
+        return true;
+    });
     QVERIFY(!result.ok());
     QCOMPARE(sends, 0);
 }
 
 void FilePiecesTest::deviceThatNeverEndsIsNotSent() {
     int sends = 0;
-    const FileSendResult result = SendFilePieces("/dev/zero", [&](const QByteArray&) { ++sends; });
+    const FileSendResult result = SendFilePieces("/dev/zero", [&](const QByteArray&) {
+        ++sends;
+        return true;
+    });
     QCOMPARE(result.outcome, FileSendResult::Outcome::OpenFailed);
     QVERIFY(!result.errorText.isEmpty());
     QCOMPARE(sends, 0);
@@ -109,10 +122,43 @@ void FilePiecesTest::copiesSendTheFileThatManyTimes() {
     QFETCH(int, copies);
     QFETCH(int, sends);
     QStringList paths;
-    SendFileCopies("/some/file", copies, [&](const QString& path) { paths << path; });
+    SendFileCopies("/some/file", copies, [&](const QString& path) {
+        paths << path;
+        return true;
+    });
     QCOMPARE(paths.size(), sends);
     for (const QString& p : paths)
         QCOMPARE(p, QString("/some/file"));
+}
+
+void FilePiecesTest::aPieceNotTakenStopsTheFile_data() {
+    QTest::addColumn<int>("refused"); // the 1-based piece the printer does not take
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<qint64>("sent");
+    QTest::newRow("first piece") << 1 << 1 << qint64(0);
+    QTest::newRow("middle piece") << 2 << 2 << qint64(128);
+    QTest::newRow("last, short piece") << 3 << 3 << qint64(256);
+}
+
+void FilePiecesTest::aPieceNotTakenStopsTheFile() {
+    QFETCH(int, refused);
+    QFETCH(int, offered);
+    QFETCH(qint64, sent);
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, Pattern(300));
+    int pieces = 0;
+    const FileSendResult result =
+        SendFilePieces(path, [&](const QByteArray&) { return ++pieces != refused; });
+    QCOMPARE(result.outcome, FileSendResult::Outcome::Stopped);
+    QCOMPARE(pieces, offered); // nothing after the gap is offered
+    QCOMPARE(result.bytesSent, sent);
+    QCOMPARE(result.fileSize, qint64(300));
+}
+
+void FilePiecesTest::copiesEndAtACopyThatStopped() {
+    int copies = 0;
+    SendFileCopies("/some/file", 5, [&](const QString&) { return ++copies < 2; });
+    QCOMPARE(copies, 2);
 }
 
 QTEST_MAIN(FilePiecesTest)

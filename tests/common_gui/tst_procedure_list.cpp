@@ -3,7 +3,9 @@
 #include "common/gui/message_log.h"
 #include "common/gui/procedure_list.h"
 #include "modal_helper.h"
+#include "list_pick.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -21,7 +23,10 @@ namespace {
 struct Fixture {
     explicit Fixture(Rules rules) {
         link.sendString = [this](const QByteArray& b) { events << "send:" + b.toHex(); };
-        link.sendFile = [this](const QString& p) { events << "file:" + p; };
+        link.sendFile = [this](const QString& p) {
+            events << "file:" + p;
+            return true;
+        };
         link.chooseFile = [this] { return chosenFile; };
         link.beep = [this] { events << "beep"; };
         list = new ProcedureList(&lstProcedure, &txtCmd, &txtCount, &log, link, &window, rules);
@@ -340,16 +345,20 @@ void ProcedureListTest::pickingByTheListRunsAndKeepsOrResetsTheItem() {
         f.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.lstProcedure.setFocus();
-        // Keyboard picks: Down moves to the next item and runs it.
+        // A keyboard pick in the open list: Down opens it, Down moves, Return picks.
         f.lstProcedure.setCurrentIndex(5);
         f.events.clear();
-        QTest::keyClick(&f.lstProcedure, Qt::Key_Down); // "HP Form Feed"
-        QVERIFY(f.events.contains("send:0c"));
+        QTest::keyClick(&f.lstProcedure, Qt::Key_Down);
+        QTRY_VERIFY(f.lstProcedure.view()->isVisible());
+        QCOMPARE(f.events, QStringList{}); // opening the list runs nothing
+        QTest::keyClick(f.lstProcedure.view(), Qt::Key_Down);
+        QTest::keyClick(f.lstProcedure.view(), Qt::Key_Return); // "HP Form Feed"
+        QTRY_VERIFY(f.events.contains("send:0c"));
         if (rules == Rules::Standard) {
             QCOMPARE(f.lstProcedure.currentText(), QString("HP Form Feed"));
             f.events.clear();
-            emit f.lstProcedure.activated(6); // the same item again runs again
-            QVERIFY(f.events.contains("send:0c"));
+            zarvo::testing::PickInList(&f.lstProcedure, 6); // the same item again runs again
+            QTRY_VERIFY(f.events.contains("send:0c"));
         } else {
             QCOMPARE(f.lstProcedure.currentText(), QString("Choose Procedure"));
             QCOMPARE(f.events.last(), QString("beep"));

@@ -5,13 +5,20 @@
 // X-On when the line runs at the printer's settings, as a printer does. refuseParityAndSeven
 // makes it refuse parity and 7 data bits as a pseudo-terminal does. Bytes put with Arrive()
 // are there for the next ReadAll.
+// A slow printer: with queueWrites, written bytes wait (BytesToWrite) until a WaitForRoom,
+// which lets the event loop run for drainMs and then takes them all; a stalled printer takes
+// nothing, so WaitForRoom runs the event loop for its whole bound and gives false. Lose()
+// fails the open line as an unplugged device does.
 #pragma once
 
 #include "platform/qt/serial_line.h"
 
+#include <QEventLoop>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <functional>
 #include <optional>
 
 namespace zarvo::testing {
@@ -31,6 +38,21 @@ struct FakeLineState {
     int clears = 0;
     std::optional<QString> printerAt; // "9600,E,7": answers <S1> at these settings only
     QByteArray answer = QByteArray(1, '\x11');
+    qt::LineFailure openFailure{"open", std::make_error_code(std::errc::no_such_file_or_directory)};
+    bool queueWrites = false;
+    int drainMs = 0;
+    bool stalled = false;
+    qint64 queued = 0;
+    int waitsForRoom = 0;
+    std::function<void(const qt::LineFailure&)> lossHandler;
+
+    void Lose(const qt::LineFailure& why) {
+        if (!open)
+            return;
+        open = false;
+        if (lossHandler)
+            lossHandler(why);
+    }
 
     QString Settings() const {
         return QString::number(baud) + "," + QChar(parity) + "," + QString::number(dataBits);
@@ -78,6 +100,10 @@ public:
     }
     bool SetStopBits(int bits) override { return bits == 1; }
     bool Write(const QByteArray& bytes) override {
+        if (!s_->open)
+            return false;
+        if (s_->queueWrites)
+            s_->queued += bytes.size();
         s_->writes << bytes;
         s_->settingsAtWrite << s_->Settings();
         // The printer's answer comes after the write's own discard of older input.
@@ -96,6 +122,23 @@ public:
         pendingAnswer_.clear();
         return true;
     }
+
+    qt::LineFailure LastFailure() const override { return s_->openFailure; }
+    void SetLossHandler(std::function<void(const qt::LineFailure&)> handler) override {
+        s_->lossHandler = std::move(handler);
+    }
+    qint64 BytesToWrite() const override { return s_->queued; }
+    bool WaitForRoom(qint64, int boundMs) override {
+        ++s_->waitsForRoom;
+        QEventLoop loop;
+        QTimer::singleShot(s_->stalled ? boundMs : s_->drainMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!s_->open || s_->stalled)
+            return false;
+        s_->queued = 0;
+        return true;
+    }
+    void DropOutput() override { s_->queued = 0; }
 
 private:
     FakeLineState* s_;

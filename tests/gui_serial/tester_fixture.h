@@ -4,6 +4,7 @@
 
 #include "fake_serial_line.h"
 #include "gui/serial/frm_zarvo.h"
+include "list_pick.h"
 #include "platform/qt/beep.h"
 
 #include <QAbstractItemView>
@@ -46,15 +47,7 @@ struct TesterFixture {
     QString File(const QString& name) const { return dir.filePath(name); }
 
     // Picks an item of LstProcedure with the mouse, through its drop-down list.
-    void PickWithMouse(int position) {
-        QComboBox* list = window->LstProcedure;
-        list->showPopup();
-        QAbstractItemView* view = list->view();
-        if (!QTest::qWaitForWindowExposed(view->window()))
-            qWarning("the drop-down list did not show");
-        const QRect item = view->visualRect(view->model()->index(position, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
-    }
+    void PickWithMouse(int position) { PickInList(window->LstProcedure, position); }
 
     FakeLineState state;
     QTemporaryDir dir;

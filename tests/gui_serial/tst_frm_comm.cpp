@@ -1,6 +1,6 @@
 // The settings dialog and the baud change, over a serial line double: what is sent, the
-// 1.5 s pause with both windows live, the switch of the port, Cancel, and a dialog closed
-// through its frame.
+// 1.5 s pause with both windows live but refusing a second procedure, the switch of the port,
+// Cancel, and a dialog closed through its frame.
 #include "gui/serial/frm_comm.h"
 #include "tester_fixture.h"
 
@@ -18,12 +18,8 @@ namespace {
 void PickFrom(QComboBox* list, const QString& item) {
     const int position = list->findText(item);
     QVERIFY(position >= 0);
-    list->showPopup();
-    QAbstractItemView* view = list->view();
-    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      view->visualRect(view->model()->index(position, 0)).center());
-    QTRY_VERIFY(!view->window()->isVisible());
+    zarvo::testing::PickInList(list, position);
+    QTRY_VERIFY(!list->view()->window()->isVisible());
 }
 
 QStringList Boxes(QLineEdit* baud, QLineEdit* parity, QLineEdit* bits) {
@@ -57,9 +53,11 @@ private slots:
     void pickOfNoItemPutsTheMainValueBack();
     void cancelLeavesEverything();
     void closedThroughItsFrameLoadsAfresh();
-    void readDuringThePauseEndsBothWaitsAtItsTick();
-    void secondOkDuringThePauseLeavesThePortAtItsSettings();
+    void clickDuringThePauseIsRefused_data();
+    void clickDuringThePauseIsRefused();
     void mainWindowCloseUnloadsTheDialog();
+    void refusedSettingsAreTold();
+    void typingInAListSetsNothing();
 };
 
 void FrmCommTest::showsTheSettingsInForce() {
@@ -151,48 +149,53 @@ void FrmCommTest::closedThroughItsFrameLoadsAfresh() {
     QCOMPARE(f.window->frmComm()->LstBaud->currentText(), QString("Baud Rate"));
 }
 
-void FrmCommTest::readDuringThePauseEndsBothWaitsAtItsTick() {
-    // The waits share one timer: a read begun during the pause restarts it with 100 ms, and
-    // at that tick the read and the pause both end.
-    DialogFixture f;
-    QElapsedTimer clock;
-    qint64 readAt = 0;
-    QTimer::singleShot(300, [&] {
-        readAt = clock.elapsed();
-        f.state.input = "K"; // arrives after the command's send emptied the input
-        QTest::mouseClick(f.window->CmdRead, Qt::LeftButton);
-    });
-    clock.start();
-    f.dialog->CmdOK_Click();
-    const qint64 took = clock.elapsed();
-    QVERIFY(readAt > 0);
-    QVERIFY2(took < 1400, qPrintable(QString::number(took)));
-    QVERIFY(took >= readAt + 90);
-    QVERIFY(f.window->messageLog().Text().contains("Byte #1\t75 \tK"));
-    QCOMPARE(f.beeps, 1);
-    QCOMPARE(f.state.Settings(), QString("9600,E,7"));
+void FrmCommTest::clickDuringThePauseIsRefused_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Read Buffer") << "CmdRead";
+    QTest::newRow("a second OK") << "CmdOK";
+    QTest::newRow("Cancel") << "CmdCancel";
+    QTest::newRow("Change Baud") << "CmdBaud";
+    QTest::newRow("a baud pick") << "LstBaud";
+    QTest::newRow("a procedure pick") << "LstProcedure";
 }
 
-void FrmCommTest::secondOkDuringThePauseLeavesThePortAtItsSettings() {
-    // A second change inside the first: both commands go out, both waits end at the second
-    // one's tick, and port and boxes agree on the settings the printer was told last.
+void FrmCommTest::clickDuringThePauseIsRefused() {
+    // The pause keeps both windows live, but no second procedure may start inside it: the
+    // click only beeps; nothing is sent or logged, and the change ends as it began.
+    QFETCH(QString, control);
     DialogFixture f;
-    f.dialog->LstBaud_Click(f.dialog->LstBaud->findText("19200"));
-    f.dialog->LstParity_Click(f.dialog->LstParity->findText("N"));
-    f.dialog->LstBits_Click(f.dialog->LstBits->findText("8"));
-    bool secondRan = false;
+    PickFrom(f.dialog->LstBaud, "19200");
+    PickFrom(f.dialog->LstParity, "N");
+    PickFrom(f.dialog->LstBits, "8");
+    f.window->TxtCmd->setText("x");
+    bool clicked = false;
     QTimer::singleShot(300, [&] {
-        f.dialog->LstBaud_Click(f.dialog->LstBaud->findText("2400"));
-        QTest::mouseClick(f.dialog->CmdOK, Qt::LeftButton);
-        secondRan = true;
+        f.state.input = "K";
+        if (control == "LstBaud")
+            PickInList(f.dialog->LstBaud, f.dialog->LstBaud->findText("2400"));
+        else if (control == "LstProcedure")
+            PickInList(f.window->LstProcedure, 2);
+        else if (auto* inDialog = f.dialog->findChild<QPushButton*>(control))
+            QTest::mouseClick(inDialog, Qt::LeftButton);
+        else
+            QTest::mouseClick(f.window->findChild<QPushButton*>(control), Qt::LeftButton);
+        clicked = true;
     });
+    QElapsedTimer clock;
+    clock.start();
     QTest::mouseClick(f.dialog->CmdOK, Qt::LeftButton);
-    QVERIFY(secondRan);
-    QCOMPARE(f.state.writes, (QList<QByteArray>{"<br19200,N,8>", "<br2400,N,8>"}));
-    QCOMPARE(f.MainBoxes(), (QStringList{"2400", "N", "8"}));
-    QCOMPARE(f.window->ComPort().Settings(), QString("2400,N,8,1"));
-    QCOMPARE(f.state.Settings(), QString("2400,N,8"));
+    const qint64 took = clock.elapsed();
+    QVERIFY(clicked);
+    QVERIFY2(took >= 1450, qPrintable(QString::number(took)));
+    QCOMPARE(f.beeps, 1);
+    QCOMPARE(f.state.writes, (QList<QByteArray>{"<br19200,N,8>"}));
+    QCOMPARE(f.window->messageLog().Text(), QString());
+    QCOMPARE(f.MainBoxes(), (QStringList{"19200", "N", "8"}));
+    QCOMPARE(f.state.Settings(), QString("19200,N,8"));
     QVERIFY(!f.dialog->isVisible());
+    // Once the change has ended, the same click runs again.
+    QTest::mouseClick(f.window->CmdRead, Qt::LeftButton);
+    QVERIFY(f.window->messageLog().Text().contains("Byte #1\t75 \tK"));
 }
 
 void FrmCommTest::mainWindowCloseUnloadsTheDialog() {
@@ -201,6 +204,36 @@ void FrmCommTest::mainWindowCloseUnloadsTheDialog() {
     f.window->close();
     QVERIFY(!f.dialog->isVisible());
     QVERIFY(!f.window->isVisible());
+}
+
+void FrmCommTest::refusedSettingsAreTold() {
+    // A line that cannot run parity or 7 data bits (a pseudo-terminal) takes the rest; the
+    // change says in one line what it could not set.
+    DialogFixture f;
+    f.state.refuseParityAndSeven = true;
+    PickFrom(f.dialog->LstBaud, "2400");
+    PickFrom(f.dialog->LstParity, "E");
+    PickFrom(f.dialog->LstBits, "7");
+    f.dialog->CmdOK_Click();
+    QCOMPARE(f.window->messageLog().Text(),
+             "COM1: cannot configure " + f.window->ComPort().DevicePath() +
+                 ": Operation not supported (7 data bits, parity E)\r\n");
+    QCOMPARE(f.state.Settings(), QString("2400,E,7")); // the baud changed; the rest stayed
+    QVERIFY(f.window->ComPort().PortOpen());
+}
+
+void FrmCommTest::typingInAListSetsNothing() {
+    // "5" typed into the baud list and Tab: no completion to 57600, no pick.
+    DialogFixture f;
+    f.dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.dialog));
+    f.dialog->LstBaud->setFocus();
+    f.dialog->LstBaud->lineEdit()->selectAll();
+    QTest::keyClicks(f.dialog->LstBaud, "5");
+    QTest::keyClick(f.dialog->LstBaud, Qt::Key_Tab);
+    QTRY_VERIFY(!f.dialog->LstBaud->hasFocus());
+    QCOMPARE(f.dialog->LstBaud->currentText(), QString("5"));
+    QCOMPARE(f.DialogBoxes(), (QStringList{"9600", "E", "7"}));
 }
 
 QTEST_MAIN(FrmCommTest)

@@ -4,21 +4,31 @@
 // A Linux pseudo-terminal takes any speed but always runs 8 data bits without parity.
 #include "gui/serial/frm_comm.h"
 #include "gui/serial/frm_zarvo.h"
+include "list_pick.h"
 #include "modal_helper.h"
 #include "platform/ports/port.h"
 #include "platform/qt/beep.h"
 #include "platform/qt/serial_control.h"
+#include "tests/ports/pty_pair.h"
 #include "virtual_printer/serial/serial_printer_thread.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using zarvo::qt::SerialControl;
@@ -72,6 +82,9 @@ private slots:
     void findBaudWithNoPrinterFallsBack();
     void baudChangeSwitchesPrinterAndPort();
     void largeFileGoesOutWhole();
+    void lostPortClosesOnceAndSaysWhy();
+    void printerThatStopsReadingStopsTheFile();
+    void windowStaysLiveDuringAFileSend();
 };
 
 void SerialPtyTest::settingsGivenBeforeOpenApplyAtOpen() {
@@ -192,12 +205,9 @@ void SerialPtyTest::baudChangeSwitchesPrinterAndPort() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(window.CmdBaud, Qt::LeftButton);
     auto* dialog = window.frmComm();
-    dialog->LstBaud->setCurrentIndex(dialog->LstBaud->findText("19200"));
-    emit dialog->LstBaud->activated(dialog->LstBaud->currentIndex());
-    dialog->LstParity->setCurrentIndex(0);
-    emit dialog->LstParity->activated(0);
-    dialog->LstBits->setCurrentIndex(1);
-    emit dialog->LstBits->activated(1);
+    zarvo::testing::PickInList(dialog->LstBaud, dialog->LstBaud->findText("19200"));
+    zarvo::testing::PickInList(dialog->LstParity, 0);
+    zarvo::testing::PickInList(dialog->LstBits, 1);
     QTest::mouseClick(dialog->CmdOK, Qt::LeftButton);
 
     QVERIFY(pty.Received().endsWith("<S1><br19200,N,8>"));
@@ -205,8 +215,7 @@ void SerialPtyTest::baudChangeSwitchesPrinterAndPort() {
 
     // Printer and port now talk at 19200: a status request is answered.
     window.TxtCmd->setText("<S1>");
-    window.LstProcedure->setCurrentIndex(2);
-    emit window.LstProcedure->activated(2);
+    zarvo::testing::PickInList(window.LstProcedure, 2);
     QTest::mouseClick(window.CmdRead, Qt::LeftButton);
     QVERIFY2(window.messageLog().Text().contains("Byte #1\t17 \tX-On\r\n"),
              qPrintable(window.messageLog().Text()));
@@ -244,6 +253,160 @@ void SerialPtyTest::largeFileGoesOutWhole() {
     // The port queues what the line cannot take at once and hands it over from the event loop.
     QTRY_COMPARE_WITH_TIMEOUT(pty.Received().size() - before, 2 * content.size(), 20000);
     QCOMPARE(pty.Received().mid(before), content + content);
+}
+
+namespace {
+// CPU time of this process so far, in milliseconds.
+double CpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// A tester on a pty the test holds the other end of, as COM1.
+struct HeldPty {
+    HeldPty() {
+        qputenv("ZARVO_COM1", pty.path.c_str());
+        window.modSupport().InitComm();
+    }
+    void CloseOtherEnd() {
+        ::close(pty.held);
+        ::close(pty.master);
+        pty.held = pty.master = -1;
+    }
+    QString Log() const { return const_cast<FrmZarvo&>(window).messageLog().Text(); }
+    zarvo::ports::testing::PtyPair pty;
+    FrmZarvo window{TesterBuild::Current};
+};
+
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            onPaint_();
+        return false;
+    }
+
+private:
+    std::function<void()> onPaint_;
+};
+
+QString WritePatternFile(const QTemporaryDir& dir, qsizetype size) {
+    const QString path = dir.filePath("big.prn");
+    QByteArray content(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        content[i] = static_cast<char>((i * 31 + 7) % 256);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != size)
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+} // namespace
+
+void SerialPtyTest::lostPortClosesOnceAndSaysWhy() {
+    HeldPty t;
+    t.window.show();
+    t.window.TxtCmd->setText("A");
+    zarvo::testing::PickInList(t.window.LstProcedure, 2);
+    QTRY_VERIFY(t.window.ComPort().PortOpen());
+    t.pty.Take();
+    t.window.messageLog().ClearMessages();
+
+    t.CloseOtherEnd(); // the printer goes away
+    const QString device = QString::fromStdString(t.pty.path);
+    QTRY_VERIFY(t.Log().contains("the port was lost"));
+    QCOMPARE(t.Log(), "COM1: cannot read " + device +
+                          ": Input/output error; the port was lost and is closed until the next "
+                          "action\r\n");
+    QCOMPARE(t.Log().count("\r\n"), 1);
+    QVERIFY(!t.window.ComPort().PortOpen());
+    // Nothing retries or spins while the port is gone.
+    const double cpu = CpuMs();
+    QTest::qWait(1000);
+    QVERIFY2(CpuMs() - cpu < 300, qPrintable(QString::number(CpuMs() - cpu)));
+    QCOMPARE(t.Log().count("\r\n"), 1);
+
+    // The next action opens again; the device is gone, so it says so and claims nothing.
+    t.window.messageLog().ClearMessages();
+    zarvo::testing::PickInList(t.window.LstProcedure, 0);
+    QTRY_VERIFY(!t.Log().isEmpty());
+    QCOMPARE(t.Log(),
+             "COM1: cannot open " + device + ": No such file or directory; see --list-ports\r\n");
+}
+
+void SerialPtyTest::printerThatStopsReadingStopsTheFile() {
+    // The other end reads nothing: the line takes what fits and then no more. The file stops
+    // there; what did leave is the file's start, whole, and nothing follows it. (The flush of
+    // the untaken rest also drops part of what a pty's other end has not read yet, so on a
+    // pty fewer bytes than counted may arrive; never more, never out of order.)
+    HeldPty t;
+    QTemporaryDir dir;
+    constexpr qsizetype kSize = 1024 * 1024;
+    const QString path = WritePatternFile(dir, kSize);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!t.window.modSupport().SendFile(path));
+    QVERIFY2(clock.elapsed() >= 2900, qPrintable(t.Log()));
+    const QStringList lines = t.Log().split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    const QRegularExpression partial("^" + QRegularExpression::escape(path) +
+                                     ": (\\d+) of 1048576 bytes sent; the printer took no more, "
+                                     "so the rest was not sent\\.$");
+    const QRegularExpressionMatch match = partial.match(lines[0]);
+    QVERIFY2(match.hasMatch(), qPrintable(lines[0]));
+    const qsizetype sent = match.captured(1).toLongLong();
+    QVERIFY(sent > 0 && sent < kSize);
+    const std::vector<std::uint8_t> arrived = t.pty.Take(1000);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!arrived.empty());
+    QVERIFY(qsizetype(arrived.size()) <= sent);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(arrived.data()), qsizetype(arrived.size())),
+             file.read(qsizetype(arrived.size())));
+    QCOMPARE(t.pty.Take(300).size(), std::size_t(0));
+}
+
+void SerialPtyTest::windowStaysLiveDuringAFileSend() {
+    // A printer that reads slowly: the send waits for it in the event loop, so the window
+    // paints, Clear Screen clears, and the bytes still arrive whole and in order.
+    HeldPty t;
+    t.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.window));
+    QTemporaryDir dir;
+    constexpr qsizetype kSize = 256 * 1024;
+    const QString path = WritePatternFile(dir, kSize);
+    std::vector<std::uint8_t> arrived;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        std::uint8_t block[8192];
+        const ssize_t got = ::read(t.pty.master, block, sizeof block);
+        if (got > 0)
+            arrived.insert(arrived.end(), block, block + got);
+    });
+    ::fcntl(t.pty.master, F_SETFL, ::fcntl(t.pty.master, F_GETFL) | O_NONBLOCK);
+    reader.start(5);
+    bool cleared = false;
+    int paintsDuringSend = 0;
+    bool sending = false;
+    PaintCounter counter([&] { paintsDuringSend += sending; });
+    t.window.txtmsg->viewport()->installEventFilter(&counter);
+    QTimer::singleShot(200, [&] {
+        t.window.messageLog().AddMessage("old line");
+        QTest::mouseClick(t.window.CmdClear, Qt::LeftButton);
+        cleared = t.window.txtmsg->toPlainText().isEmpty();
+    });
+    sending = true;
+    QVERIFY(t.window.modSupport().SendFile(path));
+    sending = false;
+    QVERIFY(cleared);
+    QVERIFY(paintsDuringSend > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), std::size_t(kSize), 20000);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(arrived.data()), kSize), file.readAll());
 }
 
 QTEST_MAIN(SerialPtyTest)

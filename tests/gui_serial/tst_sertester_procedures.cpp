@@ -1,13 +1,23 @@
 // The serial tester's main window, both builds, over a serial line double: every procedure
 // of the list with its log lines and bytes, the file dialog, Read Buffer and its listing,
-// Clear Screen, and the port the build uses.
+// Clear Screen, the port the build uses, what a port that cannot be used or is lost says, and
+// that no second procedure starts inside a running one.
+#include "common/gui/code_page.h"
+#include "gui/serial/frm_comm.h"
 #include "modal_helper.h"
 #include "tester_fixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <cstdio>
+#include <grp.h>
+#include <unistd.h>
 
 using namespace zarvo::testing;
 using zarvo::sertester::TesterBuild;
@@ -23,6 +33,35 @@ QByteArray Bytes(std::initializer_list<int> values) {
         bytes.append(static_cast<char>(v));
     return bytes;
 }
+
+// Standard error, taken into a file while the object lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        if (!file_.open() || ::dup2(file_.handle(), STDERR_FILENO) < 0)
+            qFatal("cannot capture standard error");
+    }
+    ~StandardErrorCapture() { Restore(); }
+    QString Text() const {
+        const_cast<StandardErrorCapture*>(this)->Restore();
+        QFile read(file_.fileName());
+        return read.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(read.readAll()) : QString();
+    }
+
+private:
+    void Restore() {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
 
 // What the file dialog offered, filled in when the test answers it.
 struct SeenDialog {
@@ -84,7 +123,17 @@ private slots:
     void readAfterSendShowsOnlyNewBytes();
     void quietReadStoresAndWritesNothing();
     void clearScreen();
-    void portThatFailsToOpenStillLogs();
+    void portThatCannotBeOpenedSaysWhy_data();
+    void portThatCannotBeOpenedSaysWhy();
+    void permissionDeniedNamesTheGroupToJoin();
+    void lostPortClosesSaysWhyAndOpensAgain();
+    void clickDuringAProcedureIsRefused_data();
+    void clickDuringAProcedureIsRefused();
+    void clickDuringTheStartUpSearchIsRefused();
+    void fileDialogTakesATypedNameOfNoFile();
+    void longTextGoesOutWhole();
+    void textWithoutACodeSaysSo();
+    void typingAndTheWheelOverTheListSendNothing();
 };
 
 void SertesterProceduresTest::init() {
@@ -466,19 +515,230 @@ void SertesterProceduresTest::clearScreen() {
     QCOMPARE(f.window->messageLog().Text(), QString("Sent HP Form Feed to Printer\r\n"));
 }
 
-void SertesterProceduresTest::portThatFailsToOpenStillLogs() {
+void SertesterProceduresTest::portThatCannotBeOpenedSaysWhy_data() {
+    QTest::addColumn<TesterBuild>("build");
+    QTest::newRow("sertester2") << kCurrent;
+    QTest::newRow("sertester1") << kOlder;
+}
+
+void SertesterProceduresTest::portThatCannotBeOpenedSaysWhy() {
+    // Each action on a port that cannot be opened writes one line naming the port, the device
+    // and the reason instead of its own, and sends nothing; the start-up search writes that
+    // line once and nothing else. When the device is back, the next action opens it.
+    QFETCH(TesterBuild, build);
+    TesterFixture f(build, false);
+    f.state.failOpen = true;
+    {
+        const StandardErrorCapture stderrOfStartUp;
+        f.window->Form_Load();
+        const QString port = build == kOlder ? "COM2" : "COM1";
+        const QString expected = port + ": cannot open " + f.window->ComPort().DevicePath() +
+                                 ": No such file or directory; see --list-ports\n";
+        QCOMPARE(stderrOfStartUp.Text(), expected); // the same line, once
+    }
+    const QString port = build == kOlder ? "COM2" : "COM1";
+    const QString line = port + ": cannot open " + f.window->ComPort().DevicePath() +
+                         ": No such file or directory; see --list-ports\r\n";
+    QCOMPARE(f.window->messageLog().Text(), line);
+    QCOMPARE(f.window->TxtBaud->text(), QString("9600"));
+
+    f.window->TxtCmd->setText("65");
+    for (const int position : {0, 1, 2, 3, 5, 6}) {
+        f.window->messageLog().ClearMessages();
+        f.PickWithMouse(position);
+        QTRY_COMPARE(f.window->messageLog().Text(), line);
+    }
+    f.window->messageLog().ClearMessages();
+    f.beeps = 0;
+    QTest::mouseClick(f.window->CmdRead, Qt::LeftButton);
+    QCOMPARE(f.window->messageLog().Text(), line);
+    QCOMPARE(f.beeps, 1);
+    QCOMPARE(f.state.writes.size(), 0);
+
+    f.state.failOpen = false;
+    f.window->messageLog().ClearMessages();
+    f.PickWithMouse(2);
+    QTRY_COMPARE(f.state.AllWritten(), QByteArray("65"));
+    QVERIFY(!f.window->messageLog().Text().contains("cannot open"));
+}
+
+void SertesterProceduresTest::permissionDeniedNamesTheGroupToJoin() {
+    const group* dialout = getgrnam("dialout");
+    if (!dialout)
+        QSKIP("no dialout group on this machine");
+    QTemporaryDir dir;
+    const QString device = dir.filePath("ttyUSB0");
+    WriteFile(device, {});
+    QVERIFY(::chown(QFile::encodeName(device).constData(), 0, dialout->gr_gid) == 0);
+    const QByteArray before = qgetenv("ZARVO_COM1");
+    qputenv("ZARVO_COM1", QFile::encodeName(device));
     TesterFixture f(kCurrent, false);
     f.state.failOpen = true;
-    f.window->Form_Load();
-    QCOMPARE(f.window->TxtBaud->text(), QString("9600"));
-    QCOMPARE(f.window->TxtParity->text(), QString("N"));
-    QCOMPARE(f.window->TxtBits->text(), QString("8"));
-    f.window->TxtCmd->setText("ABC");
+    f.state.openFailure = {"open", std::make_error_code(std::errc::permission_denied)};
+    f.window->modSupport().InitComm();
+    f.PickWithMouse(6);
+    QTRY_COMPARE(f.window->messageLog().Text(),
+                 "COM1: cannot open " + device +
+                     ": Permission denied; the device belongs to group dialout: sudo usermod "
+                     "-aG dialout $USER, then log in again\r\n");
+    qputenv("ZARVO_COM1", before);
+}
+
+void SertesterProceduresTest::lostPortClosesSaysWhyAndOpensAgain() {
+    TesterFixture f(kCurrent);
+    f.window->show();
+    QVERIFY(f.window->ComPort().PortOpen());
+    const int opens = f.state.opens;
+    f.state.Lose({"read", std::make_error_code(std::errc::io_error)});
+    const QString lost = "COM1: cannot read " + f.window->ComPort().DevicePath() +
+                         ": Input/output error; the port was lost and is closed until the "
+                         "next action\r\n";
+    QCOMPARE(f.window->messageLog().Text(), lost);
+    QVERIFY(!f.window->ComPort().PortOpen());
+    QCOMPARE(f.state.opens, opens); // nothing retries on its own
+
+    f.window->TxtCmd->setText("again");
     f.PickWithMouse(2);
-    QCOMPARE(f.window->messageLog().Text(), QString("Sent String to Printer - ABC\r\n"));
-    QCOMPARE(f.state.writes.size(), 0);
-    f.window->CmdRead_Click();
-    QVERIFY(f.window->messageLog().Text().endsWith("If you were expecting data, try again.\r\n"));
+    QTRY_COMPARE(f.state.AllWritten(), QByteArray("again"));
+    QCOMPARE(f.state.opens, opens + 1);
+    QCOMPARE(f.window->messageLog().Text(), lost + "Sent String to Printer - again\r\n");
+}
+
+void SertesterProceduresTest::clickDuringAProcedureIsRefused_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Read Buffer") << "CmdRead";
+    QTest::newRow("Change Baud") << "CmdBaud";
+    QTest::newRow("a procedure") << "LstProcedure";
+}
+
+void SertesterProceduresTest::clickDuringAProcedureIsRefused() {
+    // During a file send (it waits for the device in the event loop) and during a read's
+    // 100 ms wait, another procedure only beeps: nothing sent, nothing logged.
+    QFETCH(QString, control);
+    for (const bool duringRead : {false, true}) {
+        TesterFixture f(kCurrent);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.state.queueWrites = true;
+        f.state.drainMs = 20;
+        WriteFile(f.File("hp_id.prn"), Pattern(64 * 1024));
+        f.window->TxtCmd->setText("x");
+        bool clicked = false;
+        QString logAtClick;
+        QTimer::singleShot(duringRead ? 40 : 100, [&] {
+            logAtClick = f.window->messageLog().Text();
+            const qsizetype writes = f.state.writes.size();
+            if (control == "LstProcedure")
+                PickInList(f.window->LstProcedure, 2);
+            else
+                QTest::mouseClick(f.window->findChild<QPushButton*>(control), Qt::LeftButton);
+            QCOMPARE(f.window->messageLog().Text(), logAtClick);
+            QVERIFY(!f.state.AllWritten().contains('x') || writes == f.state.writes.size());
+            clicked = true;
+        });
+        f.beeps = 0;
+        if (duringRead)
+            QTest::mouseClick(f.window->CmdRead, Qt::LeftButton);
+        else
+            f.PickWithMouse(1); // HP Test Ticket
+        QTRY_VERIFY(clicked);
+        QTRY_VERIFY(!f.window->guard().Running());
+        QCOMPARE(f.beeps, duringRead ? 2 : 1); // the refusal, and Read Buffer's own
+        QVERIFY(!f.window->frmComm() || !f.window->frmComm()->isVisible());
+        QVERIFY(!f.window->messageLog().Text().contains("Sent String"));
+        if (!duringRead)
+            QCOMPARE(f.state.AllWritten(), Pattern(64 * 1024));
+    }
+}
+
+void SertesterProceduresTest::clickDuringTheStartUpSearchIsRefused() {
+    TesterFixture f(kCurrent, false);
+    f.state.printerAt.reset(); // no answer: the search runs all its trials
+    f.window->TxtCmd->setText("x");
+    bool clicked = false;
+    QTimer::singleShot(300, [&] {
+        f.window->CmdRead->click();
+        f.window->procedureList().LstProcedure_Click(2);
+        clicked = true;
+    });
+    f.window->Form_Load();
+    QVERIFY(clicked);
+    QCOMPARE(f.beeps, 2);
+    QCOMPARE(f.window->messageLog().Text(), QString());
+    for (const QByteArray& write : f.state.writes)
+        QCOMPARE(write, QByteArray("<S1>"));
+}
+
+void SertesterProceduresTest::fileDialogTakesATypedNameOfNoFile() {
+    // The name is typed and the dialog's own Open (Enter) accepts it although no such file
+    // exists; the send then finds nothing to send.
+    for (const TesterBuild build : {kCurrent, kOlder}) {
+        TesterFixture f(build);
+        f.window->show();
+        const QString absent = f.File("absent.txt");
+        WhenModal([absent](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            auto* nameBox = dialog->findChild<QLineEdit*>("fileNameEdit");
+            nameBox->setText(absent);
+            QTest::keyClick(nameBox, Qt::Key_Return);
+            // A dialog that refuses the name stays open: close it, so the test fails, not hangs.
+            QTimer::singleShot(2000, dialog, [dialog] { dialog->reject(); });
+        });
+        f.PickWithMouse(4);
+        const QString copy = build == kOlder ? "Sending 1 copy of " : "Sending 1 copies of ";
+        QTRY_COMPARE(f.window->messageLog().Text(), copy + absent + " to the printer.\r\n");
+        QCOMPARE(f.state.writes.size(), 0);
+    }
+}
+
+void SertesterProceduresTest::longTextGoesOutWhole() {
+    TesterFixture f(kCurrent);
+    f.window->show();
+    QByteArray text(100000, 'a');
+    for (int i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>('a' + i % 26);
+    f.window->TxtCmd->setFocus();
+    QApplication::clipboard()->setText(QString::fromLatin1(text));
+    QTest::keyClick(f.window->TxtCmd, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.window->TxtCmd->text().size(), text.size());
+    f.PickWithMouse(2);
+    QTRY_COMPARE(f.state.AllWritten(), text);
+}
+
+void SertesterProceduresTest::textWithoutACodeSaysSo() {
+    TesterFixture f(kCurrent);
+    f.window->show();
+    f.window->TxtCmd->setText(QStringLiteral("\u20ac5 \u2013 \u2019 \u03a9"));
+    f.PickWithMouse(2);
+    QTRY_COMPARE(f.state.AllWritten(), QByteArray("\x80"
+                                                  "5 \x96 \x92 ?"));
+    QCOMPARE(f.window->messageLog().Text(), "Sent String to Printer - " + f.window->TxtCmd->text() +
+                                                "\r\n" + zarvo::gui::NoCodeMessage() + "\r\n");
+}
+
+void SertesterProceduresTest::typingAndTheWheelOverTheListSendNothing() {
+    // "h" typed into the procedure list and a click elsewhere; then the wheel over the
+    // closed list, without focus: no ticket, no line.
+    for (const TesterBuild build : {kCurrent, kOlder}) {
+        TesterFixture f(build);
+        WriteFile(f.File("hp_id.prn"), "HP");
+        f.window->show();
+        QApplication::setActiveWindow(f.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.window->LstProcedure->setFocus();
+        f.window->LstProcedure->lineEdit()->selectAll();
+        QTest::keyClicks(f.window->LstProcedure, "h");
+        QTest::mouseClick(f.window->TxtCount, Qt::LeftButton);
+        f.window->TxtCount->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(f.window->TxtCount->hasFocus());
+        for (const int notches : {1, 3, -2})
+            WheelOver(f.window->LstProcedure, notches);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.state.writes.size(), 0);
+        QCOMPARE(f.window->messageLog().Text(), QString());
+        QCOMPARE(f.beeps, 0);
+    }
 }
 
 QTEST_MAIN(SertesterProceduresTest)

@@ -55,6 +55,10 @@ void ScriptedDouble::SetOpenHandle(std::int16_t position, std::int32_t handle) {
     ZARVO_DOUBLE(ZarvoDouble_SetOpenHandle)(position, handle);
 }
 
+void ScriptedDouble::QueueWriteResult(std::int32_t result) {
+    ZARVO_DOUBLE(ZarvoDouble_QueueWriteResult)(result);
+}
+
 void ScriptedDouble::QueueStatus(std::int32_t status) {
     ZARVO_DOUBLE(ZarvoDouble_QueueStatus)(status);
 }

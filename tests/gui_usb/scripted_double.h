@@ -31,6 +31,7 @@ public:
     void SetFindCount(std::int16_t count);
     void SetOpenHandle(std::int16_t position, std::int32_t handle);
     void QueueStatus(std::int32_t status);
+    void QueueWriteResult(std::int32_t result);
     void QueueReply(const QByteArray& bytes, std::int32_t reportedCount = -1);
 
     QStringList Calls() const;

@@ -4,6 +4,7 @@
 #include "gui/usb/frm_num.h"
 #include "gui/usb/frm_zarvo.h"
 #include "gui/usb/zarvo_api_library.h"
+#include "list_pick.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -62,8 +63,7 @@ class TestUsbtesterEndToEnd : public QObject {
     }
     void Pick(int position) {
         auto* list = window_->findChild<QComboBox*>("LstProcedure");
-        list->setCurrentIndex(position);
-        emit list->activated(position);
+        zarvo::testing::PickInList(list, position);
     }
     void SendString(const QString& text) {
         window_->findChild<QLineEdit*>("TxtCmd")->setText(text);

@@ -3,12 +3,16 @@
 // program folder, the file dialog, and files that cannot be read.
 #include "gui/usb/frm_zarvo.h"
 #include "gui/usb/zarvo_api_library.h"
+#include "platform/qt/beep.h"
+#include "list_pick.h"
 #include "tests/gui_usb/box_watcher.h"
 #include "tests/gui_usb/scripted_double.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -42,11 +46,16 @@ const QByteArray kHpFile = Pattern(129, 'b');
 // folder the dialog opened in ("none" when no file dialog came).
 std::shared_ptr<QString> AnswerFileDialog(const QString& path) {
     auto folder = std::make_shared<QString>(QStringLiteral("none"));
-    QTimer::singleShot(0, [path, folder] {
+    // Looked for until it shows: the pick itself runs the event loop before the dialog opens.
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, path, folder] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr || dialog->objectName() != u"CommonDialog1") {
             return;
         }
+        timer->stop();
+        timer->deleteLater();
         *folder = dialog->directory().absolutePath();
         if (path.isEmpty()) {
             dialog->reject();
@@ -55,6 +64,7 @@ std::shared_ptr<QString> AnswerFileDialog(const QString& path) {
         dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept(); // as the Open button does
     });
+    timer->start();
     return folder;
 }
 
@@ -78,8 +88,7 @@ class TestUsbtesterProcedures : public QObject {
     }
     void Pick(int position) {
         auto* list = window_->findChild<QComboBox*>("LstProcedure");
-        list->setCurrentIndex(position);
-        emit list->activated(position); // as a pick with the mouse or the keyboard reports it
+        zarvo::testing::PickInList(list, position);
     }
     QLineEdit* Box(const char* name) const {
         return window_->findChild<QLineEdit*>(QString::fromLatin1(name));
@@ -262,6 +271,75 @@ private slots:
             QCOMPARE(box.icon, QMessageBox::Information);
             QVERIFY(!box.title.isEmpty());
         }
+        QCOMPARE(NewWrites(), QList<QByteArray>());
+    }
+
+    // While a procedure runs (here: its "Download File" box is up), every other handler of
+    // the window only beeps: no library call, no line.
+    void clickDuringAProcedureIsRefused() {
+        QVERIFY(QFile::remove(folder_->filePath("zts_test.txt")));
+        Start(1);
+        int beeps = 0;
+        zarvo::qt::SetBeepHandler([&] { ++beeps; });
+        const int callsBefore = static_cast<int>(lib_.Calls().size());
+        bool clicked = false;
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) {
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            for (const char* name : {"CmdRead", "CmdStatus", "CmdScan", "CmdTime"}) {
+                window_->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+            }
+            clicked = true;
+            box->buttons().first()->click();
+        });
+        timer->start();
+        Pick(ZtsTicket);
+        zarvo::qt::SetBeepHandler({});
+        QVERIFY(clicked);
+        QCOMPARE(beeps, 4);
+        QCOMPARE(Log(), QStringList{"Sent 1 ZTS Test Tickets to Printer"});
+        QCOMPARE(lib_.Calls().mid(callsBefore), QStringList());
+    }
+
+    void longTextGoesOutWhole() {
+        Start(1);
+        const QString text(40000, QLatin1Char('z'));
+        Box("TxtCmd")->setText(text);
+        QCOMPARE(Box("TxtCmd")->text().size(), text.size());
+        Pick(SendStringItem);
+        QCOMPARE(NewWrites().join(), text.toLatin1());
+    }
+
+    // A name typed into the dialog that names no file is taken; the send then shows its box.
+    void typedNameOfNoFileShowsTheDownloadFileBox() {
+        Start(1);
+        const QString absent = folder_->filePath("absent.prn");
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, absent] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            auto* nameBox = dialog->findChild<QLineEdit*>("fileNameEdit");
+            nameBox->setText(absent);
+            QTest::keyClick(nameBox, Qt::Key_Return);
+            QTimer::singleShot(2000, dialog, [dialog] { dialog->reject(); });
+        });
+        timer->start();
+        BoxWatcher watcher;
+        Pick(SendFileItem);
+        QTRY_COMPARE(watcher.boxes.size(), 1);
+        QCOMPARE(watcher.boxes.first().text, QStringLiteral("Download File"));
+        QCOMPARE(Log(), QStringList{"Sending 1 copies of " + absent + " to the printer."});
         QCOMPARE(NewWrites(), QList<QByteArray>());
     }
 };

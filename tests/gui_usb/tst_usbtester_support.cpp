@@ -52,8 +52,8 @@ class TestUsbtesterSupport : public QObject {
         callsBefore_ = static_cast<int>(lib_.Calls().size());
         writesBefore_ = static_cast<int>(lib_.Writes().size());
     }
-    std::function<void(const QString&)> SendFile() {
-        return [this](const QString& path) { support_->SendFile(path); };
+    std::function<bool(const QString&)> SendFile() {
+        return [this](const QString& path) { return support_->SendFile(path); };
     }
     QStringList NewCalls() const { return lib_.Calls().mid(callsBefore_); }
     QList<QByteArray> NewWrites() const { return lib_.Writes().mid(writesBefore_); }
@@ -406,6 +406,42 @@ private slots:
         QCOMPARE(NewWriteSizes(), pieces);
         QCOMPARE(NewWrites().join(), content.repeated(copies));
         QCOMPARE(view_->lines, QStringList());
+        QCOMPARE(view_->downloadBoxes, QStringList());
+    }
+
+    // A piece the printer does not take whole ends the file there and the copies with it:
+    // nothing after the gap goes out, and one line says how much did.
+    void fileStopsAtAPieceNotTaken_data() {
+        QTest::addColumn<QList<int>>("results"); // Write_USB's answers, in order
+        QTest::addColumn<int>("writes");         // Write_USB calls made
+        QTest::addColumn<int>("sent");
+        QTest::newRow("first piece fails") << QList<int>{-1} << 1 << 0;
+        QTest::newRow("second piece fails") << QList<int>{128, -1} << 2 << 128;
+        QTest::newRow("second piece taken in part") << QList<int>{128, 100} << 2 << 128;
+        QTest::newRow("last piece fails") << QList<int>{128, 128, -1} << 3 << 256;
+    }
+    void fileStopsAtAPieceNotTaken() {
+        QFETCH(QList<int>, results);
+        QFETCH(int, writes);
+        QFETCH(int, sent);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ticket.prn"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(Pattern(300));
+        file.close();
+        lib_.AddPrinters(1);
+        StartUp();
+        Forget();
+        for (const int result : results) {
+            lib_.QueueWriteResult(result);
+        }
+        zarvo::gui::SendFileCopies(path, 3, SendFile());
+        QCOMPARE(NewWriteSizes().size(), writes);
+        QCOMPARE(view_->lines,
+                 QStringList{path + ": " + QString::number(sent) +
+                             " of 300 bytes sent; the printer took no more, so the rest was "
+                             "not sent."});
         QCOMPARE(view_->downloadBoxes, QStringList());
     }
 

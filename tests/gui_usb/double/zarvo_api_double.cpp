@@ -28,6 +28,7 @@ struct Double {
     int16_t findCount = 0;
     std::map<int16_t, int32_t> openHandles;
     std::deque<int32_t> statuses;
+    std::deque<int32_t> writeResults;
     std::deque<Reply> replies;
     std::set<int32_t> open;
     std::vector<Call> calls;
@@ -71,6 +72,10 @@ void ZarvoDouble_SetFindCount(int16_t count) {
 
 void ZarvoDouble_SetOpenHandle(int16_t position, int32_t handle) {
     State().openHandles[position] = handle;
+}
+
+void ZarvoDouble_QueueWriteResult(int32_t result) {
+    State().writeResults.push_back(result);
 }
 
 void ZarvoDouble_QueueStatus(int32_t status) {
@@ -149,7 +154,13 @@ int32_t Write_USB(int32_t handle, const uint8_t* bytes, int32_t count, int32_t m
     Record("Write_USB" +
                Args({std::to_string(handle), std::to_string(count), std::to_string(mode)}),
            std::vector<uint8_t>(bytes, bytes + std::max(count, 0)));
-    return count;
+    Double& s = State();
+    if (s.writeResults.empty()) {
+        return count;
+    }
+    const int32_t result = s.writeResults.front();
+    s.writeResults.pop_front();
+    return result;
 }
 #endif
 

@@ -20,6 +20,9 @@ void ZarvoDouble_SetFindCount(int16_t count);
 // The handle USB_LocateAndOpenDevice returns for a position; 0 makes the open fail. Without
 // a setting, position p of the list opens with handle 101 + p.
 void ZarvoDouble_SetOpenHandle(int16_t position, int32_t handle);
+// The results of the next Write_USB calls, in order (a printer that stops taking: -1); a
+// write with none queued returns its count.
+void ZarvoDouble_QueueWriteResult(int32_t result);
 // The next answer of Status_USB; 24 when none is queued.
 void ZarvoDouble_QueueStatus(int32_t status);
 // The next reply of Read_USB: up to the requested count of the bytes go to positions 1..,

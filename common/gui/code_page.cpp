@@ -1,9 +1,9 @@
-#include "gui/usb/code_page.h"
+#include "common/gui/code_page.h"
 
 #include <QList>
 #include <array>
 
-namespace zarvo::usbtester {
+namespace zarvo::gui {
 
 namespace {
 
@@ -44,4 +44,9 @@ EncodedText ToSingleByteCodePage(const QString& text) {
     return out;
 }
 
-} // namespace zarvo::usbtester
+QString NoCodeMessage() {
+    return QStringLiteral(
+        "Characters with no code in the Windows-1252 code page were sent as \"?\"");
+}
+
+} // namespace zarvo::gui

@@ -1,11 +1,11 @@
 // Texts to the single-byte codes that go to the printer.
-#include "gui/usb/code_page.h"
+#include "common/gui/code_page.h"
 
 #include <QTest>
 
-using namespace zarvo::usbtester;
+using namespace zarvo::gui;
 
-class TestUsbtesterCodePage : public QObject {
+class CodePageTest : public QObject {
     Q_OBJECT
 private slots:
     void codePage_data() {
@@ -38,5 +38,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUsbtesterCodePage)
-#include "tst_usbtester_code_page.moc"
+QTEST_GUILESS_MAIN(CodePageTest)
+#include "tst_code_page.moc"
