@@ -2,7 +2,7 @@
 // focus leaving, the wheel and the arrow keys over the closed list run nothing. Real key,
 // mouse and wheel events on a shown window.
 #include "common/gui/list_picks.h"
-include "list_pick.h"
+#include "list_pick.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "fake_serial_line.h"
 #include "gui/serial/frm_zarvo.h"
-include "list_pick.h"
+#include "list_pick.h"
 #include "platform/qt/beep.h"
 
 #include <QAbstractItemView>

@@ -4,7 +4,7 @@
 // A Linux pseudo-terminal takes any speed but always runs 8 data bits without parity.
 #include "gui/serial/frm_comm.h"
 #include "gui/serial/frm_zarvo.h"
-include "list_pick.h"
+#include "list_pick.h"
 #include "modal_helper.h"
 #include "platform/ports/port.h"
 #include "platform/qt/beep.h"

@@ -4,7 +4,7 @@
 #include "gui/usb/frm_num.h"
 #include "gui/usb/frm_zarvo.h"
 #include "gui/usb/zarvo_api_library.h"
-#include "list_pick.h"
+#include "tests/common_gui/list_pick.h"
 
 #include <QComboBox>
 #include <QLineEdit>

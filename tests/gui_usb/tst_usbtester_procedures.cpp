@@ -4,7 +4,7 @@
 #include "gui/usb/frm_zarvo.h"
 #include "gui/usb/zarvo_api_library.h"
 #include "platform/qt/beep.h"
-#include "list_pick.h"
+#include "tests/common_gui/list_pick.h"
 #include "tests/gui_usb/box_watcher.h"
 #include "tests/gui_usb/scripted_double.h"
 
