@@ -7,9 +7,9 @@
  *   Get_Handle(&var)              non-zero = library ready; 0 = failure (errno says why)
  *   Locate_Device(flag, row)      open the printer of a row of the last enumeration; 0 = failure
  *   Close_Port(handle)            close a printer
- *   USB_Status(handle)            printer port status byte (24 ready, 32 paper out, 16); -1
- *   Read_Data(h, buf, size, 130)  read a reply; see below; -1 = failure
- *   Write_Data(h, buf, len, 1)    send len bytes (0 allowed); -1 = failure
+ *   USB_Status(handle)            printer port status byte (ZARVO_STATUS_*, protocol.h); -1
+ *   Read_Data(h, buf, size, 130)  read a reply (ZARVO_MODE_COUNTED_READ); -1 = failure
+ *   Write_Data(h, buf, len, 1)    send len bytes (ZARVO_MODE_WRITE, 0 allowed); -1 = failure
  *   Timeout_Port("r"|"w", ms)     set the read or write time-out for later transfers
  *   USB_Control(h, buf, size, s)  carry out the 8-byte setup packet s; bytes returned or -1
  *
@@ -28,10 +28,10 @@
  * opened to ask it. An enumeration therefore needs no access to the printers' device nodes.
  *
  * Which printers: the USB printer-class interfaces (class 7) of devices with the Zarvo vendor
- * id, 0xf5a0 (a placeholder no well-known vendor uses). The environment variable
- * ZARVO_USB_VENDOR, read at every enumeration, chooses another vendor id in hexadecimal
- * ("04b8" or "0x04b8"), or "any" for the printer-class interfaces of every vendor; any other
- * value is ignored. The user needs access to the device nodes (see the kit's udev rule).
+ * id, ZARVO_VENDOR_ID = 0xf5a0 (protocol.h; a placeholder no well-known vendor uses). The
+ * environment variable ZARVO_USB_VENDOR, read at every enumeration, chooses another vendor id
+ * in hexadecimal ("04b8" or "0x04b8"), or "any" for the printer-class interfaces of every
+ * vendor; any other value is ignored. The user needs access to the device nodes (see the kit's udev rule).
  *
  * Handles: Locate_Device returns a positive number that stays valid until Close_Port, also
  * across later enumerations. Handle 0, a handle never returned, or one already closed make
@@ -55,6 +55,7 @@
 #define ZARVO_H
 
 #include "zarvo/printer_entry.h"
+#include "zarvo/protocol.h"
 
 #include <stdint.h>
 
