@@ -43,12 +43,11 @@ public:
             return;
         }
         openName_ = portName;
-        if (serial_) {
-            port_.Configure(ports::SerialLine{9600, 8, 'N', 1});
-        } else {
-            port_.Configure(std::nullopt);
+        const std::optional<ports::SerialLine> line =
+            serial_ ? std::optional(ports::SerialLine{9600, 8, 'N', 1}) : std::nullopt;
+        if (!port_.Configure(line)) {
+            TellFailure(); // the port stays open: a refused setting need not stop the pass
         }
-        TellFailure();
     }
 
     std::size_t Read(IoBuffer& buffer) {

@@ -35,29 +35,30 @@ public:
     std::vector<std::string> calls;
     std::vector<std::string> refused;
 
-    bool Open(std::string_view portName, ports::PortAccess access) override {
+    ports::PortResult Open(std::string_view portName, ports::PortAccess access) override {
         calls.push_back("open " + std::string(portName) + " " + AccessName(access));
         failure_ = {};
         for (const std::string& name : refused) {
             if (name == portName) {
                 failure_ = {"open", "/dev/refused", std::make_error_code(std::errc::io_error)};
-                return false;
+                return failure_.reason;
             }
         }
         open_ = true;
-        return true;
+        return {};
     }
-    bool OpenDevice(const std::string& devicePath, ports::PortAccess access) override {
+    ports::PortResult OpenDevice(const std::string& devicePath, ports::PortAccess access) override {
         return Open(devicePath, access);
     }
     bool IsOpen() const override { return open_; }
-    void Configure(const std::optional<ports::SerialLine>& line,
-                   const ports::PortTimeouts&) override {
+    ports::PortResult Configure(const std::optional<ports::SerialLine>& line,
+                                const ports::PortTimeouts&) override {
         failure_ = {};
         calls.push_back(line ? "configure " + std::to_string(line->baud) + " " +
                                    std::to_string(line->dataBits) + line->parity +
                                    std::to_string(line->stopBits)
                              : std::string("configure raw"));
+        return {};
     }
     std::size_t Read(std::uint8_t* into, std::size_t capacity) override {
         failure_ = {};
