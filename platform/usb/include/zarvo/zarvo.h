@@ -48,8 +48,10 @@
  * time-out with nothing received is not a failure. errno then says which: ENODEV the printer
  * is gone (unplugged or switched off: close the handle, it will not work again), ETIMEDOUT a
  * time-out, EPIPE a stalled request, EBADF a handle that is not open, EINVAL a refused
- * argument or mode, EIO any other failure. A failed Locate_Device leaves errno the same way
- * (EACCES: no access to the device node, EBUSY: held by another program).
+ * argument or mode, EOVERFLOW a reply larger than the transfer asked for, ENOMEM no memory,
+ * EOPNOTSUPP a request the system cannot carry out, EINTR an interrupted transfer, EIO any
+ * other failure. A failed Locate_Device leaves errno the same way (EACCES: no access to the
+ * device node, EBUSY: held by another program).
  */
 #ifndef ZARVO_H
 #define ZARVO_H
