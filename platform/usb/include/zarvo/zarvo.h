@@ -31,7 +31,8 @@
  * id, ZARVO_VENDOR_ID = 0xf5a0 (protocol.h; a placeholder no well-known vendor uses). The
  * environment variable ZARVO_USB_VENDOR, read at every enumeration, chooses another vendor id
  * in hexadecimal ("04b8" or "0x04b8"), or "any" for the printer-class interfaces of every
- * vendor; any other value is ignored. The user needs access to the device nodes (see the kit's udev rule).
+ * vendor; any other value is ignored. The user needs access to the device nodes (see the
+ * kit's udev rule).
  *
  * Handles: Locate_Device returns a positive number that stays valid until Close_Port, also
  * across later enumerations. Handle 0, a handle never returned, or one already closed make
