@@ -5,6 +5,7 @@
 #include "common/console_input.h"
 #include "console/ports/port_console.h"
 #include "console/ports/port_tool_profile.h"
+#include "platform/ports/port_failure.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -29,11 +30,13 @@ const char* AccessName(ports::PortAccess access) {
 }
 
 // A port that takes every byte, answers each read with "OK", refuses the names in
-// `refused`, and writes down each call that changes or uses the device.
+// `refused` (and every setting when refuseSettings), and writes down each call that changes
+// or uses the device.
 class RecordingPort : public ports::Port {
 public:
     std::vector<std::string> calls;
     std::vector<std::string> refused;
+    bool refuseSettings = false;
 
     ports::PortResult Open(std::string_view portName, ports::PortAccess access) override {
         calls.push_back("open " + std::string(portName) + " " + AccessName(access));
@@ -58,7 +61,11 @@ public:
                                    std::to_string(line->dataBits) + line->parity +
                                    std::to_string(line->stopBits)
                              : std::string("configure raw"));
-        return {};
+        if (refuseSettings) {
+            failure_ = {"configure", "/dev/double",
+                        std::make_error_code(std::errc::invalid_argument)};
+        }
+        return failure_.reason;
     }
     std::size_t Read(std::uint8_t* into, std::size_t capacity) override {
         failure_ = {};
@@ -100,29 +107,30 @@ void PrintTo(const PassCase& c, std::ostream* out) {
 struct LoopResult {
     int status;
     std::vector<std::string> calls;
+    std::string errors; // standard error
 };
 
 LoopResult RunLoop(const PortToolProfile& profile, const std::string& input,
-                   const std::vector<std::string>& refused = {}) {
-    RecordingPort port;
-    port.refused = refused;
+                   RecordingPort port = {}) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
         fmemopen(const_cast<char*>(input.data()), input.size(), "r"), &std::fclose);
     ConsoleInput consoleInput(in.get(), stdout);
-    // The menus and reasons are the programs' tests' business; kept out of this log.
+    // The menus are the programs' tests' business; kept out of this log.
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     const int status = RunPortConsole(port, consoleInput, profile);
     ::testing::internal::GetCapturedStdout();
-    ::testing::internal::GetCapturedStderr();
-    return {status, port.calls};
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    return {status, port.calls, std::move(errors)};
 }
 
 class PassTest : public ::testing::TestWithParam<PassCase> {};
 
 TEST_P(PassTest, UsesThePortSo) {
     const PassCase& c = GetParam();
-    const LoopResult result = RunLoop(*c.profile, c.input, c.refused);
+    RecordingPort port;
+    port.refused = c.refused;
+    const LoopResult result = RunLoop(*c.profile, c.input, port);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.calls, c.calls);
 }
@@ -180,6 +188,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"LPT3:"},
                  {"open LPT3: read-only", "open LPT3: read-only"}}),
     [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+
+// A setting the device refuses is told once, in the port's words, and the pass goes on with
+// the port as it is.
+TEST(PortConsoleSetUp, ARefusedSettingIsToldAndTheTextStillGoesOut) {
+    RecordingPort port;
+    port.refuseSettings = true;
+    const LoopResult result = RunLoop(kSerconProfile, "2\n1\n1\nAB\n99\n", port);
+    EXPECT_EQ(result.calls, (std::vector<std::string>{"open COM1: read-write", "configure 9600 8N1",
+                                                      "write AB", "close"}));
+    EXPECT_EQ(result.errors,
+              ports::DescribePortFailure("COM1:", "/dev/double", "configure",
+                                         std::make_error_code(std::errc::invalid_argument)) +
+                  "\n");
+}
 
 } // namespace
 } // namespace zarvo::console
