@@ -73,8 +73,9 @@ set(CPACK_DEBIAN_LIBZARVO-DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_LIBZARVO-DEV_DESCRIPTION
     "USB access libraries for Zarvo printers - development files
 The headers zarvo/zarvo.h and zarvo/zarvo_api.h, which state the contract
-of libzarvo.so and libzarvo_api.so, the unversioned links to both
-libraries, and zarvo.pc for pkg-config.")
+of libzarvo.so and libzarvo_api.so, zarvo/protocol.h with the vendor id,
+transfer modes and status values both share, the unversioned links to
+both libraries, and zarvo.pc for pkg-config.")
 set(CPACK_COMPONENT_LIBZARVO-DEV_DEPENDS libzarvo1)
 set(CPACK_DEBIAN_LIBZARVO-DEV_PACKAGE_BREAKS ${ZARVO_BEFORE_SPLIT})
 set(CPACK_DEBIAN_LIBZARVO-DEV_PACKAGE_REPLACES ${ZARVO_BEFORE_SPLIT})

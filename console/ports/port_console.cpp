@@ -9,35 +9,10 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-
-#ifndef ZARVO_SERIAL_BUILD
-#error "build with ZARVO_SERIAL_BUILD=1 (sercon) or ZARVO_SERIAL_BUILD=0 (parcon)"
-#endif
+#include <vector>
 
 namespace zarvo::console {
 namespace {
-
-struct PortEntry {
-    const char* menuLine;
-    const char* name;
-};
-
-#if ZARVO_SERIAL_BUILD
-constexpr bool kSerial = true;
-constexpr char kBanner[] = "Sample program to read/write from/to serial port Zarvo printers\n";
-constexpr char kBannerRule[] = "==============================================================\n";
-constexpr PortEntry kPorts[] = {
-    {" 1. COM1:\n", "COM1:"}, {" 2. COM2:\n", "COM2:"}, {" 3. COM3:\n", "COM3:"}};
-#else
-constexpr bool kSerial = false;
-constexpr char kBanner[] = "Sample program to read/write from/to parallel port Zarvo printers\n";
-constexpr char kBannerRule[] = "================================================================\n";
-constexpr PortEntry kPorts[] = {{" 1. LPT1:\n", "LPT1:"},
-                                {" 2. LPT2:\n", "LPT2:"},
-                                {" 3. LPT3:\n", "LPT3:"},
-                                {" 4. LPT4:\n", "LPT4:"}};
-#endif
-constexpr int kPortCount = static_cast<int>(sizeof kPorts / sizeof kPorts[0]);
 
 constexpr std::size_t kReplyMax = 128;
 
@@ -47,7 +22,8 @@ enum class Pass { Next, Skip, End };
 // the menus' texts; why a step failed goes to standard error, one line each.
 class CurrentPort : public PrinterLink {
 public:
-    explicit CurrentPort(ports::Port& port) : port_(port) {}
+    CurrentPort(ports::Port& port, PortKind kind)
+        : port_(port), serial_(kind == PortKind::Serial) {}
 
     bool IsOpen() const { return port_.IsOpen(); }
     std::string_view OpenName() const { return openName_; }
@@ -58,7 +34,7 @@ public:
     }
 
     void Open(const char* portName, bool readPass) {
-        const ports::PortAccess access = kSerial    ? ports::PortAccess::ReadWrite
+        const ports::PortAccess access = serial_    ? ports::PortAccess::ReadWrite
                                          : readPass ? ports::PortAccess::ReadOnly
                                                     : ports::PortAccess::WriteOnly;
         if (!port_.Open(portName, access)) {
@@ -67,12 +43,11 @@ public:
             return;
         }
         openName_ = portName;
-        if (kSerial) {
-            port_.Configure(ports::SerialLine{9600, 8, 'N', 1});
-        } else {
-            port_.Configure(std::nullopt);
+        const std::optional<ports::SerialLine> line =
+            serial_ ? std::optional(ports::SerialLine{9600, 8, 'N', 1}) : std::nullopt;
+        if (!port_.Configure(line)) {
+            TellFailure(); // the port stays open: a refused setting need not stop the pass
         }
-        TellFailure();
     }
 
     std::size_t Read(IoBuffer& buffer) {
@@ -152,6 +127,7 @@ private:
     }
 
     ports::Port& port_;
+    const bool serial_;
     std::string_view openName_;
     const char* passName_ = "";
     bool writeFailed_ = false;
@@ -179,11 +155,16 @@ Pass AfterNumber(InputStatus status) {
 
 class PortConsole {
 public:
-    PortConsole(ports::Port& port, ConsoleInput& input) : port_(port), input_(input) {}
+    PortConsole(ports::Port& port, ConsoleInput& input, const PortToolProfile& profile)
+        : profile_(profile), port_(port, profile.kind), input_(input) {
+        for (std::string_view name : profile.portNames) {
+            choiceNames_.push_back(std::string(name) + ":");
+        }
+    }
 
     int Run() {
-        std::fputs(kBanner, stdout);
-        std::fputs(kBannerRule, stdout);
+        std::fputs(profile_.banner, stdout);
+        std::fputs(profile_.bannerRule, stdout);
         while (RunPass() != Pass::End) {
         }
         port_.Close();
@@ -210,14 +191,14 @@ private:
         }
 
         std::fputs("\n\nChoose Port\n==========================\n", stdout);
-        for (const PortEntry& entry : kPorts) {
-            std::fputs(entry.menuLine, stdout);
+        for (std::size_t i = 0; i < choiceNames_.size(); ++i) {
+            std::printf("%2zu. %s\n", i + 1, choiceNames_[i].c_str());
         }
         std::fputs("99. Exit\n\nEnter Port choice: ", stdout);
         if (Pass next = AfterNumber(input_.ReadDecimal(portChoice_)); next != Pass::Next) {
             return next;
         }
-        if (portChoice_ < 1 || portChoice_ > kPortCount) {
+        if (portChoice_ < 1 || portChoice_ > static_cast<std::int32_t>(choiceNames_.size())) {
             return Pass::End;
         }
 
@@ -228,7 +209,7 @@ private:
             }
         }
 
-        const char* portName = kPorts[portChoice_ - 1].name;
+        const char* portName = choiceNames_[portChoice_ - 1].c_str();
         port_.StartPass(portName);
         if (port_.IsOpen() && port_.OpenName() != portName) {
             port_.Close(); // a port left open by a write pass, but another one is chosen
@@ -249,7 +230,7 @@ private:
         } else {
             SendWriteChoice(writeChoice_, buffer_, port_);
         }
-        if (!kSerial) {
+        if (profile_.kind == PortKind::Parallel) {
             port_.Close();
         }
         return Pass::Next;
@@ -268,6 +249,9 @@ private:
         return Pass::End;
     }
 
+    const PortToolProfile& profile_;
+    // "COM1:", ...: the port menu's entries and the names the port layer opens.
+    std::vector<std::string> choiceNames_;
     CurrentPort port_;
     ConsoleInput& input_;
     IoBuffer buffer_{};
@@ -278,8 +262,8 @@ private:
 
 } // namespace
 
-int RunPortConsole(ports::Port& port, ConsoleInput& input) {
-    PortConsole console(port, input);
+int RunPortConsole(ports::Port& port, ConsoleInput& input, const PortToolProfile& profile) {
+    PortConsole console(port, input, profile);
     return console.Run();
 }
 

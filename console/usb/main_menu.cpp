@@ -92,13 +92,13 @@ void RunWithReadyPrinter(UsbconState& u) {
     }
     const std::int32_t status = ReadStatus(u);
     switch (status) {
-    case kStatusOutOfPaper:
+    case ZARVO_STATUS_PAPER_OUT:
         std::printf("\nPrinter Out of Paper\n");
         break;
-    case kStatusPaperJammed:
+    case ZARVO_STATUS_ERROR:
         std::printf("\nPrinter Paper Jammed\n");
         break;
-    case kStatusReady:
+    case ZARVO_STATUS_READY:
         if (u.menuChoice == kRead) {
             ReadReply(u);
         } else if (u.menuChoice == kWrite) {
@@ -108,7 +108,7 @@ void RunWithReadyPrinter(UsbconState& u) {
             std::printf("\nPrinter Ready\n");
         }
         break;
-    case kStatusNoAnswer:
+    case ZARVO_STATUS_NO_ANSWER:
         std::printf("\nNo Response from Printer\n");
         break;
     default:

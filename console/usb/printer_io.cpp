@@ -11,10 +11,10 @@ namespace zarvo {
 std::int32_t ReadStatus(UsbconState& u) {
     errno = 0;
     std::int32_t status = u.library.USB_Status(u.currentHandle);
-    if (status == kStatusNoAnswer) {
+    if (status == ZARVO_STATUS_NO_ANSWER) {
         errno = 0;
         status = u.library.USB_Status(u.currentHandle);
-        if (status == kStatusNoAnswer) {
+        if (status == ZARVO_STATUS_NO_ANSWER) {
             NoteFailedTransfer(u, "status request", errno);
         }
     }
@@ -25,7 +25,7 @@ void WriteBuffer(UsbconState& u) {
     // TextLength is at most 257, the buffer's size, even when no zero byte is left in it.
     const auto length = static_cast<std::int32_t>(TextLength(u.ioBuffer));
     errno = 0;
-    if (u.library.Write_Data(u.currentHandle, u.ioBuffer.bytes, length, kWriteMode) < 0) {
+    if (u.library.Write_Data(u.currentHandle, u.ioBuffer.bytes, length, ZARVO_MODE_WRITE) < 0) {
         const int errorNumber = errno;
         std::printf("Error on write to USB port......\n");
         NoteFailedTransfer(u, "write", errorNumber);
@@ -65,8 +65,8 @@ PieceOutcome UsbPrinterLink::WriteBytes(const IoBuffer& buffer, std::size_t n) {
         n = sizeof buffer.bytes;
     }
     errno = 0;
-    const std::int32_t result = u_.library.Write_Data(u_.currentHandle, buffer.bytes,
-                                                      static_cast<std::int32_t>(n), kWriteMode);
+    const std::int32_t result = u_.library.Write_Data(
+        u_.currentHandle, buffer.bytes, static_cast<std::int32_t>(n), ZARVO_MODE_WRITE);
     if (result >= 0) {
         return {n, {}};
     }

@@ -17,18 +17,11 @@
 
 #include "common/test_ticket.h"
 #include "usbcon_state.h"
+#include "zarvo/protocol.h"
 
 #include <cstdint>
 
 namespace zarvo {
-
-// USB_Status answers.
-inline constexpr std::int32_t kStatusReady = 24;
-inline constexpr std::int32_t kStatusOutOfPaper = 32;
-inline constexpr std::int32_t kStatusPaperJammed = 16;
-inline constexpr std::int32_t kStatusNoAnswer = -1;
-
-inline constexpr std::int32_t kWriteMode = 1;
 
 std::int32_t ReadStatus(UsbconState& u);
 void WriteBuffer(UsbconState& u);

@@ -19,8 +19,8 @@ void PrintNothingRead() {
 void ReadReply(UsbconState& u) {
     std::int32_t count = 0;
     errno = 0;
-    const std::int32_t result =
-        u.library.Read_Data(u.currentHandle, u.ioBuffer.bytes, kReplyMaxBytes, kReadMode);
+    const std::int32_t result = u.library.Read_Data(u.currentHandle, u.ioBuffer.bytes,
+                                                    kReplyMaxBytes, ZARVO_MODE_COUNTED_READ);
     if (result < 0) {
         const int errorNumber = errno;
         std::printf("Read Error from USB port...... \n");

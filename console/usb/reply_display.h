@@ -11,13 +11,13 @@
 #pragma once
 
 #include "usbcon_state.h"
+#include "zarvo/protocol.h"
 
 #include <cstdint>
 
 namespace zarvo {
 
 inline constexpr std::int32_t kReplyMaxBytes = 256;
-inline constexpr std::int32_t kReadMode = 130;
 inline constexpr std::int32_t kSerialDescriptorLength = 22;
 
 // bmRequestType 0x80 (device to host, standard, device), bRequest 6 (GET_DESCRIPTOR), wValue

@@ -8,12 +8,13 @@
 //   Close()                 let go of the port; harmless when none is open
 //   LastFailure()           why the last call failed: action, device and the system's reason
 //
-// The layer prints nothing and throws nothing: Open reports failure by its result, every
-// other call by what it returns, and LastFailure() keeps the reason (port_failure.h makes a
-// line of it for the user). Each call of Open, OpenDevice, Configure, Read and Write clears
-// it first, so after a call that did what it should the reason is empty. With the port
-// reporter tracing (port_report.h) each of those calls is traced with its result. At most
-// one device is open per Port.
+// The layer prints nothing and throws nothing: Open, OpenDevice and Configure return a
+// PortResult, true when the call did what it should, else false with the system's reason;
+// Read and Write return what they moved. LastFailure() keeps the reason of every call with
+// the action and device it concerns (port_failure.h makes a line of it for the user). Each
+// call of Open, OpenDevice, Configure, Read and Write clears it first, so after a call that
+// did what it should the reason is empty. With the port reporter tracing (port_report.h)
+// each of those calls is traced with its result. At most one device is open per Port.
 //
 // Open: the device must exist (nothing is created); it is opened with the access asked for,
 // and fails when it is missing, refused, or held by another program (flock or lock file,
@@ -76,6 +77,21 @@ struct PortTimeouts {
     std::chrono::milliseconds writeConstant{50};
 };
 
+// What Open, OpenDevice and Configure return: true on success; otherwise Reason() tells
+// missing (ENOENT), held (EBUSY, EWOULDBLOCK), refused (EACCES) and the rest apart, the same
+// reason LastFailure() then holds.
+class PortResult {
+public:
+    PortResult() = default;
+    PortResult(std::error_code reason) : reason_(reason) {}
+
+    explicit operator bool() const { return !reason_; }
+    const std::error_code& Reason() const { return reason_; }
+
+private:
+    std::error_code reason_;
+};
+
 struct PortFailure {
     std::string action; // "open", "lock", "configure", "read" or "write"
     std::string device; // empty when the port name maps to no device
@@ -87,12 +103,13 @@ public:
     virtual ~Port() = default;
 
     // portName as the tools show it ("COM1:", "LPT2:"); the device comes from device_map.h.
-    virtual bool Open(std::string_view portName, PortAccess access) = 0;
+    virtual PortResult Open(std::string_view portName, PortAccess access) = 0;
     // The same for a device path given directly.
-    virtual bool OpenDevice(const std::string& devicePath, PortAccess access) = 0;
+    virtual PortResult OpenDevice(const std::string& devicePath, PortAccess access) = 0;
     virtual bool IsOpen() const = 0;
-    virtual void Configure(const std::optional<SerialLine>& line,
-                           const PortTimeouts& timeouts = {}) = 0;
+    // The reason is what tcsetattr reported; no terminal, or no open port, is no failure.
+    virtual PortResult Configure(const std::optional<SerialLine>& line,
+                                 const PortTimeouts& timeouts = {}) = 0;
     virtual std::size_t Read(std::uint8_t* into, std::size_t capacity) = 0;
     virtual std::size_t Write(const std::uint8_t* bytes, std::size_t n) = 0;
     virtual void Close() = 0;

@@ -56,35 +56,35 @@ class TermiosPort final : public Port {
 public:
     ~TermiosPort() override { Close(); }
 
-    bool Open(std::string_view portName, PortAccess access) override {
+    PortResult Open(std::string_view portName, PortAccess access) override {
         const std::string device = DevicePathForPort(portName);
         if (device.empty()) {
             Close();
             Fail("open", {}, SystemError(ENOENT));
             TracePort("open " + std::string(portName) + ": no such port name");
-            return false;
+            return failure_.reason;
         }
         return OpenDevice(device, access);
     }
 
-    bool OpenDevice(const std::string& devicePath, PortAccess access) override {
+    PortResult OpenDevice(const std::string& devicePath, PortAccess access) override {
         Close();
         failure_ = {"open", devicePath, {}};
         const bool opened = OpenLocked(devicePath, access);
         TracePort("open " + devicePath + " " + AccessName(access) + ": " +
                   (opened ? "ok" : failure_.action + ": " + failure_.reason.message()));
-        return opened;
+        return failure_.reason;
     }
 
     bool IsOpen() const override { return fd_ >= 0; }
 
-    void Configure(const std::optional<SerialLine>& settings,
-                   const PortTimeouts& timeouts) override {
+    PortResult Configure(const std::optional<SerialLine>& settings,
+                         const PortTimeouts& timeouts) override {
         failure_ = {"configure", device_, {}};
         timeouts_ = timeouts;
         termios line{};
         if (fd_ < 0) {
-            return;
+            return {};
         }
         std::string what = "raw";
         if (settings) {
@@ -92,9 +92,15 @@ public:
                    settings->parity + std::to_string(settings->stopBits) + " raw";
         }
         if (::tcgetattr(fd_, &line) != 0) {
+            if (errno != ENOTTY) {
+                // A terminal that fails (hung up: EIO) cannot be set up.
+                failure_.reason = SystemError(errno);
+                TracePort("configure " + device_ + " " + what + ": " + Outcome(failure_.reason));
+                return failure_.reason;
+            }
             // No terminal (a parallel port, a file): it keeps what it has, and that is fine.
             TracePort("configure " + device_ + ": no terminal, settings left as they are");
-            return;
+            return {};
         }
         MakeRaw(line);
         if (settings) {
@@ -105,6 +111,7 @@ public:
             failure_.reason = SystemError(errno);
         }
         TracePort("configure " + device_ + " " + what + ": " + Outcome(failure_.reason));
+        return failure_.reason;
     }
 
     std::size_t Read(std::uint8_t* into, std::size_t capacity) override {

@@ -37,7 +37,7 @@ enum class Family { Console, Tester };
 bool OpensIn(Family family, const std::string& device) {
     if (family == Family::Console) {
         auto port = zarvo::ports::CreateSystemPort();
-        return port->OpenDevice(device, zarvo::ports::PortAccess::ReadWrite);
+        return static_cast<bool>(port->OpenDevice(device, zarvo::ports::PortAccess::ReadWrite));
     }
     auto line = zarvo::qt::CreateSystemSerialLine();
     return line->Open(QString::fromStdString(device));

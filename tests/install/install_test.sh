@@ -475,6 +475,18 @@ check_development_files() { # installed prefix as the files name it
         fail "a program does not build with pkg-config's zarvo flags ($cflags $libs):"
         sed 's/^/    /' "$scratch/cc.log"
     fi
+    # The protocol's numbers stand on their own in strict C, for a program that compares a
+    # status without loading a library.
+    printf '#include <zarvo/protocol.h>\n%s\n' \
+        'int main(void) { enum ZarvoStatus s = ZARVO_STATUS_READY; return s == 24 ? 0 : 1; }' \
+        >"$scratch/protocol.c"
+    if cc -std=c99 -pedantic-errors -Wall -Werror $cflags "$scratch/protocol.c" \
+        -o "$scratch/protocol" >"$scratch/cc.log" 2>&1 && "$scratch/protocol"; then
+        pass "zarvo/protocol.h builds alone as strict C"
+    else
+        fail "zarvo/protocol.h does not build alone as strict C ($cflags):"
+        sed 's/^/    /' "$scratch/cc.log"
+    fi
 }
 
 if [ ${#libraries[@]} -gt 0 ]; then

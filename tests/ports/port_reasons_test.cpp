@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,26 +37,62 @@ protected:
         EXPECT_EQ(failure.reason, Errno(code)) << failure.reason.message();
     }
 
+    // A failed open or configure returns the reason it leaves in LastFailure().
+    void ExpectFailure(const PortResult& result, const char* action, const std::string& device,
+                       int code) const {
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.Reason(), Errno(code)) << result.Reason().message();
+        ExpectFailure(action, device, code);
+    }
+
     std::unique_ptr<Port> port = CreateSystemPort();
 };
 
 TEST_F(PortReasonsTest, OpenFailuresNameTheActionAndTheSystemsReason) {
     const std::string missing = "/tmp/zarvo-no-such-port-" + std::to_string(::getpid());
-    EXPECT_FALSE(port->OpenDevice(missing, PortAccess::ReadWrite));
-    ExpectFailure("open", missing, ENOENT);
+    ExpectFailure(port->OpenDevice(missing, PortAccess::ReadWrite), "open", missing, ENOENT);
 
-    EXPECT_FALSE(port->Open("COM4:", PortAccess::ReadWrite));
-    ExpectFailure("open", "", ENOENT);
+    ExpectFailure(port->Open("COM4:", PortAccess::ReadWrite), "open", "", ENOENT);
 
     PtyPair pty;
     const int holder = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    EXPECT_FALSE(port->OpenDevice(pty.path, PortAccess::ReadWrite));
-    ExpectFailure("lock", pty.path, EWOULDBLOCK);
+    ExpectFailure(port->OpenDevice(pty.path, PortAccess::ReadWrite), "lock", pty.path, EWOULDBLOCK);
     ::close(holder);
 
-    ASSERT_TRUE(port->OpenDevice(pty.path, PortAccess::ReadWrite));
+    const PortResult opened = port->OpenDevice(pty.path, PortAccess::ReadWrite);
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(opened.Reason());
     EXPECT_FALSE(port->LastFailure().reason) << "a good open clears the reason";
+}
+
+// Refused: a file its user may not open. Root opens whatever the mode, so the open runs in a
+// child that gives up root first; it answers with the reason it got and the one it kept.
+TEST_F(PortReasonsTest, ARefusedDeviceIsToldApartFromAMissingOrHeldOne) {
+    const std::string file = "/tmp/zarvo-refused-" + std::to_string(::getpid());
+    std::ofstream(file).put('x');
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int reasons[2] = {-1, -1};
+        if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) {
+            const PortResult opened = port->OpenDevice(file, PortAccess::ReadWrite);
+            reasons[0] = opened ? 0 : opened.Reason().value();
+            reasons[1] =
+                port->LastFailure().action == "open" ? port->LastFailure().reason.value() : -1;
+        }
+        _exit(::write(answer[1], reasons, sizeof reasons) == sizeof reasons ? 0 : 1);
+    }
+    ::close(answer[1]);
+    int reasons[2] = {0, 0};
+    EXPECT_EQ(::read(answer[0], reasons, sizeof reasons), static_cast<ssize_t>(sizeof reasons));
+    ::close(answer[0]);
+    ::waitpid(child, nullptr, 0);
+    std::filesystem::remove(file);
+    EXPECT_EQ(reasons[0], EACCES) << "returned";
+    EXPECT_EQ(reasons[1], EACCES) << "kept as an open failure";
 }
 
 TEST_F(PortReasonsTest, ALockFileOfALiveProgramIsBusy) {
@@ -65,8 +102,7 @@ TEST_F(PortReasonsTest, ALockFileOfALiveProgramIsBusy) {
         GTEST_SKIP() << "no writable lock directory on this machine";
     }
     ASSERT_TRUE(other.TakeLockFile(pty.path));
-    EXPECT_FALSE(port->OpenDevice(pty.path, PortAccess::ReadWrite));
-    ExpectFailure("lock", pty.path, EBUSY);
+    ExpectFailure(port->OpenDevice(pty.path, PortAccess::ReadWrite), "lock", pty.path, EBUSY);
 }
 
 TEST_F(PortReasonsTest, AHangUpEndsReadAndWriteAtOnceWithEio) {
@@ -86,6 +122,14 @@ TEST_F(PortReasonsTest, AHangUpEndsReadAndWriteAtOnceWithEio) {
     const std::uint8_t text[] = {'<', 'p', '>'};
     EXPECT_LT(port->Write(text, sizeof text), sizeof text);
     ExpectFailure("write", path, EIO);
+}
+
+TEST_F(PortReasonsTest, ConfiguringAHungUpTerminalReturnsTheSystemsReason) {
+    auto pty = std::make_unique<PtyPair>();
+    const std::string path = pty->path;
+    ASSERT_TRUE(port->OpenDevice(path, PortAccess::ReadWrite));
+    pty.reset();
+    ExpectFailure(port->Configure(SerialLine{}), "configure", path, EIO);
 }
 
 TEST_F(PortReasonsTest, AReadThatEndsWithNothingIsNoFailureButAShortWriteTimesOut) {
@@ -108,7 +152,7 @@ TEST_F(PortReasonsTest, ConfiguringADeviceThatIsNoTerminalIsNoFailure) {
     const std::string file = "/tmp/zarvo-plain-" + std::to_string(::getpid());
     std::ofstream(file).put('x');
     ASSERT_TRUE(port->OpenDevice(file, PortAccess::ReadWrite));
-    port->Configure(SerialLine{});
+    EXPECT_TRUE(port->Configure(SerialLine{}));
     EXPECT_FALSE(port->LastFailure().reason);
     port->Close();
     std::filesystem::remove(file);

@@ -1,5 +1,7 @@
 #include "platform/usb/src/usb_core.h"
 
+#include "platform/usb/src/usb_errno.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
@@ -75,26 +77,6 @@ std::string ReadSerialString(libusb_device* device, const libusb_device_descript
     trace.Line("serial number of %s from the device: %s", name.c_str(),
                length > 0 ? ("\"" + serial + "\"").c_str() : ResultText(length).c_str());
     return serial;
-}
-
-int ErrnoOf(int libusbError) {
-    switch (libusbError) {
-    case LIBUSB_ERROR_ACCESS:
-        return EACCES;
-    case LIBUSB_ERROR_NO_DEVICE:
-    case LIBUSB_ERROR_NOT_FOUND:
-        return ENODEV;
-    case LIBUSB_ERROR_BUSY:
-        return EBUSY;
-    case LIBUSB_ERROR_TIMEOUT:
-        return ETIMEDOUT;
-    case LIBUSB_ERROR_PIPE:
-        return EPIPE;
-    case LIBUSB_ERROR_NO_MEM:
-        return ENOMEM;
-    default:
-        return EIO;
-    }
 }
 
 // -1 with errno set: the libraries' failed transfer.

@@ -15,7 +15,8 @@
 // Every -1 (and a failed Open's 0) leaves errno: ENODEV the printer is gone (unplugged,
 // switched off) or the row is not in the last scan, ETIMEDOUT a time-out, EACCES no access
 // to the device, EBUSY held elsewhere, EPIPE a stalled request, EBADF a handle that is not
-// open, EINVAL a bad argument, EIO any other failure.
+// open, EINVAL a bad argument, and the errno of libusb's other codes (usb_errno.h); EIO any
+// other failure.
 #pragma once
 
 #include "platform/usb/src/usb_rules.h"

@@ -4,6 +4,8 @@
 // tested on their own.
 #pragma once
 
+#include "zarvo/protocol.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,14 +14,10 @@
 
 namespace zarvo::usb {
 
-// Placeholder Zarvo vendor id: no well-known vendor uses it. The virtual printer presents the
-// same value; ZARVO_USB_VENDOR selects another one on a real installation.
-inline constexpr std::uint16_t kZarvoVendorId = 0xF5A0;
+// The public header's vendor id as the type USB descriptors carry; the virtual printer
+// presents the same value.
+inline constexpr std::uint16_t kZarvoVendorId = ZARVO_VENDOR_ID;
 inline constexpr std::uint8_t kPrinterInterfaceClass = 7;
-
-// The fourth arguments of the transfer calls: 1 writes raw bytes, 130 reads a counted reply.
-inline constexpr std::int32_t kModeWrite = 1;
-inline constexpr std::int32_t kModeCountedRead = 130;
 
 // Time-outs before any Timeout_Port/USB_Timeout call.
 inline constexpr int kDefaultReadTimeoutMs = 500;

@@ -36,7 +36,7 @@ std::int32_t UsbStatusImpl(std::int32_t handle) {
 std::int32_t ReadDataImpl(std::int32_t handle, std::uint8_t* buffer, std::int32_t size,
                           std::int32_t mode) {
     const int capacity = zarvo::usb::ReplyCapacity(size);
-    if (mode != zarvo::usb::kModeCountedRead || buffer == nullptr || capacity == 0) {
+    if (mode != ZARVO_MODE_COUNTED_READ || buffer == nullptr || capacity == 0) {
         return -1;
     }
     const int received = UsbCore::Instance().Read(handle, buffer + 1, capacity);
@@ -49,7 +49,7 @@ std::int32_t ReadDataImpl(std::int32_t handle, std::uint8_t* buffer, std::int32_
 
 std::int32_t WriteDataImpl(std::int32_t handle, const std::uint8_t* buffer, std::int32_t length,
                            std::int32_t mode) {
-    if (mode != zarvo::usb::kModeWrite) {
+    if (mode != ZARVO_MODE_WRITE) {
         return -1;
     }
     return UsbCore::Instance().Write(handle, buffer, length);

@@ -7,9 +7,9 @@
  *   Get_Handle(&var)              non-zero = library ready; 0 = failure (errno says why)
  *   Locate_Device(flag, row)      open the printer of a row of the last enumeration; 0 = failure
  *   Close_Port(handle)            close a printer
- *   USB_Status(handle)            printer port status byte (24 ready, 32 paper out, 16); -1
- *   Read_Data(h, buf, size, 130)  read a reply; see below; -1 = failure
- *   Write_Data(h, buf, len, 1)    send len bytes (0 allowed); -1 = failure
+ *   USB_Status(handle)            printer port status byte (ZARVO_STATUS_*, protocol.h); -1
+ *   Read_Data(h, buf, size, 130)  read a reply (ZARVO_MODE_COUNTED_READ); -1 = failure
+ *   Write_Data(h, buf, len, 1)    send len bytes (ZARVO_MODE_WRITE, 0 allowed); -1 = failure
  *   Timeout_Port("r"|"w", ms)     set the read or write time-out for later transfers
  *   USB_Control(h, buf, size, s)  carry out the 8-byte setup packet s; bytes returned or -1
  *
@@ -28,10 +28,11 @@
  * opened to ask it. An enumeration therefore needs no access to the printers' device nodes.
  *
  * Which printers: the USB printer-class interfaces (class 7) of devices with the Zarvo vendor
- * id, 0xf5a0 (a placeholder no well-known vendor uses). The environment variable
- * ZARVO_USB_VENDOR, read at every enumeration, chooses another vendor id in hexadecimal
- * ("04b8" or "0x04b8"), or "any" for the printer-class interfaces of every vendor; any other
- * value is ignored. The user needs access to the device nodes (see the kit's udev rule).
+ * id, ZARVO_VENDOR_ID = 0xf5a0 (protocol.h; a placeholder no well-known vendor uses). The
+ * environment variable ZARVO_USB_VENDOR, read at every enumeration, chooses another vendor id
+ * in hexadecimal ("04b8" or "0x04b8"), or "any" for the printer-class interfaces of every
+ * vendor; any other value is ignored. The user needs access to the device nodes (see the
+ * kit's udev rule).
  *
  * Handles: Locate_Device returns a positive number that stays valid until Close_Port, also
  * across later enumerations. Handle 0, a handle never returned, or one already closed make
@@ -48,13 +49,16 @@
  * time-out with nothing received is not a failure. errno then says which: ENODEV the printer
  * is gone (unplugged or switched off: close the handle, it will not work again), ETIMEDOUT a
  * time-out, EPIPE a stalled request, EBADF a handle that is not open, EINVAL a refused
- * argument or mode, EIO any other failure. A failed Locate_Device leaves errno the same way
- * (EACCES: no access to the device node, EBUSY: held by another program).
+ * argument or mode, EOVERFLOW a reply larger than the transfer asked for, ENOMEM no memory,
+ * EOPNOTSUPP a request the system cannot carry out, EINTR an interrupted transfer, EIO any
+ * other failure. A failed Locate_Device leaves errno the same way (EACCES: no access to the
+ * device node, EBUSY: held by another program).
  */
 #ifndef ZARVO_H
 #define ZARVO_H
 
 #include "zarvo/printer_entry.h"
+#include "zarvo/protocol.h"
 
 #include <stdint.h>
 

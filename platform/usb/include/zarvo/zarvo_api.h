@@ -6,15 +6,17 @@
  *   USB_LocateAndOpenDevice(flag, position) open a printer of the last enumeration; 0 = failure
  *   USB_Close(handle)                       close a printer
  *   USB_Timeout("w"|"r", ms)                set the write or read time-out for later transfers
- *   Write_USB(handle, bytes, count, 1)      send count bytes
+ *   Write_USB(handle, bytes, count, 1)      send count bytes (ZARVO_MODE_WRITE)
  *   Read_USB(handle, buffer, count, 130)    buffer[0] = n reply bytes, buffer[1..n] = the bytes
- *   Status_USB(handle)                      printer port status byte (24 ready, ...); -1
+ *                                           (ZARVO_MODE_COUNTED_READ)
+ *   Status_USB(handle)                      printer port status byte (ZARVO_STATUS_*); -1
  *
  * A caller loads "libzarvo_api.so" with dlopen() and binds each function by its name.
  * Nothing is printed (but see ZARVO_DEBUG in zarvo.h). Every function may be called from any
  * thread; calls are carried out one at a time.
  *
- * The rules of zarvo.h hold here as well, over the same USB core: which printers are listed
+ * The numbers of the protocol (vendor id, modes, status bytes) are those of protocol.h. The
+ * rules of zarvo.h hold here as well, over the same USB core: which printers are listed
  * (class 7 interfaces, vendor id 0xf5a0 or ZARVO_USB_VENDOR), serialNumber (printer_entry.h,
  * read from sysfs), handles (positive; 0, unknown and closed handles give -1), unplugged
  * printers, the default time-outs (read 500 ms, write 3000 ms; control requests 2000 ms), what
@@ -24,6 +26,7 @@
 #define ZARVO_API_H
 
 #include "zarvo/printer_entry.h"
+#include "zarvo/protocol.h"
 
 #include <stdint.h>
 

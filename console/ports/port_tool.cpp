@@ -1,0 +1,37 @@
+#include "port_tool.h"
+
+#include "common/command_line.h"
+#include "common/console_input.h"
+#include "common/port_options.h"
+#include "port_console.h"
+
+#include <cstdio>
+#include <string>
+
+namespace zarvo::console {
+namespace {
+
+constexpr OptionSpec kOptions[] = {kPortOption, kListPortsOption};
+
+} // namespace
+
+int RunPortTool(int argc, char** argv, const PortToolProfile& profile) {
+    const ProgramDescription program{
+        profile.program, profile.summary, kOptions, profile.environment,
+        std::string(kPortFiles) +
+            "  hp_id.prn                              the HP test file, from the current folder\n" +
+            kPortPrecedence};
+    const CommandLine commandLine = ParseCommandLine(argc, argv, program);
+    if (commandLine.exitStatus) {
+        return *commandLine.exitStatus;
+    }
+    SetUpPorts(commandLine, profile.program);
+    if (commandLine.Has(kListPortsOption.name)) {
+        return ListPorts(profile.portNames);
+    }
+    auto port = ports::CreateSystemPort();
+    ConsoleInput input(stdin, stdout);
+    return RunPortConsole(*port, input, profile);
+}
+
+} // namespace zarvo::console

@@ -1,0 +1,14 @@
+// port_tool.h - the whole program sercon or parcon, after its main.
+//
+// RunPortTool reads the command line of the profile's program (--port, --list-ports, --help,
+// --version), sets up the port map, then runs the menu loop on the system's port with
+// standard input and output, and returns the exit status.
+#pragma once
+
+#include "port_tool_profile.h"
+
+namespace zarvo::console {
+
+int RunPortTool(int argc, char** argv, const PortToolProfile& profile);
+
+} // namespace zarvo::console

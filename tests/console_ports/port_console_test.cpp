@@ -1,0 +1,207 @@
+// The menu loop of sercon and parcon run in-process on a port double, for each profile: how
+// a pass opens, sets up, keeps and closes its port, which the programs' transcripts cannot
+// show (a pseudo-terminal neither tells the access a device was opened with nor whether it
+// was reopened between two passes).
+#include "common/console_input.h"
+#include "console/ports/port_console.h"
+#include "console/ports/port_tool_profile.h"
+#include "platform/ports/port_failure.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zarvo::console {
+namespace {
+
+const char* AccessName(ports::PortAccess access) {
+    switch (access) {
+    case ports::PortAccess::ReadWrite:
+        return "read-write";
+    case ports::PortAccess::ReadOnly:
+        return "read-only";
+    case ports::PortAccess::WriteOnly:
+        return "write-only";
+    }
+    return "?";
+}
+
+// A port that takes every byte, answers each read with "OK", refuses the names in
+// `refused` (and every setting when refuseSettings), and writes down each call that changes
+// or uses the device.
+class RecordingPort : public ports::Port {
+public:
+    std::vector<std::string> calls;
+    std::vector<std::string> refused;
+    bool refuseSettings = false;
+
+    ports::PortResult Open(std::string_view portName, ports::PortAccess access) override {
+        calls.push_back("open " + std::string(portName) + " " + AccessName(access));
+        failure_ = {};
+        for (const std::string& name : refused) {
+            if (name == portName) {
+                failure_ = {"open", "/dev/refused", std::make_error_code(std::errc::io_error)};
+                return failure_.reason;
+            }
+        }
+        open_ = true;
+        return {};
+    }
+    ports::PortResult OpenDevice(const std::string& devicePath, ports::PortAccess access) override {
+        return Open(devicePath, access);
+    }
+    bool IsOpen() const override { return open_; }
+    ports::PortResult Configure(const std::optional<ports::SerialLine>& line,
+                                const ports::PortTimeouts&) override {
+        failure_ = {};
+        calls.push_back(line ? "configure " + std::to_string(line->baud) + " " +
+                                   std::to_string(line->dataBits) + line->parity +
+                                   std::to_string(line->stopBits)
+                             : std::string("configure raw"));
+        if (refuseSettings) {
+            failure_ = {"configure", "/dev/double",
+                        std::make_error_code(std::errc::invalid_argument)};
+        }
+        return failure_.reason;
+    }
+    std::size_t Read(std::uint8_t* into, std::size_t capacity) override {
+        failure_ = {};
+        calls.push_back("read " + std::to_string(capacity));
+        into[0] = 'O';
+        into[1] = 'K';
+        return 2;
+    }
+    std::size_t Write(const std::uint8_t* bytes, std::size_t n) override {
+        failure_ = {};
+        calls.push_back("write " + std::string(reinterpret_cast<const char*>(bytes), n));
+        return n;
+    }
+    void Close() override {
+        if (open_) {
+            calls.push_back("close");
+        }
+        open_ = false;
+    }
+    const ports::PortFailure& LastFailure() const override { return failure_; }
+
+private:
+    bool open_ = false;
+    ports::PortFailure failure_;
+};
+
+struct PassCase {
+    const char* name;
+    const PortToolProfile* profile;
+    std::string input;
+    std::vector<std::string> refused;
+    std::vector<std::string> calls;
+};
+
+void PrintTo(const PassCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+struct LoopResult {
+    int status;
+    std::vector<std::string> calls;
+    std::string errors; // standard error
+};
+
+LoopResult RunLoop(const PortToolProfile& profile, const std::string& input,
+                   RecordingPort port = {}) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
+        fmemopen(const_cast<char*>(input.data()), input.size(), "r"), &std::fclose);
+    ConsoleInput consoleInput(in.get(), stdout);
+    // The menus are the programs' tests' business; kept out of this log.
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = RunPortConsole(port, consoleInput, profile);
+    ::testing::internal::GetCapturedStdout();
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    return {status, port.calls, std::move(errors)};
+}
+
+class PassTest : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(PassTest, UsesThePortSo) {
+    const PassCase& c = GetParam();
+    RecordingPort port;
+    port.refused = c.refused;
+    const LoopResult result = RunLoop(*c.profile, c.input, port);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.calls, c.calls);
+}
+
+// Answers: "1\n<port>\n" reads; "2\n<port>\n1\n<text>\n" sends a text; "99\n" ends.
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, PassTest,
+    ::testing::Values(
+        PassCase{"SerconReadsReadWriteAt9600_8N1AndCloses",
+                 &kSerconProfile,
+                 "1\n2\n99\n",
+                 {},
+                 {"open COM2: read-write", "configure 9600 8N1", "read 128", "close"}},
+        PassCase{"ParconReadsReadOnlyWithoutLineSettings",
+                 &kParconProfile,
+                 "1\n2\n99\n",
+                 {},
+                 {"open LPT2: read-only", "configure raw", "read 128", "close"}},
+        PassCase{"SerconKeepsThePortOfAWriteForTheNextRead",
+                 &kSerconProfile,
+                 "2\n1\n1\nAB\n1\n1\n99\n",
+                 {},
+                 {"open COM1: read-write", "configure 9600 8N1", "write AB", "read 128", "close"}},
+        PassCase{"ParconOpensWriteOnlyAndClosesAfterEveryPass",
+                 &kParconProfile,
+                 "2\n1\n1\nAB\n1\n1\n99\n",
+                 {},
+                 {"open LPT1: write-only", "configure raw", "write AB", "close",
+                  "open LPT1: read-only", "configure raw", "read 128", "close"}},
+        PassCase{"SerconClosesTheKeptPortWhenAnotherIsChosen",
+                 &kSerconProfile,
+                 "2\n1\n1\nAB\n2\n3\n1\nCD\n99\n",
+                 {},
+                 {"open COM1: read-write", "configure 9600 8N1", "write AB", "close",
+                  "open COM3: read-write", "configure 9600 8N1", "write CD", "close"}},
+        PassCase{"SerconClosesTheKeptPortAtTheEndOfInput",
+                 &kSerconProfile,
+                 "2\n1\n1\nAB\n",
+                 {},
+                 {"open COM1: read-write", "configure 9600 8N1", "write AB", "close"}},
+        PassCase{"ParconOffersLpt4",
+                 &kParconProfile,
+                 "1\n4\n99\n",
+                 {},
+                 {"open LPT4: read-only", "configure raw", "read 128", "close"}},
+        PassCase{"SerconEndsAtPort4WithoutOpening", &kSerconProfile, "1\n4\n", {}, {}},
+        PassCase{"ARefusedPortIsNeitherSetUpNorWritten",
+                 &kSerconProfile,
+                 "2\n1\n1\nAB\n2\n1\n1\nCD\n",
+                 {"COM1:"},
+                 {"open COM1: read-write", "open COM1: read-write"}},
+        PassCase{"ARefusedParallelPortIsAskedAgainNextPass",
+                 &kParconProfile,
+                 "1\n3\n1\n3\n",
+                 {"LPT3:"},
+                 {"open LPT3: read-only", "open LPT3: read-only"}}),
+    [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+
+// A setting the device refuses is told once, in the port's words, and the pass goes on with
+// the port as it is.
+TEST(PortConsoleSetUp, ARefusedSettingIsToldAndTheTextStillGoesOut) {
+    RecordingPort port;
+    port.refuseSettings = true;
+    const LoopResult result = RunLoop(kSerconProfile, "2\n1\n1\nAB\n99\n", port);
+    EXPECT_EQ(result.calls, (std::vector<std::string>{"open COM1: read-write", "configure 9600 8N1",
+                                                      "write AB", "close"}));
+    EXPECT_EQ(result.errors,
+              ports::DescribePortFailure("COM1:", "/dev/double", "configure",
+                                         std::make_error_code(std::errc::invalid_argument)) +
+                  "\n");
+}
+
+} // namespace
+} // namespace zarvo::console
