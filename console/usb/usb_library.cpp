@@ -57,7 +57,10 @@ bool UsbLibrary::ResolveOperations() {
 
 void UsbLibrary::NoteMissing(const char* name, bool found) {
     if (!found) {
-        missing += (missing.empty() ? "" : " ") + std::string(name);
+        if (!missing.empty()) {
+            missing += ' ';
+        }
+        missing += name;
     }
 }
 

@@ -63,13 +63,14 @@ std::string UsbDetails(const SystemRoots& roots, const std::string& tty) {
     fs::path at = fs::canonical(fs::path(roots.sys) / "class/tty" / tty / "device", error);
     for (; !error && at.has_relative_path() && at != sysRoot; at = at.parent_path()) {
         if (fs::exists(at / "idVendor")) {
-            std::string details =
-                " " + FirstLine(at / "idVendor") + ":" + FirstLine(at / "idProduct");
+            std::string details = " ";
+            details.append(FirstLine(at / "idVendor")).append(":");
+            details.append(FirstLine(at / "idProduct"));
             if (const std::string product = FirstLine(at / "product"); !product.empty()) {
-                details += " \"" + product + "\"";
+                details.append(" \"").append(product).append("\"");
             }
             if (const std::string serial = FirstLine(at / "serial"); !serial.empty()) {
-                details += " serial " + serial;
+                details.append(" serial ").append(serial);
             }
             return details;
         }

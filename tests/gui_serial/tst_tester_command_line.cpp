@@ -122,8 +122,9 @@ void TesterCommandLineTest::anUnwritableLogFileIsToldAndTheLogGoesOn() {
     ::close(saved);
     std::rewind(caught);
     char text[512] = {};
-    std::fread(text, 1, sizeof text - 1, caught);
+    const std::size_t got = std::fread(text, 1, sizeof text - 1, caught);
     std::fclose(caught);
+    QVERIFY(got > 0);
     QVERIFY(!started);
     const QString said = QStringLiteral("cannot write the log file %1: ").arg(path);
     QVERIFY2(QString::fromLocal8Bit(text).startsWith(QStringLiteral("tool: ") + said), text);
