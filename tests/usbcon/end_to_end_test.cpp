@@ -43,7 +43,7 @@ TEST(EndToEnd, NoPrinterOnTheVirtualBusLeavesNothingAllocated) {
     options.arguments = {"usb", "--printers", "0", "--", UsbconProgram().string()};
     options.libraryPath = "";
     options.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1"};
-    options.input = "\n";
+    options.input.assign(1, '\n'); // not = "\n": GCC 12 -O2 warns of a false overlap
     const RunResult run = RunUsbcon(options);
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.output, kNoPrinterAtScan + kExitPrompt);
