@@ -9,6 +9,7 @@
 #include "platform/ports/port.h"
 #include "platform/qt/beep.h"
 #include "platform/qt/serial_control.h"
+#include "platform/qt/serial_line.h"
 #include "tests/ports/pty_pair.h"
 #include "virtual_printer/serial/serial_printer_thread.h"
 
@@ -21,9 +22,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
@@ -77,6 +80,8 @@ private slots:
     void settingsWhileOpenAndRefusedParts();
     void bytesBothWaysAndTheDiscard();
     void missingDeviceStaysClosed();
+    void failedOpenKeepsTheReasonAndTheLibrarysText_data();
+    void failedOpenKeepsTheReasonAndTheLibrarysText();
     void exclusiveAgainstAConsoleTool();
     void findBaudAgainstAPrinterOnAPty();
     void findBaudWithNoPrinterFallsBack();
@@ -150,6 +155,36 @@ void SerialPtyTest::missingDeviceStaysClosed() {
     control.Output("ignored");
     QCOMPARE(control.Input(), QByteArray());
     QVERIFY(control.SetSettings("4800,N,8,1"));
+}
+
+void SerialPtyTest::failedOpenKeepsTheReasonAndTheLibrarysText_data() {
+    QTest::addColumn<bool>("heldByConsole");
+    QTest::addColumn<QByteArray>("action");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("missing device") << false << QByteArray("open") << ENOENT;
+    QTest::newRow("held by a console tool") << true << QByteArray("lock") << EAGAIN;
+}
+
+void SerialPtyTest::failedOpenKeepsTheReasonAndTheLibrarysText() {
+    QFETCH(bool, heldByConsole);
+    QFETCH(QByteArray, action);
+    QFETCH(int, reason);
+    PtyPrinter pty;
+    const QString device = heldByConsole ? QString::fromStdString(pty.printer.DevicePath())
+                                         : QStringLiteral("/nonexistent/zarvo-port");
+    auto console = zarvo::ports::CreateSystemPort();
+    if (heldByConsole)
+        QVERIFY(console->OpenDevice(device.toStdString(), zarvo::ports::PortAccess::ReadWrite));
+    auto line = zarvo::qt::CreateSystemSerialLine();
+    QVERIFY(!line->Open(device));
+    const zarvo::qt::LineFailure failure = line->LastFailure();
+    QCOMPARE(QByteArray::fromStdString(failure.action), action);
+    QCOMPARE(failure.reason.value(), reason);
+    // The library's own words, as a plain QSerialPort on the same device gives them.
+    QSerialPort plain(device);
+    QVERIFY(!plain.open(QIODevice::ReadWrite));
+    QVERIFY(!plain.errorString().isEmpty());
+    QCOMPARE(QString::fromStdString(failure.lineText), plain.errorString());
 }
 
 void SerialPtyTest::exclusiveAgainstAConsoleTool() {
