@@ -2,9 +2,9 @@
 
 #include "common/gui/code_page.h"
 #include "common/gui/list_picks.h"
+#include "common/gui/wrap_button.h"
 #include "gui/serial/frm_zarvo.h"
 #include "platform/qt/tool_fonts.h"
-#include "platform/qt/wrap_button.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -83,12 +83,12 @@ FrmComm::FrmComm(FrmZarvo* owner) : QWidget(owner, Qt::Dialog), owner_(owner) {
     Place(LstBits, 960, 2160, 1455, 315);
     ResetLists();
 
-    CmdOK = Make<qt::WrapButton>(this, "CmdOK");
+    CmdOK = Make<gui::WrapButton>(this, "CmdOK");
     CmdOK->setText(QStringLiteral("OK"));
     Place(CmdOK, 240, 2760, 855, 495);
     CmdOK->setFont(bold);
     CmdOK->setToolTip(QStringLiteral("Accept Current Values"));
-    CmdCancel = Make<qt::WrapButton>(this, "CmdCancel");
+    CmdCancel = Make<gui::WrapButton>(this, "CmdCancel");
     CmdCancel->setText(QStringLiteral("Cancel"));
     Place(CmdCancel, 2160, 2760, 855, 495);
     CmdCancel->setFont(bold);

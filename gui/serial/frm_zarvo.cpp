@@ -1,9 +1,9 @@
 #include "gui/serial/frm_zarvo.h"
 
+#include "common/gui/wrap_button.h"
 #include "gui/serial/frm_comm.h"
 #include "platform/qt/beep.h"
 #include "platform/qt/tool_fonts.h"
-#include "platform/qt/wrap_button.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -89,12 +89,12 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     }
     TxtCount->setToolTip(QStringLiteral("Enter # of copies here and then select Send File."));
 
-    CmdClear = Make<qt::WrapButton>(this, "CmdClear");
+    CmdClear = Make<gui::WrapButton>(this, "CmdClear");
     CmdClear->setText(QStringLiteral("Clear Screen"));
     Place(CmdClear, 6600, 1320, 1335, 495);
     CmdClear->setToolTip(QStringLiteral("Clear out messages"));
 
-    CmdRead = Make<qt::WrapButton>(this, "CmdRead");
+    CmdRead = Make<gui::WrapButton>(this, "CmdRead");
     CmdRead->setText(QStringLiteral("Read Buffer"));
     Place(CmdRead, 8280, 1320, 1215, 495);
     CmdRead->setToolTip(QStringLiteral("Click here to read the printer buffer."));
@@ -124,7 +124,7 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
         box->setTextMargins(0, 0, 0, 0);
     }
 
-    CmdBaud = Make<qt::WrapButton>(this, "CmdBaud");
+    CmdBaud = Make<gui::WrapButton>(this, "CmdBaud");
     CmdBaud->setText(QStringLiteral("Change Baud"));
     Place(CmdBaud, 8760, 2160, 735, 495);
 
