@@ -29,7 +29,7 @@ namespace zarvo::qt {
 struct LineFailure {
     std::string action;
     std::error_code reason;
-    std::string lineText;
+    std::string lineText{};
 };
 
 class SerialLine {
