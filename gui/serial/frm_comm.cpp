@@ -2,6 +2,7 @@
 
 #include "common/gui/code_page.h"
 #include "common/gui/list_picks.h"
+#include "common/gui/window_geometry.h"
 #include "common/gui/wrap_button.h"
 #include "gui/serial/frm_zarvo.h"
 #include "platform/qt/tool_fonts.h"
@@ -14,17 +15,11 @@
 
 namespace zarvo::sertester {
 
+using gui::Make;
+using gui::Place;
+using gui::Tw;
+
 namespace {
-
-void Place(QWidget* control, int left, int top, int width, int height) {
-    control->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
-}
-
-template <class Control> Control* Make(QWidget* parent, const char* name) {
-    auto* control = new Control(parent);
-    control->setObjectName(QString::fromLatin1(name));
-    return control;
-}
 
 QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items,
                     const QString& tip) {
@@ -189,7 +184,7 @@ void FrmComm::showEvent(QShowEvent* event) {
     if (!loaded_)
         Form_Load();
     QWidget::showEvent(event);
-    FitOuterSize(this, OuterSize());
+    gui::FitOuterSize(*this, OuterSize());
     QRect outer(QPoint(0, 0), OuterSize());
     outer.moveCenter(owner_->frameGeometry().center());
     move(outer.topLeft());

@@ -1,5 +1,8 @@
 #include "gui/serial/frm_zarvo.h"
 
+#include "common/gui/choose_file.h"
+#include "common/gui/control_paint.h"
+#include "common/gui/window_geometry.h"
 #include "common/gui/wrap_button.h"
 #include "gui/serial/frm_comm.h"
 #include "platform/qt/beep.h"
@@ -12,28 +15,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <limits>
 
 namespace zarvo::sertester {
 
+using gui::Make;
+using gui::Place;
+using gui::Tw;
+
 namespace {
 
-void Place(QWidget* control, int left, int top, int width, int height) {
-    control->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
-}
-
 void Paint(QWidget* control, const QColor& colour) {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Window, colour);
-    control->setPalette(palette);
-    control->setAutoFillBackground(true);
-}
-
-template <class Control> Control* Make(QWidget* parent, const char* name) {
-    auto* control = new Control(parent);
-    control->setObjectName(QString::fromLatin1(name));
-    return control;
+    gui::PaintBackground(*control, QPalette::Window, colour);
 }
 
 } // namespace
@@ -82,11 +75,7 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     TxtCount->setText(QStringLiteral("1"));
     Place(TxtCount, 4800, 1320, 1455, 465);
     TxtCount->setFont(large);
-    {
-        QPalette palette = TxtCount->palette();
-        palette.setColor(QPalette::Base, Qt::white);
-        TxtCount->setPalette(palette);
-    }
+    gui::PaintBackground(*TxtCount, QPalette::Base, Qt::white);
     TxtCount->setToolTip(QStringLiteral("Enter # of copies here and then select Send File."));
 
     CmdClear = Make<gui::WrapButton>(this, "CmdClear");
@@ -145,7 +134,7 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     link.sendString = [this](const QByteArray& bytes) { mod_->SendString(bytes); };
     link.sendFile = [this](const QString& path) { return mod_->SendFile(path); };
     link.portReady = [this] { return mod_->PortReady(); };
-    link.chooseFile = [this] { return ChooseFile(); };
+    link.chooseFile = [this] { return gui::ChooseFile(commonDialog_, this); };
     link.beep = [] { qt::Beep(); };
     procedures_ = new gui::ProcedureList(
         LstProcedure, TxtCmd, TxtCount, &log_, std::move(link), this,
@@ -196,31 +185,12 @@ void FrmZarvo::CmdBaud_Click() {
     frmComm_->raise();
 }
 
-QString FrmZarvo::ChooseFile() {
-    commonDialog_.FileName.clear();
-    commonDialog_.CancelError = true;
-    commonDialog_.DefaultExt = QStringLiteral("txt");
-    commonDialog_.Filter = QStringLiteral("all files(*.*)|*.*|text file(*.txt)|*.txt");
-    if (!commonDialog_.ShowOpen(this))
-        return {};
-    return commonDialog_.FileName;
-}
-
 void FrmZarvo::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (shownBefore_)
         return;
     shownBefore_ = true;
-    // The window's size is its outer size, frame included. The frame's margins are known
-    // only now that it is shown, so the client area is set to the outer size less them;
-    // where no frame is drawn the client area is the outer size itself.
-    FitOuterSize(this, OuterSize());
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        QRect outer(QPoint(0, 0), OuterSize());
-        outer.moveCenter(area.center());
-        move(outer.topLeft());
-    }
+    gui::PlaceOuterCentred(*this, OuterSize());
 }
 
 void FrmZarvo::closeEvent(QCloseEvent* event) {

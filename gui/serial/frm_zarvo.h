@@ -85,8 +85,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QString ChooseFile();
-
     TesterBuild build_;
     gui::ProcedureGuard guard_;
     qt::SerialControl comPort_;
