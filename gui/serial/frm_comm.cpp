@@ -112,9 +112,9 @@ void FrmComm::ResetLists() {
 }
 
 void FrmComm::Form_Load() {
-    TxtBaud->setText(owner_->TxtBaud->text());
-    TxtBits->setText(owner_->TxtBits->text());
-    TxtParity->setText(owner_->TxtParity->text());
+    TxtBaud->setText(owner_->TxtBaud()->text());
+    TxtBits->setText(owner_->TxtBits()->text());
+    TxtParity->setText(owner_->TxtParity()->text());
     ResetLists();
     loaded_ = true;
 }
@@ -130,31 +130,31 @@ void FrmComm::LstBaud_Click(int position) {
     const auto turn = owner_->guard().Begin();
     if (!turn)
         return;
-    Pick(LstBaud, position, 8, TxtBaud, owner_->TxtBaud);
+    Pick(LstBaud, position, 8, TxtBaud, owner_->TxtBaud());
 }
 void FrmComm::LstParity_Click(int position) {
     const auto turn = owner_->guard().Begin();
     if (!turn)
         return;
-    Pick(LstParity, position, 2, TxtParity, owner_->TxtParity);
+    Pick(LstParity, position, 2, TxtParity, owner_->TxtParity());
 }
 void FrmComm::LstBits_Click(int position) {
     const auto turn = owner_->guard().Begin();
     if (!turn)
         return;
-    Pick(LstBits, position, 1, TxtBits, owner_->TxtBits);
+    Pick(LstBits, position, 1, TxtBits, owner_->TxtBits());
 }
 
 void FrmComm::CmdOK_Click() {
     const auto turn = owner_->guard().Begin();
     if (!turn)
         return;
-    owner_->TxtBaud->setText(TxtBaud->text());
-    owner_->TxtBits->setText(TxtBits->text());
-    owner_->TxtParity->setText(TxtParity->text());
+    owner_->TxtBaud()->setText(TxtBaud->text());
+    owner_->TxtBits()->setText(TxtBits->text());
+    owner_->TxtParity()->setText(TxtParity->text());
     const auto inForce = [this] {
-        return owner_->TxtBaud->text() + QLatin1Char(',') + owner_->TxtParity->text() +
-               QLatin1Char(',') + owner_->TxtBits->text();
+        return owner_->TxtBaud()->text() + QLatin1Char(',') + owner_->TxtParity()->text() +
+               QLatin1Char(',') + owner_->TxtBits()->text();
     };
     ModSupport& mod = owner_->modSupport();
     mod.SendString(
@@ -169,9 +169,9 @@ void FrmComm::CmdCancel_Click() {
     const auto turn = owner_->guard().Begin();
     if (!turn)
         return;
-    TxtBaud->setText(owner_->TxtBaud->text());
-    TxtBits->setText(owner_->TxtBits->text());
-    TxtParity->setText(owner_->TxtParity->text());
+    TxtBaud->setText(owner_->TxtBaud()->text());
+    TxtBits->setText(owner_->TxtBits()->text());
+    TxtParity->setText(owner_->TxtParity()->text());
     hide();
 }
 
