@@ -2,9 +2,10 @@
 
 #include "common/gui/code_page.h"
 #include "common/gui/list_picks.h"
+#include "common/gui/window_geometry.h"
+#include "common/gui/wrap_button.h"
 #include "gui/serial/frm_zarvo.h"
 #include "platform/qt/tool_fonts.h"
-#include "platform/qt/wrap_button.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,17 +15,11 @@
 
 namespace zarvo::sertester {
 
+using gui::Make;
+using gui::Place;
+using gui::Tw;
+
 namespace {
-
-void Place(QWidget* control, int left, int top, int width, int height) {
-    control->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
-}
-
-template <class Control> Control* Make(QWidget* parent, const char* name) {
-    auto* control = new Control(parent);
-    control->setObjectName(QString::fromLatin1(name));
-    return control;
-}
 
 QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items,
                     const QString& tip) {
@@ -83,12 +78,12 @@ FrmComm::FrmComm(FrmZarvo* owner) : QWidget(owner, Qt::Dialog), owner_(owner) {
     Place(LstBits, 960, 2160, 1455, 315);
     ResetLists();
 
-    CmdOK = Make<qt::WrapButton>(this, "CmdOK");
+    CmdOK = Make<gui::WrapButton>(this, "CmdOK");
     CmdOK->setText(QStringLiteral("OK"));
     Place(CmdOK, 240, 2760, 855, 495);
     CmdOK->setFont(bold);
     CmdOK->setToolTip(QStringLiteral("Accept Current Values"));
-    CmdCancel = Make<qt::WrapButton>(this, "CmdCancel");
+    CmdCancel = Make<gui::WrapButton>(this, "CmdCancel");
     CmdCancel->setText(QStringLiteral("Cancel"));
     Place(CmdCancel, 2160, 2760, 855, 495);
     CmdCancel->setFont(bold);
@@ -117,9 +112,9 @@ void FrmComm::ResetLists() {
 }
 
 void FrmComm::Form_Load() {
-    TxtBaud->setText(owner_->TxtBaud->text());
-    TxtBits->setText(owner_->TxtBits->text());
-    TxtParity->setText(owner_->TxtParity->text());
+    TxtBaud->setText(owner_->TxtBaud()->text());
+    TxtBits->setText(owner_->TxtBits()->text());
+    TxtParity->setText(owner_->TxtParity()->text());
     ResetLists();
     loaded_ = true;
 }
@@ -135,31 +130,31 @@ void FrmComm::LstBaud_Click(int position) {
     const auto turn = owner_->guard().Begin();
     if (!turn)
         return;
-    Pick(LstBaud, position, 8, TxtBaud, owner_->TxtBaud);
+    Pick(LstBaud, position, 8, TxtBaud, owner_->TxtBaud());
 }
 void FrmComm::LstParity_Click(int position) {
     const auto turn = owner_->guard().Begin();
     if (!turn)
         return;
-    Pick(LstParity, position, 2, TxtParity, owner_->TxtParity);
+    Pick(LstParity, position, 2, TxtParity, owner_->TxtParity());
 }
 void FrmComm::LstBits_Click(int position) {
     const auto turn = owner_->guard().Begin();
     if (!turn)
         return;
-    Pick(LstBits, position, 1, TxtBits, owner_->TxtBits);
+    Pick(LstBits, position, 1, TxtBits, owner_->TxtBits());
 }
 
 void FrmComm::CmdOK_Click() {
     const auto turn = owner_->guard().Begin();
     if (!turn)
         return;
-    owner_->TxtBaud->setText(TxtBaud->text());
-    owner_->TxtBits->setText(TxtBits->text());
-    owner_->TxtParity->setText(TxtParity->text());
+    owner_->TxtBaud()->setText(TxtBaud->text());
+    owner_->TxtBits()->setText(TxtBits->text());
+    owner_->TxtParity()->setText(TxtParity->text());
     const auto inForce = [this] {
-        return owner_->TxtBaud->text() + QLatin1Char(',') + owner_->TxtParity->text() +
-               QLatin1Char(',') + owner_->TxtBits->text();
+        return owner_->TxtBaud()->text() + QLatin1Char(',') + owner_->TxtParity()->text() +
+               QLatin1Char(',') + owner_->TxtBits()->text();
     };
     ModSupport& mod = owner_->modSupport();
     mod.SendString(
@@ -174,9 +169,9 @@ void FrmComm::CmdCancel_Click() {
     const auto turn = owner_->guard().Begin();
     if (!turn)
         return;
-    TxtBaud->setText(owner_->TxtBaud->text());
-    TxtBits->setText(owner_->TxtBits->text());
-    TxtParity->setText(owner_->TxtParity->text());
+    TxtBaud->setText(owner_->TxtBaud()->text());
+    TxtBits->setText(owner_->TxtBits()->text());
+    TxtParity->setText(owner_->TxtParity()->text());
     hide();
 }
 
@@ -189,7 +184,7 @@ void FrmComm::showEvent(QShowEvent* event) {
     if (!loaded_)
         Form_Load();
     QWidget::showEvent(event);
-    FitOuterSize(this, OuterSize());
+    gui::FitOuterSize(*this, OuterSize());
     QRect outer(QPoint(0, 0), OuterSize());
     outer.moveCenter(owner_->frameGeometry().center());
     move(outer.topLeft());

@@ -1,9 +1,12 @@
 #include "gui/serial/frm_zarvo.h"
 
+#include "common/gui/choose_file.h"
+#include "common/gui/control_paint.h"
+#include "common/gui/window_geometry.h"
+#include "common/gui/wrap_button.h"
 #include "gui/serial/frm_comm.h"
 #include "platform/qt/beep.h"
 #include "platform/qt/tool_fonts.h"
-#include "platform/qt/wrap_button.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -12,35 +15,25 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <limits>
 
 namespace zarvo::sertester {
 
+using gui::Make;
+using gui::Place;
+using gui::Tw;
+
 namespace {
 
-void Place(QWidget* control, int left, int top, int width, int height) {
-    control->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
-}
-
 void Paint(QWidget* control, const QColor& colour) {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Window, colour);
-    control->setPalette(palette);
-    control->setAutoFillBackground(true);
-}
-
-template <class Control> Control* Make(QWidget* parent, const char* name) {
-    auto* control = new Control(parent);
-    control->setObjectName(QString::fromLatin1(name));
-    return control;
+    gui::PaintBackground(*control, QPalette::Window, colour);
 }
 
 } // namespace
 
 FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     : QWidget(nullptr), build_(build), guard_([] { qt::Beep(); }), comPort_(std::move(line)),
-      waits_(this), log_(txtmsg = new QPlainTextEdit(this)) {
+      waits_(this), log_(txtmsg_ = new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("FrmZarvo"));
     const bool older = build_ == TesterBuild::Older;
     setWindowTitle(older ? QStringLiteral("Serial Port Tester")
@@ -54,107 +47,103 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     const QFont large = qt::ToolFont(qt::kMsSansSerif, 13.5);
     const QFont boldSmall = qt::ToolFont(qt::kMsSansSerif, 8.25, true);
 
-    LblCmd = Make<QLabel>(this, "LblCmd");
-    LblCmd->setText(QStringLiteral("Enter String (or Ascii Decimal Value)  Here"));
-    Place(LblCmd, 120, 240, 3975, 255);
-    Paint(LblCmd, Qt::white);
-    LblCmd->setFont(label);
+    lblCmd_ = Make<QLabel>(this, "LblCmd");
+    lblCmd_->setText(QStringLiteral("Enter String (or Ascii Decimal Value)  Here"));
+    Place(lblCmd_, 120, 240, 3975, 255);
+    Paint(lblCmd_, Qt::white);
+    lblCmd_->setFont(label);
 
-    TxtCmd = Make<QLineEdit>(this, "TxtCmd");
-    Place(TxtCmd, 120, 480, 9975, 495);
-    TxtCmd->setFont(large);
-    TxtCmd->setToolTip(QStringLiteral("Enter string here and then select Send String, below."));
-    TxtCmd->setMaxLength(std::numeric_limits<int>::max()); // a pasted text goes out whole
+    txtCmd_ = Make<QLineEdit>(this, "TxtCmd");
+    Place(txtCmd_, 120, 480, 9975, 495);
+    txtCmd_->setFont(large);
+    txtCmd_->setToolTip(QStringLiteral("Enter string here and then select Send String, below."));
+    txtCmd_->setMaxLength(std::numeric_limits<int>::max()); // a pasted text goes out whole
 
-    LblCount = Make<QLabel>(this, "LblCount");
-    LblCount->setText(QStringLiteral("# of File Copies"));
-    LblCount->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Place(LblCount, 4800, 1080, 1455, 255);
-    Paint(LblCount, Qt::white);
-    LblCount->setFont(label);
+    lblCount_ = Make<QLabel>(this, "LblCount");
+    lblCount_->setText(QStringLiteral("# of File Copies"));
+    lblCount_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Place(lblCount_, 4800, 1080, 1455, 255);
+    Paint(lblCount_, Qt::white);
+    lblCount_->setFont(label);
 
-    LstProcedure = Make<QComboBox>(this, "LstProcedure");
-    Place(LstProcedure, 120, 1320, 4455, 480);
-    LstProcedure->setFont(large);
-    LstProcedure->setToolTip(QStringLiteral("Pick an example procedure from this list"));
+    lstProcedure_ = Make<QComboBox>(this, "LstProcedure");
+    Place(lstProcedure_, 120, 1320, 4455, 480);
+    lstProcedure_->setFont(large);
+    lstProcedure_->setToolTip(QStringLiteral("Pick an example procedure from this list"));
 
-    TxtCount = Make<QLineEdit>(this, "TxtCount");
-    TxtCount->setText(QStringLiteral("1"));
-    Place(TxtCount, 4800, 1320, 1455, 465);
-    TxtCount->setFont(large);
-    {
-        QPalette palette = TxtCount->palette();
-        palette.setColor(QPalette::Base, Qt::white);
-        TxtCount->setPalette(palette);
-    }
-    TxtCount->setToolTip(QStringLiteral("Enter # of copies here and then select Send File."));
+    txtCount_ = Make<QLineEdit>(this, "TxtCount");
+    txtCount_->setText(QStringLiteral("1"));
+    Place(txtCount_, 4800, 1320, 1455, 465);
+    txtCount_->setFont(large);
+    gui::PaintBackground(*txtCount_, QPalette::Base, Qt::white);
+    txtCount_->setToolTip(QStringLiteral("Enter # of copies here and then select Send File."));
 
-    CmdClear = Make<qt::WrapButton>(this, "CmdClear");
-    CmdClear->setText(QStringLiteral("Clear Screen"));
-    Place(CmdClear, 6600, 1320, 1335, 495);
-    CmdClear->setToolTip(QStringLiteral("Clear out messages"));
+    cmdClear_ = Make<gui::WrapButton>(this, "CmdClear");
+    cmdClear_->setText(QStringLiteral("Clear Screen"));
+    Place(cmdClear_, 6600, 1320, 1335, 495);
+    cmdClear_->setToolTip(QStringLiteral("Clear out messages"));
 
-    CmdRead = Make<qt::WrapButton>(this, "CmdRead");
-    CmdRead->setText(QStringLiteral("Read Buffer"));
-    Place(CmdRead, 8280, 1320, 1215, 495);
-    CmdRead->setToolTip(QStringLiteral("Click here to read the printer buffer."));
+    cmdRead_ = Make<gui::WrapButton>(this, "CmdRead");
+    cmdRead_->setText(QStringLiteral("Read Buffer"));
+    Place(cmdRead_, 8280, 1320, 1215, 495);
+    cmdRead_->setToolTip(QStringLiteral("Click here to read the printer buffer."));
 
-    Label1 = Make<QLabel>(this, "Label1");
-    Label1->setText(QStringLiteral(" Current"));
-    Place(Label1, 7560, 1920, 975, 255);
-    Label1->setFont(boldSmall);
+    label1_ = Make<QLabel>(this, "Label1");
+    label1_->setText(QStringLiteral(" Current"));
+    Place(label1_, 7560, 1920, 975, 255);
+    label1_->setFont(boldSmall);
 
-    Label2 = Make<QLabel>(this, "Label2");
-    Label2->setText(QStringLiteral("Baud          Parity  #DB"));
-    Place(Label2, 6600, 2160, 2775, 255);
-    Label2->setFont(boldSmall);
+    label2_ = Make<QLabel>(this, "Label2");
+    label2_->setText(QStringLiteral("Baud          Parity  #DB"));
+    Place(label2_, 6600, 2160, 2775, 255);
+    label2_->setFont(boldSmall);
     if (!older) {
-        Paint(Label1, lightBlue);
-        Paint(Label2, lightBlue);
+        Paint(label1_, lightBlue);
+        Paint(label2_, lightBlue);
     }
 
-    TxtBaud = Make<QLineEdit>(this, "TxtBaud");
-    Place(TxtBaud, 6600, 2370, 975, 285);
-    TxtParity = Make<QLineEdit>(this, "TxtParity");
-    Place(TxtParity, 7800, 2370, 255, 285);
-    TxtBits = Make<QLineEdit>(this, "TxtBits");
-    Place(TxtBits, 8280, 2370, 255, 285);
-    for (QLineEdit* box : {TxtBaud, TxtParity, TxtBits}) {
+    txtBaud_ = Make<QLineEdit>(this, "TxtBaud");
+    Place(txtBaud_, 6600, 2370, 975, 285);
+    txtParity_ = Make<QLineEdit>(this, "TxtParity");
+    Place(txtParity_, 7800, 2370, 255, 285);
+    txtBits_ = Make<QLineEdit>(this, "TxtBits");
+    Place(txtBits_, 8280, 2370, 255, 285);
+    for (QLineEdit* box : {txtBaud_, txtParity_, txtBits_}) {
         box->setReadOnly(true);
         box->setTextMargins(0, 0, 0, 0);
     }
 
-    CmdBaud = Make<qt::WrapButton>(this, "CmdBaud");
-    CmdBaud->setText(QStringLiteral("Change Baud"));
-    Place(CmdBaud, 8760, 2160, 735, 495);
+    cmdBaud_ = Make<gui::WrapButton>(this, "CmdBaud");
+    cmdBaud_->setText(QStringLiteral("Change Baud"));
+    Place(cmdBaud_, 8760, 2160, 735, 495);
 
-    txtmsg->setObjectName(QStringLiteral("txtmsg"));
+    txtmsg_->setObjectName(QStringLiteral("txtmsg"));
     if (older)
-        Place(txtmsg, 0, 3000, 10215, 2175);
+        Place(txtmsg_, 0, 3000, 10215, 2175);
     else
-        Place(txtmsg, 120, 3000, 10215, 3735);
-    txtmsg->setToolTip(QStringLiteral("Messages are displayed here"));
+        Place(txtmsg_, 120, 3000, 10215, 3735);
+    txtmsg_->setToolTip(QStringLiteral("Messages are displayed here"));
 
     const QSize outer = OuterSize();
     resize(outer);
 
-    mod_ = std::make_unique<ModSupport>(comPort_, log_, waits_,
-                                        SettingsBoxes{TxtBaud, TxtParity, TxtBits}, older ? 2 : 1);
+    mod_ = std::make_unique<ModSupport>(comPort_, static_cast<SupportView&>(*this), waits_,
+                                        older ? 2 : 1);
 
     gui::ProcedureLink link;
     link.sendString = [this](const QByteArray& bytes) { mod_->SendString(bytes); };
     link.sendFile = [this](const QString& path) { return mod_->SendFile(path); };
     link.portReady = [this] { return mod_->PortReady(); };
-    link.chooseFile = [this] { return ChooseFile(); };
+    link.chooseFile = [this] { return gui::ChooseFile(commonDialog_, this); };
     link.beep = [] { qt::Beep(); };
     procedures_ = new gui::ProcedureList(
-        LstProcedure, TxtCmd, TxtCount, &log_, std::move(link), this,
+        lstProcedure_, txtCmd_, txtCount_, &log_, std::move(link), this,
         older ? gui::ProcedureRules::OlderSerial : gui::ProcedureRules::Standard);
     procedures_->SetGuard(&guard_);
 
-    connect(CmdRead, &QPushButton::clicked, this, &FrmZarvo::CmdRead_Click);
-    connect(CmdClear, &QPushButton::clicked, this, &FrmZarvo::CmdClear_Click);
-    connect(CmdBaud, &QPushButton::clicked, this, &FrmZarvo::CmdBaud_Click);
+    connect(cmdRead_, &QPushButton::clicked, this, &FrmZarvo::CmdRead_Click);
+    connect(cmdClear_, &QPushButton::clicked, this, &FrmZarvo::CmdClear_Click);
+    connect(cmdBaud_, &QPushButton::clicked, this, &FrmZarvo::CmdBaud_Click);
 }
 
 FrmZarvo::~FrmZarvo() = default;
@@ -182,6 +171,17 @@ void FrmZarvo::CmdRead_Click() {
     qt::Beep();
 }
 
+void FrmZarvo::AddMessage(const QString& text) {
+    log_.AddMessage(text);
+}
+
+void FrmZarvo::ShowSettingsInForce(const QString& baud, const QString& parity,
+                                   const QString& bits) {
+    txtBaud_->setText(baud);
+    txtBits_->setText(bits);
+    txtParity_->setText(parity);
+}
+
 void FrmZarvo::CmdClear_Click() {
     log_.ClearMessages();
 }
@@ -196,31 +196,12 @@ void FrmZarvo::CmdBaud_Click() {
     frmComm_->raise();
 }
 
-QString FrmZarvo::ChooseFile() {
-    commonDialog_.FileName.clear();
-    commonDialog_.CancelError = true;
-    commonDialog_.DefaultExt = QStringLiteral("txt");
-    commonDialog_.Filter = QStringLiteral("all files(*.*)|*.*|text file(*.txt)|*.txt");
-    if (!commonDialog_.ShowOpen(this))
-        return {};
-    return commonDialog_.FileName;
-}
-
 void FrmZarvo::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (shownBefore_)
         return;
     shownBefore_ = true;
-    // The window's size is its outer size, frame included. The frame's margins are known
-    // only now that it is shown, so the client area is set to the outer size less them;
-    // where no frame is drawn the client area is the outer size itself.
-    FitOuterSize(this, OuterSize());
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        QRect outer(QPoint(0, 0), OuterSize());
-        outer.moveCenter(area.center());
-        move(outer.topLeft());
-    }
+    gui::PlaceOuterCentred(*this, OuterSize());
 }
 
 void FrmZarvo::closeEvent(QCloseEvent* event) {

@@ -37,7 +37,7 @@ namespace zarvo::sertester {
 
 class FrmComm;
 
-class FrmZarvo : public QWidget {
+class FrmZarvo : public QWidget, private SupportView {
     Q_OBJECT
 public:
     // line: the serial line behind the port (the system's when null).
@@ -62,20 +62,20 @@ public:
     // The settings dialog; null until "Change Baud" first shows it.
     FrmComm* frmComm() const { return frmComm_; }
 
-    QLabel* LblCmd;
-    QLineEdit* TxtCmd;
-    QLabel* LblCount;
-    QComboBox* LstProcedure;
-    QLineEdit* TxtCount;
-    QPushButton* CmdClear;
-    QPushButton* CmdRead;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLineEdit* TxtBaud;
-    QLineEdit* TxtParity;
-    QLineEdit* TxtBits;
-    QPushButton* CmdBaud;
-    QPlainTextEdit* txtmsg;
+    // The controls, for the settings dialog and for tests.
+    QLabel* LblCmd() const { return lblCmd_; }
+    QLineEdit* TxtCmd() const { return txtCmd_; }
+    QLabel* LblCount() const { return lblCount_; }
+    QComboBox* LstProcedure() const { return lstProcedure_; }
+    QLineEdit* TxtCount() const { return txtCount_; }
+    QPushButton* CmdClear() const { return cmdClear_; }
+    QPushButton* CmdRead() const { return cmdRead_; }
+    QLabel* Label2() const { return label2_; }
+    QLineEdit* TxtBaud() const { return txtBaud_; }
+    QLineEdit* TxtParity() const { return txtParity_; }
+    QLineEdit* TxtBits() const { return txtBits_; }
+    QPushButton* CmdBaud() const { return cmdBaud_; }
+    QPlainTextEdit* txtmsg() const { return txtmsg_; }
 
     // The outer size the window is meant to have, in pixels.
     QSize OuterSize() const;
@@ -85,8 +85,25 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QString ChooseFile();
+    void AddMessage(const QString& text) override;
+    void ShowSettingsInForce(const QString& baud, const QString& parity,
+                             const QString& bits) override;
 
+    // Declared before log_, which is made over txtmsg_.
+    QLabel* lblCmd_ = nullptr;
+    QLineEdit* txtCmd_ = nullptr;
+    QLabel* lblCount_ = nullptr;
+    QComboBox* lstProcedure_ = nullptr;
+    QLineEdit* txtCount_ = nullptr;
+    QPushButton* cmdClear_ = nullptr;
+    QPushButton* cmdRead_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QLabel* label2_ = nullptr;
+    QLineEdit* txtBaud_ = nullptr;
+    QLineEdit* txtParity_ = nullptr;
+    QLineEdit* txtBits_ = nullptr;
+    QPushButton* cmdBaud_ = nullptr;
+    QPlainTextEdit* txtmsg_ = nullptr;
     TesterBuild build_;
     gui::ProcedureGuard guard_;
     qt::SerialControl comPort_;

@@ -5,7 +5,6 @@
 #include "common/reply_meanings.h"
 #include "platform/ports/port_failure.h"
 
-#include <QLineEdit>
 #include <algorithm>
 #include <cstdio>
 
@@ -15,11 +14,13 @@ namespace {
 constexpr int kReadWaitMs = 100;
 constexpr int kLastListedByte = 1023;
 constexpr std::uint8_t kXOn = 17;
+const QString kCrLf = QStringLiteral("\r\n");
+const QChar kTab = QLatin1Char('\t');
 } // namespace
 
-ModSupport::ModSupport(qt::SerialControl& comPort, gui::MessageLog& log, gui::Waits& waits,
-                       SettingsBoxes boxes, int commPort)
-    : comPort_(comPort), log_(log), waits_(waits), boxes_(boxes), commPort_(commPort) {
+ModSupport::ModSupport(qt::SerialControl& comPort, SupportView& view, gui::Waits& waits,
+                       int commPort)
+    : comPort_(comPort), view_(view), waits_(waits), commPort_(commPort) {
     comPort_.SetLossHandler([this](const qt::LineFailure& lost) {
         ReportFailure(QString::fromStdString(ports::DescribePortFailure(
                           PortName().toStdString(), comPort_.DevicePath().toStdString(),
@@ -34,7 +35,7 @@ QString ModSupport::PortName() const {
 
 void ModSupport::ReportFailure(const QString& line) {
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    log_.AddMessage(line);
+    view_.AddMessage(line);
 }
 
 bool ModSupport::PortReady() {
@@ -71,9 +72,6 @@ const std::array<Trial, 27>& ModSupport::SearchTable() {
 }
 
 void ModSupport::InitComm() {
-    CR = QString(QChar(13));
-    LF = QString(QChar(10));
-    TAB = QString(QChar(9));
     comPort_.SetCommPort(commPort_);
 }
 
@@ -117,42 +115,42 @@ bool ModSupport::SendFile(const QString& path) {
     // What the device never took did not leave; it is dropped, so nothing after the gap goes.
     const qint64 sent = std::max<qint64>(0, handed - comPort_.Unwritten());
     comPort_.DropOutput();
-    log_.AddMessage(
+    view_.AddMessage(
         QString::fromStdString(PartialSendLine(path.toStdString(), static_cast<std::uint64_t>(sent),
                                                static_cast<std::uint64_t>(result.fileSize))));
     return false;
 }
 
-void ModSupport::ReadBuffer() {
+void ModSupport::ReadBuffer(ReadReport report) {
     waits_.WaitMilliseconds(kReadWaitMs);
-    ReplyText = comPort_.Input();
-    ReplyCount = static_cast<qint32>(ReplyText.size());
-    for (qint32 i = 1; i <= ReplyCount && i <= kLastListedByte; ++i)
-        ReplyBytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(ReplyText[i - 1]);
-    if (!ReportReads)
+    const QByteArray reply = comPort_.Input();
+    replyCount_ = static_cast<qint32>(reply.size());
+    for (qint32 i = 1; i <= replyCount_ && i <= kLastListedByte; ++i)
+        replyBytes_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(reply[i - 1]);
+    if (report == ReadReport::Quiet)
         return;
-    if (ReplyCount > 0) {
+    if (replyCount_ > 0) {
         DecodeReply();
         return;
     }
-    log_.AddMessage(QStringLiteral("Nothing read from the print buffer, this time."));
-    log_.AddMessage(QStringLiteral("If you were expecting data, try again."));
+    view_.AddMessage(QStringLiteral("Nothing read from the print buffer, this time."));
+    view_.AddMessage(QStringLiteral("If you were expecting data, try again."));
 }
 
 void ModSupport::DecodeReply() {
-    log_.AddMessage(CR + LF + QStringLiteral("Number") + TAB + QStringLiteral("Value") + TAB +
-                    QStringLiteral("Meaning"));
-    log_.AddMessage(QStringLiteral("=======") + TAB + QStringLiteral("=====") + TAB +
-                    QStringLiteral("==============="));
-    for (qint32 i = 1; i <= ReplyCount && i <= kLastListedByte; ++i) {
-        const std::uint8_t b = ReplyBytes[static_cast<std::size_t>(i)];
+    view_.AddMessage(kCrLf + QStringLiteral("Number") + kTab + QStringLiteral("Value") + kTab +
+                     QStringLiteral("Meaning"));
+    view_.AddMessage(QStringLiteral("=======") + kTab + QStringLiteral("=====") + kTab +
+                     QStringLiteral("==============="));
+    for (qint32 i = 1; i <= replyCount_ && i <= kLastListedByte; ++i) {
+        const std::uint8_t b = replyBytes_[static_cast<std::size_t>(i)];
         const QString shown =
             (b < 32 || b > 126)
                 ? QString::fromLatin1(ReplyMeaning(b).data(),
                                       static_cast<qsizetype>(ReplyMeaning(b).size()))
                 : QString(QChar(b));
-        log_.AddMessage(QStringLiteral("Byte #") + QString::number(i) + TAB + QString::number(b) +
-                        QStringLiteral(" ") + TAB + shown);
+        view_.AddMessage(QStringLiteral("Byte #") + QString::number(i) + kTab + QString::number(b) +
+                         QStringLiteral(" ") + kTab + shown);
     }
 }
 
@@ -165,32 +163,26 @@ void ModSupport::FindBaud() {
     } searchEnd{searching_};
     const auto& table = SearchTable();
     for (std::size_t i = 1; i <= table.size() + 1; ++i) {
+        QString baud = QStringLiteral("9600");
+        QString parity = QStringLiteral("N");
+        QString bits = QStringLiteral("8");
         if (i <= table.size()) {
             const Trial& trial = table[i - 1];
-            TryBaud = QString::number(trial.baud);
-            TryParity = QString(QChar(trial.parity));
-            TryBits = QString::number(trial.dataBits);
+            baud = QString::number(trial.baud);
+            parity = QString(QChar(trial.parity));
+            bits = QString::number(trial.dataBits);
         } else {
-            TryBaud = QStringLiteral("9600");
-            TryParity = QStringLiteral("N");
-            TryBits = QStringLiteral("8");
-            boxes_.TxtBaud->setText(TryBaud);
-            boxes_.TxtBits->setText(TryBits);
-            boxes_.TxtParity->setText(TryParity);
+            view_.ShowSettingsInForce(baud, parity, bits); // the fallback, answered or not
         }
-        const QString settings = TryBaud + QLatin1Char(',') + TryParity + QLatin1Char(',') +
-                                 TryBits + QStringLiteral(",1");
+        const QString settings =
+            baud + QLatin1Char(',') + parity + QLatin1Char(',') + bits + QStringLiteral(",1");
         comPort_.SetInputLen(0);
         comPort_.SetInputMode(qt::InputMode::Text);
         comPort_.SetSettings(settings);
         SendString(QByteArrayLiteral("<S1>"));
-        ReportReads = false;
-        ReadBuffer();
-        ReportReads = true;
-        if (ReplyCount > 0 && ReplyBytes[1] == kXOn) {
-            boxes_.TxtBaud->setText(TryBaud);
-            boxes_.TxtBits->setText(TryBits);
-            boxes_.TxtParity->setText(TryParity);
+        ReadBuffer(ReadReport::Quiet);
+        if (replyCount_ > 0 && replyBytes_[1] == kXOn) {
+            view_.ShowSettingsInForce(baud, parity, bits);
             return;
         }
     }

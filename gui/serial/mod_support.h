@@ -1,6 +1,6 @@
 // mod_support.h - the serial tester's support module: its procedures and program-wide state.
 //
-//   InitComm()     start-up: CR, LF, TAB, and CommPort 1 (the older build: 2)
+//   InitComm()     start-up: CommPort 1 (the older build: 2)
 //   PortReady()    opens the port if it is not open; when it cannot, one line made by
 //                  DescribePortFailure (port, device, reason, the fix) goes to the log and
 //                  to standard error, and the answer is false. During the start-up search
@@ -20,25 +20,25 @@
 //   ReportRefusedSettings()  one line (log and standard error) naming the settings parts
 //                  the port refused when they were last put on it, if any; the opens of
 //                  PortReady and the baud change call it; the start-up search stays quiet.
-//   ReadBuffer()   waits 100 ms on Timer1 (the window stays live), takes every byte that has
-//                  arrived (a failed read counts as none), keeps the reply in ReplyBytes
-//                  (positions 1..1023; later bytes are not kept, ReplyCount keeps the full
-//                  length) and, when ReportReads is true, lists it with DecodeReply or writes
-//                  the two "Nothing read" lines
+//   ReadBuffer(r)  waits 100 ms on Timer1 (the window stays live), takes every byte that has
+//                  arrived (a failed read counts as none), keeps the reply (ReplyByte(i) for
+//                  positions 1..1023; later bytes are not kept, ReplyCount() keeps the full
+//                  length) and, when r is ReadReport::Listed, lists it with DecodeReply or
+//                  writes the two "Nothing read" lines
 //   DecodeReply()  the listing: an empty line, the heading "Number\tValue\tMeaning", the rule
 //                  line, then "Byte #i\t<value> \t<meaning or the character>" per byte; bytes
 //                  32..126 show as themselves, the others by their ReplyMeaningTable name
 //                  (nothing for 29..31, 127..255); byte 1024 on is not listed
 //   FindBaud()     start-up search of the printer's line settings over the 27 trials of
 //                  SearchTable() and the 9600,N,8 fallback: at each, Settings, "<S1>", a quiet
-//                  ReadBuffer; the first trial whose reply begins with X-On (17) is kept in
-//                  the main window's TxtBaud, TxtParity, TxtBits and at the port. Writes
-//                  nothing to the log.
+//                  ReadBuffer; the first trial whose reply begins with X-On (17) is shown by
+//                  the view as the settings in force and kept at the port. Writes nothing
+//                  to the log.
 //   Pause(s)       the waits of common/gui/waits.h on the window's Timer1
-// The module writes every report to the window's MessageLog.
+// The module reaches its window only through SupportView: every report goes to its
+// AddMessage.
 #pragma once
 
-#include "common/gui/message_log.h"
 #include "common/gui/waits.h"
 #include "platform/qt/serial_control.h"
 
@@ -46,8 +46,6 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-
-class QLineEdit;
 
 namespace zarvo::sertester {
 
@@ -57,24 +55,30 @@ struct Trial {
     int dataBits;
 };
 
-// The boxes of the main window that show the settings in force.
-struct SettingsBoxes {
-    QLineEdit* TxtBaud;
-    QLineEdit* TxtParity;
-    QLineEdit* TxtBits;
+// What the procedures need of the window around them.
+class SupportView {
+public:
+    virtual ~SupportView() = default;
+    // One line of the message log.
+    virtual void AddMessage(const QString& text) = 0;
+    // The line settings in force, as the window's boxes show them ("9600", "N", "8").
+    virtual void ShowSettingsInForce(const QString& baud, const QString& parity,
+                                     const QString& bits) = 0;
 };
+
+// Whether ReadBuffer lists what it took (Read Buffer) or only keeps it (the start-up search).
+enum class ReadReport { Listed, Quiet };
 
 class ModSupport {
 public:
-    ModSupport(qt::SerialControl& comPort, gui::MessageLog& log, gui::Waits& waits,
-               SettingsBoxes boxes, int commPort);
+    ModSupport(qt::SerialControl& comPort, SupportView& view, gui::Waits& waits, int commPort);
 
     void InitComm();
     bool PortReady();
     void ReportRefusedSettings();
     void SendString(const QByteArray& bytes);
     bool SendFile(const QString& path);
-    void ReadBuffer();
+    void ReadBuffer(ReadReport report = ReadReport::Listed);
     void DecodeReply();
     void FindBaud();
     void Pause(double seconds) { waits_.Pause(seconds); }
@@ -85,23 +89,22 @@ public:
     // How long a file piece may wait for the device to take earlier ones.
     static constexpr int kWriteBoundMs = 3000;
 
-    // Module state, as the procedures above leave it.
-    std::array<std::uint8_t, 1024> ReplyBytes{};
-    QByteArray ReplyText;
-    qint32 ReplyCount = 0;
-    bool ReportReads = false;
-    QString TryBaud, TryParity, TryBits;
-    QString CR, LF, TAB;
+    // The last reply ReadBuffer took: its full length, and its byte at position 1..1023.
+    qint32 ReplyCount() const { return replyCount_; }
+    std::uint8_t ReplyByte(int position) const {
+        return replyBytes_.at(static_cast<std::size_t>(position));
+    }
 
 private:
     void ReportFailure(const QString& line);
     QString PortName() const;
 
     qt::SerialControl& comPort_;
-    gui::MessageLog& log_;
+    SupportView& view_;
     gui::Waits& waits_;
-    SettingsBoxes boxes_;
     int commPort_;
+    std::array<std::uint8_t, 1024> replyBytes_{};
+    qint32 replyCount_ = 0;
     bool searching_ = false;
     bool searchFailureTold_ = false;
 };

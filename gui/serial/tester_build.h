@@ -6,10 +6,7 @@
 // build with the ZARVO_SERTESTER1 switch, and the tests make windows of either build.
 #pragma once
 
-#include <QSize>
 #include <QString>
-
-class QWidget;
 
 namespace zarvo::sertester {
 
@@ -19,15 +16,5 @@ inline QString ProgramName(TesterBuild build) {
     return build == TesterBuild::Older ? QStringLiteral("sertester1")
                                        : QStringLiteral("sertester2");
 }
-
-// Twips to pixels at 96 dots per inch: 15 twips a pixel.
-constexpr int Tw(int twips) {
-    return (twips + 7) / 15;
-}
-
-// Makes a shown window's outer (frame) size outer. The frame's margins are known only once
-// the window is shown: the client area is made smaller by them. Where the platform draws no
-// frame (offscreen, for top-level windows) the client size is the outer size.
-void FitOuterSize(QWidget* window, QSize outer);
 
 } // namespace zarvo::sertester

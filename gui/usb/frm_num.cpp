@@ -1,6 +1,6 @@
 #include "gui/usb/frm_num.h"
 
-#include "gui/usb/window_geometry.h"
+#include "common/gui/window_geometry.h"
 #include "platform/qt/tool_fonts.h"
 
 #include <QLabel>
@@ -97,7 +97,7 @@ void FrmNum::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        PlaceOuterCentred(*this, QSize(kOuterWidth, kOuterHeight));
+        gui::PlaceOuterCentred(*this, QSize(kOuterWidth, kOuterHeight));
     }
 }
 

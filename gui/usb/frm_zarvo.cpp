@@ -1,8 +1,10 @@
 #include "gui/usb/frm_zarvo.h"
 
+#include "common/gui/choose_file.h"
+#include "common/gui/control_paint.h"
 #include "common/gui/procedure_list.h"
+#include "common/gui/window_geometry.h"
 #include "gui/usb/frm_num.h"
-#include "gui/usb/window_geometry.h"
 #include "platform/qt/beep.h"
 #include "platform/qt/tool_fonts.h"
 
@@ -24,13 +26,6 @@ const QString& kComic = qt::kComicSansMs;
 const QString& kSansSerif = qt::kMsSansSerif;
 const QColor kLightBlue(192, 192, 255);
 
-void PaintBackground(QWidget& widget, QPalette::ColorRole role, const QColor& colour) {
-    QPalette palette = widget.palette();
-    palette.setColor(role, colour);
-    widget.setPalette(palette);
-    widget.setAutoFillBackground(role == QPalette::Window);
-}
-
 } // namespace
 
 FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
@@ -39,7 +34,7 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     setObjectName(QStringLiteral("FrmZarvo"));
     setWindowTitle(QStringLiteral("Zarvo Systems USB Printer Test Tool V 3.0"));
     setFont(qt::ToolFont(kComic, 8.25));
-    PaintBackground(*this, QPalette::Window, kLightBlue);
+    gui::PaintBackground(*this, QPalette::Window, kLightBlue);
     resize(kOuterWidth, kOuterHeight);
 
     auto place = [this](QWidget* w, const char* name, QRect rect) {
@@ -51,7 +46,7 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     LblCmd = new QLabel(QStringLiteral("Enter String (or Ascii Decimal Value)  Here"));
     place(LblCmd, "LblCmd", QRect(8, 16, 265, 17));
     LblCmd->setFont(qt::ToolFont(kComic, 9.75));
-    PaintBackground(*LblCmd, QPalette::Window, Qt::white);
+    gui::PaintBackground(*LblCmd, QPalette::Window, Qt::white);
 
     TxtCmd = new QLineEdit;
     place(TxtCmd, "TxtCmd", QRect(8, 32, 665, 33));
@@ -64,7 +59,7 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     place(LblCount, "LblCount", QRect(320, 72, 97, 17));
     LblCount->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     LblCount->setFont(qt::ToolFont(kComic, 9.75));
-    PaintBackground(*LblCount, QPalette::Window, Qt::white);
+    gui::PaintBackground(*LblCount, QPalette::Window, Qt::white);
 
     LstProcedure = new QComboBox;
     place(LstProcedure, "LstProcedure", QRect(8, 88, 297, 34));
@@ -77,7 +72,7 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     place(TxtCount, "TxtCount", QRect(320, 88, 97, 31));
     TxtCount->setFont(qt::ToolFont(kSansSerif, 13.5));
     TxtCount->setToolTip(QStringLiteral("Enter # of copies here and then select Procedure"));
-    PaintBackground(*TxtCount, QPalette::Base, Qt::white);
+    gui::PaintBackground(*TxtCount, QPalette::Base, Qt::white);
 
     auto button = [&](QPushButton*& b, const char* name, const char* text, QRect rect,
                       const char* tip) {
@@ -112,7 +107,7 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     link.sendString = [this](const QByteArray& bytes) { support_.SendBytes(bytes); };
     link.sendText = [this](const QString& text) { support_.SendString(text); };
     link.sendFile = [this](const QString& path) { return support_.SendFile(path); };
-    link.chooseFile = [this] { return ChooseFile(); };
+    link.chooseFile = [this] { return gui::ChooseFile(CommonDialog1, this); };
     link.beep = [] { qt::Beep(); };
     procedures_ =
         new gui::ProcedureList(LstProcedure, TxtCmd, TxtCount, log_.get(), std::move(link), this);
@@ -154,7 +149,7 @@ void FrmZarvo::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        PlaceOuterCentred(*this, QSize(kOuterWidth, kOuterHeight));
+        gui::PlaceOuterCentred(*this, QSize(kOuterWidth, kOuterHeight));
     }
 }
 
@@ -179,17 +174,6 @@ void FrmZarvo::ShowDownloadFileBox(const QString& errorDescription) {
     QMessageBox box(QMessageBox::Information, errorDescription, QStringLiteral("Download File"),
                     QMessageBox::Ok, this);
     box.exec();
-}
-
-QString FrmZarvo::ChooseFile() {
-    CommonDialog1.FileName.clear();
-    CommonDialog1.CancelError = true;
-    CommonDialog1.DefaultExt = QStringLiteral("txt");
-    CommonDialog1.Filter = QStringLiteral("all files(*.*)|*.*|text file(*.txt)|*.txt");
-    if (!CommonDialog1.ShowOpen(this)) {
-        return QString();
-    }
-    return CommonDialog1.FileName;
 }
 
 void FrmZarvo::CmdRead_Click() {

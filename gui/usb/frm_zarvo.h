@@ -60,7 +60,6 @@ private:
     void ShowDownloadFileBox(const QString& errorDescription) override;
 
     void InitUsb();
-    QString ChooseFile();
     void Form_Unload();
     void CmdRead_Click();
     void CmdClear_Click();

@@ -5,6 +5,7 @@
 #include "common/gui/typed_number.h"
 #include "common/partial_send.h"
 #include "common/reply_meanings.h"
+#include "zarvo/protocol.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -74,7 +75,7 @@ bool ModSupport::WriteInPieces(QByteArrayView bytes) {
         const qsizetype length = std::min<qsizetype>(kTransferBufferSize, bytes.size() - offset);
         TextToBuffer(bytes.sliced(offset, length));
         takenWhole = api_.Write_USB(currentHandle_, transferBuffer_.data(), transferLength_,
-                                    kWriteMode) == transferLength_ &&
+                                    ZARVO_MODE_WRITE) == transferLength_ &&
                      takenWhole;
         offset += length;
     } while (offset < bytes.size());
@@ -115,7 +116,7 @@ void ModSupport::ReadBuffer(std::int16_t requestedCount) {
     transferLength_ =
         requestedCount >= 1 && requestedCount <= kLargestRead - 1 ? requestedCount : kLargestRead;
     transferBuffer_[0] = 0;
-    api_.Read_USB(currentHandle_, transferBuffer_.data(), transferLength_, kReadMode);
+    api_.Read_USB(currentHandle_, transferBuffer_.data(), transferLength_, ZARVO_MODE_COUNTED_READ);
     // A library that reports more than was asked for is held to the request.
     bytesRead_ = std::min<int>(transferBuffer_[0], transferLength_);
     if (bytesRead_ > 0) {
@@ -207,16 +208,16 @@ void ModSupport::ClosePrinter() {
 void ModSupport::ReportStatus() {
     const std::int32_t s = currentHandle_ != 0 ? api_.Status_USB(currentHandle_) : 0;
     switch (s) {
-    case -1:
+    case ZARVO_STATUS_NO_ANSWER:
         view_.AddMessage(QStringLiteral("No Response from Printer"));
         break;
-    case 16:
+    case ZARVO_STATUS_ERROR:
         view_.AddMessage(QStringLiteral("General Printer Error"));
         break;
-    case 24:
+    case ZARVO_STATUS_READY:
         view_.AddMessage(QStringLiteral("Printer Ready"));
         break;
-    case 32:
+    case ZARVO_STATUS_PAPER_OUT:
         view_.AddMessage(QStringLiteral("Printer Out of Paper"));
         break;
     default:

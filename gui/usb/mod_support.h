@@ -35,8 +35,6 @@ public:
 
 inline constexpr int kTransferBufferSize = 1024;
 inline constexpr int kLargestRead = 32;
-inline constexpr std::int32_t kWriteMode = 1;
-inline constexpr std::int32_t kReadMode = 130;
 inline constexpr std::int16_t kOpenWriteTimeout = 3000;
 inline constexpr std::int16_t kOpenReadTimeout = 500;
 

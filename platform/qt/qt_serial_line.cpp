@@ -9,7 +9,7 @@
 //   - settings given before open() are only stored, so the line opens at 8N1 and applies
 //     settings afterwards, where a refusal shows;
 //   - its open error keeps no errno (a taken lock file and EACCES both read "permission
-//     error"), so a failed open asks the device itself why;
+//     error"), so a failed open asks the device itself why, and keeps Qt's text beside it;
 //   - a device that goes away gives a resource error (a write's EIO) or a read error (a
 //     hung-up tty reads as end of file), and its notifiers then fire for ever: the line
 //     closes at the first one. A device that is only full (EAGAIN) is reported as a
@@ -59,6 +59,7 @@ public:
         port_.setFlowControl(QSerialPort::NoFlowControl);
         if (!port_.open(QIODevice::ReadWrite)) {
             failure_ = OpenFailureOf(devicePath);
+            failure_.lineText = port_.errorString().toStdString();
             return false;
         }
         if (!ports::PortLock::LockDevice(static_cast<int>(port_.handle()))) {

@@ -7,12 +7,11 @@
 // Every call reports success by its result; a refused setting leaves the line open and as it
 // was. Settings are given only while the line is open. ReadAll never waits.
 //
-// A failed Open leaves its reason in LastFailure(). A line that fails while open (the device
-// went away: QSerialPort's resource error) closes itself, once, and tells the loss handler
-// why; it opens again only when asked. Nothing retries in a loop.
-// Writes are queued; BytesToWrite() says how many still wait for the device, and
-// WaitForRoom() waits in the event loop (the window stays live, no CPU is spent) until fewer
-// than a given number wait.
+// A failed Open leaves its reason in LastFailure(), with the serial library's text. A line that
+// fails while open (the device went away: QSerialPort's resource error) closes itself, once, and
+// tells the loss handler why; it opens again only when asked. Nothing retries in a loop. Writes are
+// queued; BytesToWrite() says how many still wait for the device, and WaitForRoom() waits in the
+// event loop (the window stays live, no CPU is spent) until fewer than a given number wait.
 #pragma once
 
 #include <QByteArray>
@@ -25,10 +24,12 @@
 namespace zarvo::qt {
 
 // Why a line could not be used: the step that failed ("open", "lock", "configure", "read"
-// or "write") and the system's reason.
+// or "write"), the system's reason, and the serial library's own words for the failure
+// (empty when it gave none: the library opened the device and the kit's own lock refused it).
 struct LineFailure {
     std::string action;
     std::error_code reason;
+    std::string lineText{};
 };
 
 class SerialLine {

@@ -47,7 +47,7 @@ struct TesterFixture {
     QString File(const QString& name) const { return dir.filePath(name); }
 
     // Picks an item of LstProcedure with the mouse, through its drop-down list.
-    void PickWithMouse(int position) { PickInList(window->LstProcedure, position); }
+    void PickWithMouse(int position) { PickInList(window->LstProcedure(), position); }
 
     FakeLineState state;
     QTemporaryDir dir;

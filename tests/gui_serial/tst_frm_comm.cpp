@@ -31,11 +31,11 @@ struct DialogFixture : TesterFixture {
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             qWarning("main window not exposed");
-        QTest::mouseClick(window->CmdBaud, Qt::LeftButton);
+        QTest::mouseClick(window->CmdBaud(), Qt::LeftButton);
         dialog = window->frmComm();
     }
     QStringList MainBoxes() const {
-        return Boxes(window->TxtBaud, window->TxtParity, window->TxtBits);
+        return Boxes(window->TxtBaud(), window->TxtParity(), window->TxtBits());
     }
     QStringList DialogBoxes() const {
         return Boxes(dialog->TxtBaud, dialog->TxtParity, dialog->TxtBits);
@@ -71,7 +71,7 @@ void FrmCommTest::showsTheSettingsInForce() {
     QCOMPARE(f.dialog->LstParity->currentText(), QString("Parity"));
     QCOMPARE(f.dialog->LstBits->currentText(), QString("Data Bits"));
     // The main window stays usable while the dialog shows.
-    f.window->TxtCmd->setText("x");
+    f.window->TxtCmd()->setText("x");
     f.PickWithMouse(2);
     QTRY_COMPARE(f.state.AllWritten(), QByteArray("x"));
 }
@@ -133,7 +133,7 @@ void FrmCommTest::cancelLeavesEverything() {
     QCOMPARE(f.MainBoxes(), (QStringList{"9600", "E", "7"}));
     QCOMPARE(f.state.writes.size(), 0);
     QCOMPARE(f.state.Settings(), QString("9600,E,7"));
-    QTest::mouseClick(f.window->CmdBaud, Qt::LeftButton);
+    QTest::mouseClick(f.window->CmdBaud(), Qt::LeftButton);
     QCOMPARE(f.window->frmComm(), f.dialog); // hidden, not discarded
     QCOMPARE(f.DialogBoxes(), (QStringList{"9600", "E", "7"}));
 }
@@ -143,8 +143,8 @@ void FrmCommTest::closedThroughItsFrameLoadsAfresh() {
     PickFrom(f.dialog->LstBaud, "4800");
     f.dialog->close();
     QVERIFY(!f.dialog->isVisible());
-    f.window->TxtBaud->setText("2400"); // the settings in force changed meanwhile
-    QTest::mouseClick(f.window->CmdBaud, Qt::LeftButton);
+    f.window->TxtBaud()->setText("2400"); // the settings in force changed meanwhile
+    QTest::mouseClick(f.window->CmdBaud(), Qt::LeftButton);
     QCOMPARE(f.window->frmComm()->TxtBaud->text(), QString("2400"));
     QCOMPARE(f.window->frmComm()->LstBaud->currentText(), QString("Baud Rate"));
 }
@@ -167,14 +167,14 @@ void FrmCommTest::clickDuringThePauseIsRefused() {
     PickFrom(f.dialog->LstBaud, "19200");
     PickFrom(f.dialog->LstParity, "N");
     PickFrom(f.dialog->LstBits, "8");
-    f.window->TxtCmd->setText("x");
+    f.window->TxtCmd()->setText("x");
     bool clicked = false;
     QTimer::singleShot(300, [&] {
         f.state.input = "K";
         if (control == "LstBaud")
             PickInList(f.dialog->LstBaud, f.dialog->LstBaud->findText("2400"));
         else if (control == "LstProcedure")
-            PickInList(f.window->LstProcedure, 2);
+            PickInList(f.window->LstProcedure(), 2);
         else if (auto* inDialog = f.dialog->findChild<QPushButton*>(control))
             QTest::mouseClick(inDialog, Qt::LeftButton);
         else
@@ -194,7 +194,7 @@ void FrmCommTest::clickDuringThePauseIsRefused() {
     QCOMPARE(f.state.Settings(), QString("19200,N,8"));
     QVERIFY(!f.dialog->isVisible());
     // Once the change has ended, the same click runs again.
-    QTest::mouseClick(f.window->CmdRead, Qt::LeftButton);
+    QTest::mouseClick(f.window->CmdRead(), Qt::LeftButton);
     QVERIFY(f.window->messageLog().Text().contains("Byte #1\t75 \tK"));
 }
 

@@ -169,7 +169,7 @@ void ScreenshotsTest::mainWindows() {
     QVERIFY(qAbs(f.window->frameGeometry().center().y() - screen.center().y()) <= 1);
 
     const QColor window = f.window->palette().color(QPalette::Window);
-    const QColor label2 = f.window->Label2->palette().color(QPalette::Window);
+    const QColor label2 = f.window->Label2()->palette().color(QPalette::Window);
     if (lightBlue) {
         QCOMPARE(window, QColor(192, 192, 255));
         QCOMPARE(label2, QColor(192, 192, 255));
@@ -177,9 +177,9 @@ void ScreenshotsTest::mainWindows() {
         QCOMPARE(window, QApplication::palette().color(QPalette::Window));
         QCOMPARE(label2, QApplication::palette().color(QPalette::Window));
     }
-    QCOMPARE(f.window->LblCmd->palette().color(QPalette::Window), QColor(Qt::white));
-    QCOMPARE(f.window->LblCount->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-    for (QLineEdit* box : {f.window->TxtBaud, f.window->TxtParity, f.window->TxtBits})
+    QCOMPARE(f.window->LblCmd()->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(f.window->LblCount()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    for (QLineEdit* box : {f.window->TxtBaud(), f.window->TxtParity(), f.window->TxtBits()})
         QVERIFY(box->isReadOnly());
 
     const QImage shot = f.window->grab().toImage();
@@ -192,7 +192,7 @@ void ScreenshotsTest::settingsDialog() {
     TesterFixture f(TesterBuild::Current);
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    QTest::mouseClick(f.window->CmdBaud, Qt::LeftButton);
+    QTest::mouseClick(f.window->CmdBaud(), Qt::LeftButton);
     auto* dialog = f.window->frmComm();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(dialog->windowTitle(), QString("Communication Rates"));

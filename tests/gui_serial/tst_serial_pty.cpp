@@ -9,6 +9,7 @@
 #include "platform/ports/port.h"
 #include "platform/qt/beep.h"
 #include "platform/qt/serial_control.h"
+#include "platform/qt/serial_line.h"
 #include "tests/ports/pty_pair.h"
 #include "virtual_printer/serial/serial_printer_thread.h"
 
@@ -21,9 +22,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
@@ -77,6 +80,8 @@ private slots:
     void settingsWhileOpenAndRefusedParts();
     void bytesBothWaysAndTheDiscard();
     void missingDeviceStaysClosed();
+    void failedOpenKeepsTheReasonAndTheLibrarysText_data();
+    void failedOpenKeepsTheReasonAndTheLibrarysText();
     void exclusiveAgainstAConsoleTool();
     void findBaudAgainstAPrinterOnAPty();
     void findBaudWithNoPrinterFallsBack();
@@ -152,6 +157,36 @@ void SerialPtyTest::missingDeviceStaysClosed() {
     QVERIFY(control.SetSettings("4800,N,8,1"));
 }
 
+void SerialPtyTest::failedOpenKeepsTheReasonAndTheLibrarysText_data() {
+    QTest::addColumn<bool>("heldByConsole");
+    QTest::addColumn<QByteArray>("action");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("missing device") << false << QByteArray("open") << ENOENT;
+    QTest::newRow("held by a console tool") << true << QByteArray("lock") << EAGAIN;
+}
+
+void SerialPtyTest::failedOpenKeepsTheReasonAndTheLibrarysText() {
+    QFETCH(bool, heldByConsole);
+    QFETCH(QByteArray, action);
+    QFETCH(int, reason);
+    PtyPrinter pty;
+    const QString device = heldByConsole ? QString::fromStdString(pty.printer.DevicePath())
+                                         : QStringLiteral("/nonexistent/zarvo-port");
+    auto console = zarvo::ports::CreateSystemPort();
+    if (heldByConsole)
+        QVERIFY(console->OpenDevice(device.toStdString(), zarvo::ports::PortAccess::ReadWrite));
+    auto line = zarvo::qt::CreateSystemSerialLine();
+    QVERIFY(!line->Open(device));
+    const zarvo::qt::LineFailure failure = line->LastFailure();
+    QCOMPARE(QByteArray::fromStdString(failure.action), action);
+    QCOMPARE(failure.reason.value(), reason);
+    // The library's own words, as a plain QSerialPort on the same device gives them.
+    QSerialPort plain(device);
+    QVERIFY(!plain.open(QIODevice::ReadWrite));
+    QVERIFY(!plain.errorString().isEmpty());
+    QCOMPARE(QString::fromStdString(failure.lineText), plain.errorString());
+}
+
 void SerialPtyTest::exclusiveAgainstAConsoleTool() {
     PtyPrinter pty;
     {
@@ -177,9 +212,9 @@ void SerialPtyTest::findBaudAgainstAPrinterOnAPty() {
     // Trials 1 to 21 go unanswered; the first 38400 trial asks for E,7, which the pty
     // refuses, so the line runs 38400,N,8 and the printer answers there.
     QCOMPARE(pty.Count("<S1>"), 22);
-    QCOMPARE(window.TxtBaud->text(), QString("38400"));
-    QCOMPARE(window.TxtParity->text(), QString("E"));
-    QCOMPARE(window.TxtBits->text(), QString("7"));
+    QCOMPARE(window.TxtBaud()->text(), QString("38400"));
+    QCOMPARE(window.TxtParity()->text(), QString("E"));
+    QCOMPARE(window.TxtBits()->text(), QString("7"));
     QCOMPARE(pty.Host(), QString("38400,N,8"));
     QCOMPARE(window.messageLog().Text(), QString());
 }
@@ -189,9 +224,9 @@ void SerialPtyTest::findBaudWithNoPrinterFallsBack() {
     FrmZarvo window(TesterBuild::Older); // COM2
     window.Form_Load();
     QCOMPARE(pty.Count("<S1>"), 28);
-    QCOMPARE(window.TxtBaud->text(), QString("9600"));
-    QCOMPARE(window.TxtParity->text(), QString("N"));
-    QCOMPARE(window.TxtBits->text(), QString("8"));
+    QCOMPARE(window.TxtBaud()->text(), QString("9600"));
+    QCOMPARE(window.TxtParity()->text(), QString("N"));
+    QCOMPARE(window.TxtBits()->text(), QString("8"));
     QCOMPARE(pty.Host(), QString("9600,N,8"));
 }
 
@@ -203,7 +238,7 @@ void SerialPtyTest::baudChangeSwitchesPrinterAndPort() {
     window.Form_Load();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::mouseClick(window.CmdBaud, Qt::LeftButton);
+    QTest::mouseClick(window.CmdBaud(), Qt::LeftButton);
     auto* dialog = window.frmComm();
     zarvo::testing::PickInList(dialog->LstBaud, dialog->LstBaud->findText("19200"));
     zarvo::testing::PickInList(dialog->LstParity, 0);
@@ -214,9 +249,9 @@ void SerialPtyTest::baudChangeSwitchesPrinterAndPort() {
     QCOMPARE(pty.Host(), QString("19200,N,8"));
 
     // Printer and port now talk at 19200: a status request is answered.
-    window.TxtCmd->setText("<S1>");
-    zarvo::testing::PickInList(window.LstProcedure, 2);
-    QTest::mouseClick(window.CmdRead, Qt::LeftButton);
+    window.TxtCmd()->setText("<S1>");
+    zarvo::testing::PickInList(window.LstProcedure(), 2);
+    QTest::mouseClick(window.CmdRead(), Qt::LeftButton);
     QVERIFY2(window.messageLog().Text().contains("Byte #1\t17 \tX-On\r\n"),
              qPrintable(window.messageLog().Text()));
     QCOMPARE(beeps, 1);
@@ -241,7 +276,7 @@ void SerialPtyTest::largeFileGoesOutWhole() {
     window.Form_Load();
     window.show();
     const qsizetype before = pty.Received().size();
-    window.TxtCount->setText("2");
+    window.TxtCount()->setText("2");
     zarvo::testing::WhenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
@@ -309,8 +344,8 @@ QString WritePatternFile(const QTemporaryDir& dir, qsizetype size) {
 void SerialPtyTest::lostPortClosesOnceAndSaysWhy() {
     HeldPty t;
     t.window.show();
-    t.window.TxtCmd->setText("A");
-    zarvo::testing::PickInList(t.window.LstProcedure, 2);
+    t.window.TxtCmd()->setText("A");
+    zarvo::testing::PickInList(t.window.LstProcedure(), 2);
     QTRY_VERIFY(t.window.ComPort().PortOpen());
     t.pty.Take();
     t.window.messageLog().ClearMessages();
@@ -331,7 +366,7 @@ void SerialPtyTest::lostPortClosesOnceAndSaysWhy() {
 
     // The next action opens again; the device is gone, so it says so and claims nothing.
     t.window.messageLog().ClearMessages();
-    zarvo::testing::PickInList(t.window.LstProcedure, 0);
+    zarvo::testing::PickInList(t.window.LstProcedure(), 0);
     QTRY_VERIFY(!t.Log().isEmpty());
     QCOMPARE(t.Log(),
              "COM1: cannot open " + device + ": No such file or directory; see --list-ports\r\n");
@@ -392,11 +427,11 @@ void SerialPtyTest::windowStaysLiveDuringAFileSend() {
     int paintsDuringSend = 0;
     bool sending = false;
     PaintCounter counter([&] { paintsDuringSend += sending; });
-    t.window.txtmsg->viewport()->installEventFilter(&counter);
+    t.window.txtmsg()->viewport()->installEventFilter(&counter);
     QTimer::singleShot(200, [&] {
         t.window.messageLog().AddMessage("old line");
-        QTest::mouseClick(t.window.CmdClear, Qt::LeftButton);
-        cleared = t.window.txtmsg->toPlainText().isEmpty();
+        QTest::mouseClick(t.window.CmdClear(), Qt::LeftButton);
+        cleared = t.window.txtmsg()->toPlainText().isEmpty();
     });
     sending = true;
     QVERIFY(t.window.modSupport().SendFile(path));

@@ -158,9 +158,12 @@ void SertesterProceduresTest::startUpUsesTheBuildsPort() {
     QCOMPARE(f.window->ComPort().CommPort(), commPort);
     QCOMPARE(f.state.openedPath, device);
     QCOMPARE(f.state.opens, 1);
-    QCOMPARE(f.window->modSupport().CR, QString("\r"));
-    QCOMPARE(f.window->modSupport().LF, QString("\n"));
-    QCOMPARE(f.window->modSupport().TAB, QString("\t"));
+    // The listing's line end and column mark: CR LF and TAB.
+    f.state.input = "A";
+    f.window->CmdRead_Click();
+    QCOMPARE(f.window->messageLog().Text(), QString("\r\nNumber\tValue\tMeaning\r\n"
+                                                    "=======\t=====\t===============\r\n"
+                                                    "Byte #1\t65 \tA\r\n"));
 }
 
 void SertesterProceduresTest::procedures_data() {
@@ -258,15 +261,15 @@ void SertesterProceduresTest::procedures() {
     WriteFile(f.File("hp_id.prn"), Pattern(129, 2));
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    f.window->TxtCmd->setText(cmd);
-    f.window->TxtCount->setText(count);
+    f.window->TxtCmd()->setText(cmd);
+    f.window->TxtCount()->setText(count);
 
     f.PickWithMouse(position);
 
     QCOMPARE(f.window->messageLog().Text(), log);
     QCOMPARE(PieceSizes(f.state.writes), pieces);
     QCOMPARE(f.state.AllWritten(), bytes);
-    QCOMPARE(f.window->LstProcedure->currentText(), listShows);
+    QCOMPARE(f.window->LstProcedure()->currentText(), listShows);
     QCOMPARE(f.beeps, build == kOlder ? 1 : 0);
     QVERIFY(f.state.open);
 }
@@ -275,10 +278,10 @@ void SertesterProceduresTest::pickWithTheMouseRunsTheItem() {
     TesterFixture f(kCurrent);
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    f.window->TxtCmd->setText("Hello");
+    f.window->TxtCmd()->setText("Hello");
     f.PickWithMouse(2);
     QTRY_COMPARE(f.state.AllWritten(), QByteArray("Hello"));
-    QCOMPARE(f.window->LstProcedure->currentText(), QString("Send String"));
+    QCOMPARE(f.window->LstProcedure()->currentText(), QString("Send String"));
     f.PickWithMouse(2); // the same item again runs again
     QTRY_COMPARE(f.state.AllWritten(), QByteArray("HelloHello"));
 }
@@ -329,7 +332,7 @@ void SertesterProceduresTest::sendFileCopies() {
     const QString path = f.File("ticket.txt");
     WriteFile(path, Pattern(300));
     f.window->show();
-    f.window->TxtCount->setText(count);
+    f.window->TxtCount()->setText(count);
     auto seen = AnswerFileDialog(path);
 
     f.PickWithMouse(4);
@@ -339,7 +342,7 @@ void SertesterProceduresTest::sendFileCopies() {
     QCOMPARE(f.state.writes.size(), 3 * copies);
     if (copies > 0)
         QCOMPARE(PieceSizes(f.state.writes.mid(0, 3)), (QList<int>{128, 128, 44}));
-    QCOMPARE(f.window->TxtCount->text(), countAfter);
+    QCOMPARE(f.window->TxtCount()->text(), countAfter);
 }
 
 void SertesterProceduresTest::sendFileDialog_data() {
@@ -372,7 +375,7 @@ void SertesterProceduresTest::sendFileDialog() {
     QCOMPARE(f.window->messageLog().Text(), QString(log).replace("@", f.dir.path()) + "\r\n");
     if (build == kOlder) {
         QCOMPARE(f.beeps, 1);
-        QCOMPARE(f.window->LstProcedure->currentText(), QString("Choose Procedure"));
+        QCOMPARE(f.window->LstProcedure()->currentText(), QString("Choose Procedure"));
     }
 }
 
@@ -403,8 +406,8 @@ void SertesterProceduresTest::noProcedureSelected() {
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     auto seen = AcceptNextBox();
-    f.window->LstProcedure->lineEdit()->setText("Something else");
-    QTest::keyClick(f.window->LstProcedure->lineEdit(), Qt::Key_Return);
+    f.window->LstProcedure()->lineEdit()->setText("Something else");
+    QTest::keyClick(f.window->LstProcedure()->lineEdit(), Qt::Key_Return);
     QTRY_VERIFY(seen->shown);
     QCOMPARE(seen->text, QString("No procedure selected"));
     QCOMPARE(seen->title, zarvo::sertester::ProgramName(build));
@@ -412,7 +415,7 @@ void SertesterProceduresTest::noProcedureSelected() {
     QCOMPARE(f.window->messageLog().Text(), QString());
     if (build == kOlder) {
         QTRY_COMPARE(f.beeps, 1);
-        QCOMPARE(f.window->LstProcedure->currentText(), QString("Choose Procedure"));
+        QCOMPARE(f.window->LstProcedure()->currentText(), QString("Choose Procedure"));
     }
 }
 
@@ -464,10 +467,10 @@ void SertesterProceduresTest::readBufferListing() {
         TesterFixture f(build);
         f.window->show();
         f.state.input = reply;
-        QTest::mouseClick(f.window->CmdRead, Qt::LeftButton);
+        QTest::mouseClick(f.window->CmdRead(), Qt::LeftButton);
         QCOMPARE(f.window->messageLog().Text(), lines.join("\r\n") + "\r\n");
         QCOMPARE(f.beeps, 1);
-        QCOMPARE(f.window->modSupport().ReplyCount, reply.size());
+        QCOMPARE(f.window->modSupport().ReplyCount(), reply.size());
     }
 }
 
@@ -489,17 +492,15 @@ void SertesterProceduresTest::quietReadStoresAndWritesNothing() {
     long_[0] = 17;
     long_[1022] = 'Z';
     f.state.input = long_;
-    mod.ReportReads = false;
-    mod.ReadBuffer();
-    QCOMPARE(mod.ReplyCount, 1030);
-    QCOMPARE(mod.ReplyBytes[1], 17);
-    QCOMPARE(mod.ReplyBytes[1023], 'Z');
+    mod.ReadBuffer(zarvo::sertester::ReadReport::Quiet);
+    QCOMPARE(mod.ReplyCount(), 1030);
+    QCOMPARE(mod.ReplyByte(1), 17);
+    QCOMPARE(mod.ReplyByte(1023), 'Z');
     QCOMPARE(f.window->messageLog().Text(), QString());
 
     // 1,024 bytes reported: bytes 1 to 1023 listed, then the listing stops.
-    mod.ReportReads = true;
     f.state.input = QByteArray(1024, 'B');
-    mod.ReadBuffer();
+    mod.ReadBuffer(zarvo::sertester::ReadReport::Listed);
     const QStringList lines = f.window->messageLog().Text().split("\r\n");
     QCOMPARE(lines.size(), 3 + 1023 + 1); // empty, heading, rule, bytes, after the last CR LF
     QCOMPARE(lines[lines.size() - 2], QString("Byte #1023\t66 \tB"));
@@ -509,8 +510,8 @@ void SertesterProceduresTest::clearScreen() {
     TesterFixture f(kCurrent);
     f.window->show();
     f.window->messageLog().AddMessage("old line");
-    QTest::mouseClick(f.window->CmdClear, Qt::LeftButton);
-    QCOMPARE(f.window->txtmsg->toPlainText(), QString());
+    QTest::mouseClick(f.window->CmdClear(), Qt::LeftButton);
+    QCOMPARE(f.window->txtmsg()->toPlainText(), QString());
     f.PickWithMouse(6);
     QCOMPARE(f.window->messageLog().Text(), QString("Sent HP Form Feed to Printer\r\n"));
 }
@@ -540,9 +541,9 @@ void SertesterProceduresTest::portThatCannotBeOpenedSaysWhy() {
     const QString line = port + ": cannot open " + f.window->ComPort().DevicePath() +
                          ": No such file or directory; see --list-ports\r\n";
     QCOMPARE(f.window->messageLog().Text(), line);
-    QCOMPARE(f.window->TxtBaud->text(), QString("9600"));
+    QCOMPARE(f.window->TxtBaud()->text(), QString("9600"));
 
-    f.window->TxtCmd->setText("65");
+    f.window->TxtCmd()->setText("65");
     for (const int position : {0, 1, 2, 3, 5, 6}) {
         f.window->messageLog().ClearMessages();
         f.PickWithMouse(position);
@@ -550,7 +551,7 @@ void SertesterProceduresTest::portThatCannotBeOpenedSaysWhy() {
     }
     f.window->messageLog().ClearMessages();
     f.beeps = 0;
-    QTest::mouseClick(f.window->CmdRead, Qt::LeftButton);
+    QTest::mouseClick(f.window->CmdRead(), Qt::LeftButton);
     QCOMPARE(f.window->messageLog().Text(), line);
     QCOMPARE(f.beeps, 1);
     QCOMPARE(f.state.writes.size(), 0);
@@ -597,7 +598,7 @@ void SertesterProceduresTest::lostPortClosesSaysWhyAndOpensAgain() {
     QVERIFY(!f.window->ComPort().PortOpen());
     QCOMPARE(f.state.opens, opens); // nothing retries on its own
 
-    f.window->TxtCmd->setText("again");
+    f.window->TxtCmd()->setText("again");
     f.PickWithMouse(2);
     QTRY_COMPARE(f.state.AllWritten(), QByteArray("again"));
     QCOMPARE(f.state.opens, opens + 1);
@@ -622,14 +623,14 @@ void SertesterProceduresTest::clickDuringAProcedureIsRefused() {
         f.state.queueWrites = true;
         f.state.drainMs = 20;
         WriteFile(f.File("hp_id.prn"), Pattern(64 * 1024));
-        f.window->TxtCmd->setText("x");
+        f.window->TxtCmd()->setText("x");
         bool clicked = false;
         QString logAtClick;
         QTimer::singleShot(duringRead ? 40 : 100, [&] {
             logAtClick = f.window->messageLog().Text();
             const qsizetype writes = f.state.writes.size();
             if (control == "LstProcedure")
-                PickInList(f.window->LstProcedure, 2);
+                PickInList(f.window->LstProcedure(), 2);
             else
                 QTest::mouseClick(f.window->findChild<QPushButton*>(control), Qt::LeftButton);
             QCOMPARE(f.window->messageLog().Text(), logAtClick);
@@ -638,7 +639,7 @@ void SertesterProceduresTest::clickDuringAProcedureIsRefused() {
         });
         f.beeps = 0;
         if (duringRead)
-            QTest::mouseClick(f.window->CmdRead, Qt::LeftButton);
+            QTest::mouseClick(f.window->CmdRead(), Qt::LeftButton);
         else
             f.PickWithMouse(1); // HP Test Ticket
         QTRY_VERIFY(clicked);
@@ -654,10 +655,10 @@ void SertesterProceduresTest::clickDuringAProcedureIsRefused() {
 void SertesterProceduresTest::clickDuringTheStartUpSearchIsRefused() {
     TesterFixture f(kCurrent, false);
     f.state.printerAt.reset(); // no answer: the search runs all its trials
-    f.window->TxtCmd->setText("x");
+    f.window->TxtCmd()->setText("x");
     bool clicked = false;
     QTimer::singleShot(300, [&] {
-        f.window->CmdRead->click();
+        f.window->CmdRead()->click();
         f.window->procedureList().LstProcedure_Click(2);
         clicked = true;
     });
@@ -698,10 +699,10 @@ void SertesterProceduresTest::longTextGoesOutWhole() {
     QByteArray text(100000, 'a');
     for (int i = 0; i < text.size(); ++i)
         text[i] = static_cast<char>('a' + i % 26);
-    f.window->TxtCmd->setFocus();
+    f.window->TxtCmd()->setFocus();
     QApplication::clipboard()->setText(QString::fromLatin1(text));
-    QTest::keyClick(f.window->TxtCmd, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(f.window->TxtCmd->text().size(), text.size());
+    QTest::keyClick(f.window->TxtCmd(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.window->TxtCmd()->text().size(), text.size());
     f.PickWithMouse(2);
     QTRY_COMPARE(f.state.AllWritten(), text);
 }
@@ -709,12 +710,13 @@ void SertesterProceduresTest::longTextGoesOutWhole() {
 void SertesterProceduresTest::textWithoutACodeSaysSo() {
     TesterFixture f(kCurrent);
     f.window->show();
-    f.window->TxtCmd->setText(QStringLiteral("\u20ac5 \u2013 \u2019 \u03a9"));
+    f.window->TxtCmd()->setText(QStringLiteral("\u20ac5 \u2013 \u2019 \u03a9"));
     f.PickWithMouse(2);
     QTRY_COMPARE(f.state.AllWritten(), QByteArray("\x80"
                                                   "5 \x96 \x92 ?"));
-    QCOMPARE(f.window->messageLog().Text(), "Sent String to Printer - " + f.window->TxtCmd->text() +
-                                                "\r\n" + zarvo::gui::NoCodeMessage() + "\r\n");
+    QCOMPARE(f.window->messageLog().Text(), "Sent String to Printer - " +
+                                                f.window->TxtCmd()->text() + "\r\n" +
+                                                zarvo::gui::NoCodeMessage() + "\r\n");
 }
 
 void SertesterProceduresTest::typingAndTheWheelOverTheListSendNothing() {
@@ -726,14 +728,14 @@ void SertesterProceduresTest::typingAndTheWheelOverTheListSendNothing() {
         f.window->show();
         QApplication::setActiveWindow(f.window.get());
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        f.window->LstProcedure->setFocus();
-        f.window->LstProcedure->lineEdit()->selectAll();
-        QTest::keyClicks(f.window->LstProcedure, "h");
-        QTest::mouseClick(f.window->TxtCount, Qt::LeftButton);
-        f.window->TxtCount->setFocus(Qt::MouseFocusReason);
-        QTRY_VERIFY(f.window->TxtCount->hasFocus());
+        f.window->LstProcedure()->setFocus();
+        f.window->LstProcedure()->lineEdit()->selectAll();
+        QTest::keyClicks(f.window->LstProcedure(), "h");
+        QTest::mouseClick(f.window->TxtCount(), Qt::LeftButton);
+        f.window->TxtCount()->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(f.window->TxtCount()->hasFocus());
         for (const int notches : {1, 3, -2})
-            WheelOver(f.window->LstProcedure, notches);
+            WheelOver(f.window->LstProcedure(), notches);
         QCoreApplication::processEvents();
         QCOMPARE(f.state.writes.size(), 0);
         QCOMPARE(f.window->messageLog().Text(), QString());

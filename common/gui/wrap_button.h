@@ -5,7 +5,7 @@
 
 #include <QPushButton>
 
-namespace zarvo::qt {
+namespace zarvo::gui {
 
 class WrapButton : public QPushButton {
     Q_OBJECT
@@ -16,4 +16,4 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-} // namespace zarvo::qt
+} // namespace zarvo::gui

@@ -1,9 +1,9 @@
-#include "platform/qt/wrap_button.h"
+#include "common/gui/wrap_button.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-namespace zarvo::qt {
+namespace zarvo::gui {
 
 void WrapButton::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
@@ -21,4 +21,4 @@ void WrapButton::paintEvent(QPaintEvent*) {
     painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, caption);
 }
 
-} // namespace zarvo::qt
+} // namespace zarvo::gui
