@@ -39,6 +39,7 @@ mount -t proc proc /root/proc
 mount -t sysfs sys /root/sys
 mount -t devtmpfs dev /root/dev
 mkdir -p /root/dev/pts /root/dev/shm
+ln -sfn /proc/self/fd /root/dev/fd
 mount -t devpts -o ptmxmode=0666 devpts /root/dev/pts
 mount -t tmpfs shm /root/dev/shm
 mount -t tmpfs tmp /root/tmp

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -270,7 +271,12 @@ void Face::OnSerialInput() {
         return;
     }
     Record(received);
-    Answer(true, model_.ReceiveAt(received, serial_.HostLineSettings()));
+    const auto host = serial_.HostLineSettings();
+    if (std::getenv("ZARVO_DEBUG") != nullptr) {
+        std::fprintf(stderr, "zarvo-virtual-printer gadget: %zu byte(s) from a host at %s\n",
+                     received.size(), host ? host->Text().c_str() : "unknown settings");
+    }
+    Answer(true, model_.ReceiveAt(received, host));
 }
 
 std::string Face::RunControl(const std::string& line) {
