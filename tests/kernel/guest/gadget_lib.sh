@@ -51,8 +51,18 @@ start_face() {
     fi
 }
 
+# carried_out FACE COMMAND COUNT: the face has reported COMMAND more than COUNT times.
+carried_out() {
+    [ "$(grep -c "gadget: $2: " "$work/$1.err")" -gt "$3" ]
+}
+
+# control FACE COMMAND: returns once the face has carried the command out.
 control() {
+    local done_before
+    done_before=$(grep -c "gadget: $2: " "$work/$1.err")
     echo "$2" >"$work/$1.control"
+    wait_for 10 carried_out "$1" "$2" "$done_before" ||
+        fail "the face $1 did not carry out \"$2\" within 10 s"
 }
 
 stop_faces() {
