@@ -217,7 +217,7 @@ void AcmFunction::Submit() {
     if (!enabled_) {
         return;
     }
-    if (!reading_.busy) {
+    if (!reading_.busy && !holding_) {
         SubmitOne(reading_, bulkOut_, IOCB_CMD_PREAD, reading_.buffer.size());
     }
     if (!writing_.busy && !queued_.empty()) {
@@ -249,6 +249,11 @@ void AcmFunction::HandleTransfers(std::vector<std::uint8_t>& received) {
                            writing_.buffer.end());
         }
     }
+    Submit();
+}
+
+void AcmFunction::SetHolding(bool holding) {
+    holding_ = holding;
     Submit();
 }
 

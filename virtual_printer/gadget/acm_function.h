@@ -15,6 +15,7 @@
 //                           (and SEND_BREAK); stall anything else
 //   HandleTransfers(bytes)  appends what the host sent; queues the next transfers
 //   Queue(bytes)            answers for the host, sent while the function is enabled
+//   SetHolding(on)          stop (and start again) taking what the host sends
 //   HostLineSettings()      the line the host's tty was last set to
 //   Stop()                  cancel transfers, close, unmount
 #pragma once
@@ -48,6 +49,9 @@ public:
     void HandleEp0();
     void HandleTransfers(std::vector<std::uint8_t>& received);
     void Queue(std::span<const std::uint8_t> bytes);
+    // While held, the function takes nothing from the host: its writes wait, as they do at
+    // a printer that is busy.
+    void SetHolding(bool holding);
 
     std::optional<LineSettings> HostLineSettings() const;
     bool DtrRaised() const { return (controlLines_ & 1) != 0; }
@@ -73,6 +77,7 @@ private:
     Transfer writing_;
     std::vector<std::uint8_t> queued_;
     bool enabled_ = false;
+    bool holding_ = false;
     // The CDC line coding as the host sent it: rate, stop bits, parity, data bits.
     std::uint32_t rate_ = 9600;
     std::uint8_t stopBits_ = 0;

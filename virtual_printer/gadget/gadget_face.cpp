@@ -289,6 +289,7 @@ std::string Face::RunControl(const std::string& line) {
     }
     if (line == "hold on" || line == "hold off") {
         holding_ = line == "hold on";
+        serial_.SetHolding(holding_);
         return "";
     }
     if (line == "unplug") {
