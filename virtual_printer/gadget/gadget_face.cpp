@@ -20,6 +20,7 @@
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kNodeWait = std::chrono::seconds(5);
+constexpr int kOpenRetries = 50;
+constexpr long kOpenRetryNs = 100'000'000; // 50 x 100 ms
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "zarvo-virtual-printer gadget: %s\n", message.c_str());
@@ -78,6 +81,8 @@ private:
     std::string printerNode_;
     std::deque<DelayedAnswer> delayed_;
     int signalFd_ = -1;
+    int retryTimerFd_ = -1;
+    int openRetries_ = 0;
     int controlFd_ = -1;
     int recordFd_ = -1;
     std::string controlPending_;
@@ -98,6 +103,9 @@ Face::~Face() {
     }
     if (recordFd_ >= 0) {
         ::close(recordFd_);
+    }
+    if (retryTimerFd_ >= 0) {
+        ::close(retryTimerFd_);
     }
     if (signalFd_ >= 0) {
         ::close(signalFd_);
@@ -141,6 +149,7 @@ bool Face::SetUp(std::string& error) {
     sigaddset(&handled, SIGTERM);
     ::sigprocmask(SIG_BLOCK, &handled, &oldMask_);
     signalFd_ = ::signalfd(-1, &handled, SFD_CLOEXEC | SFD_NONBLOCK);
+    retryTimerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
 
     GadgetSpec spec;
     spec.name = options_.name.empty() ? "zarvo-" + std::to_string(::getpid()) : options_.name;
@@ -195,17 +204,25 @@ bool Face::PlugAndOpen(std::string& error) {
     return true;
 }
 
-// The printer node opens only once the host has configured the device; the face opens it
-// then, and keeps it open (the function shows the printer selected while it is).
+// The printer node opens only once the host has configured the device, and the function
+// has taken its configuration: the controller says "configured" a moment before that, so a
+// refused open is tried again on a timer, for a while.
 void Face::OnStateChange() {
-    if (!gadget_.Configured() || !options_.printer || printer_.IsOpen()) {
+    if (!options_.printer || printer_.IsOpen() || !gadget_.Configured()) {
         return;
     }
     std::string error;
     if (!printer_.Open(printerNode_, error)) {
-        std::fprintf(stderr, "zarvo-virtual-printer gadget: %s\n", error.c_str());
+        if (openRetries_ < kOpenRetries) {
+            ++openRetries_;
+            const itimerspec retry = {{0, 0}, {0, kOpenRetryNs}};
+            ::timerfd_settime(retryTimerFd_, 0, &retry, nullptr);
+        } else {
+            std::fprintf(stderr, "zarvo-virtual-printer gadget: %s\n", error.c_str());
+        }
         return;
     }
+    openRetries_ = 0;
     printer_.SetStatus(model_.StatusByte());
     std::printf("host configured the printer\n");
     std::fflush(stdout);
@@ -292,8 +309,23 @@ std::string Face::RunControl(const std::string& line) {
         serial_.SetHolding(holding_);
         return "";
     }
+    if (line.starts_with("send ")) {
+        auto bytes = ParseHexBytes(std::string_view(line).substr(5));
+        if (!bytes) {
+            return "send takes hex bytes, e.g. \"send 06414243\"";
+        }
+        // Unasked, on every function the printer has.
+        if (options_.printer) {
+            Answer(false, *bytes);
+        }
+        if (options_.serial) {
+            Answer(true, *bytes);
+        }
+        return "";
+    }
     if (line == "unplug") {
         Unplug();
+        openRetries_ = 0;
         return "";
     }
     if (line == "plug") {
@@ -305,7 +337,7 @@ std::string Face::RunControl(const std::string& line) {
         return "";
     }
     return "unknown control command \"" + line +
-           "\" (paper ready|out|jam, hold on|off, unplug, plug)";
+           "\" (paper ready|out|jam, hold on|off, send HEX, unplug, plug)";
 }
 
 void Face::OnControlInput() {
@@ -371,10 +403,11 @@ bool Face::OnSignal() {
 
 void Face::Serve() {
     while (true) {
-        enum { kSignal, kState, kControl, kPrinter, kEp0, kTransfers, kCount };
+        enum { kSignal, kState, kRetry, kControl, kPrinter, kEp0, kTransfers, kCount };
         pollfd fds[kCount] = {
             {signalFd_, POLLIN, 0},
             {gadget_.StateFd(), POLLPRI, 0},
+            {retryTimerFd_, POLLIN, 0},
             {controlFd_, POLLIN, 0},
             {printer_.Fd(), static_cast<short>(holding_ ? 0 : POLLIN), 0},
             {serial_.Ep0Fd(), POLLIN, 0},
@@ -390,6 +423,11 @@ void Face::Serve() {
             return;
         }
         if (fds[kState].revents & (POLLPRI | POLLERR)) {
+            OnStateChange();
+        }
+        if (fds[kRetry].revents & POLLIN) {
+            std::uint64_t expirations = 0;
+            (void)::read(retryTimerFd_, &expirations, sizeof expirations);
             OnStateChange();
         }
         if (fds[kControl].revents & POLLIN) {

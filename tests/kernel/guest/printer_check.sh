@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Inside the test machine: usbcon over the real libzarvo.so against the gadget face's
-# printer function, through the kernel's usbfs and usblp.
-#   usbcon_check.sh BIN_DIR
+# Inside the test machine: usbcon over the real libzarvo.so, and parcon over usblp, against
+# the gadget face's printer function.
+#   printer_check.sh BIN_DIR
 BIN=$1
 source "$(dirname "$0")/gadget_lib.sh"
 load_modules dummy_hcd libcomposite usb_f_printer usblp
@@ -13,6 +13,7 @@ wait_for 10 test -e /dev/usb/lp0 && pass "usblp bound: /dev/usb/lp0" || fail "no
 mkdir "$work/run" && cd "$work/run"
 yes 'ZARVO HP TEST FILE 0123456789 abcdefghijklmnopqrstuvwxyz' | head -c 32768 >hp_id.prn
 received() { stat -c %s "$work/p.received"; }
+received_at_least() { [ "$(received)" -ge "$1" ]; }
 
 menu_u="Current Zarvo USB Printer Serial Number: 123407"
 start_tool u "$BIN/usbcon"
@@ -50,7 +51,7 @@ pass_menu u '1\n'
 expect u 1 1 "Hexadecimal Response = 6  "
 start=$(received)
 pass_menu u '2\n4\n'
-wait_for 20 test "$(received)" -ge $((start + 32768))
+wait_for 20 received_at_least $((start + 32768))
 if tail -c +$((start + 1)) "$work/p.received" | cmp -s - hp_id.prn; then
     pass "the 32 KiB HP file arrived byte-exact"
 else
@@ -85,10 +86,32 @@ end_tool u 20
 control p plug
 wait_for 30 test -e /dev/usb/lp0 && pass "usblp bound again after the printer came back" ||
     fail "no /dev/usb/lp0 after the printer came back"
+configured_twice() { [ "$(grep -c "host configured" "$work/p.out")" -ge 2 ]; }
+wait_for 30 configured_twice || fail "the face did not serve the printer again after the plug"
+
+# parcon on the printer's usblp node: a write arrives, and bytes the printer sends come back
+# through usblp. They are sent after the write pass: usblp reads ahead from the moment the
+# node is opened, and what it read is dropped when the write pass closes the port.
+start=$(received)
+menu_l="Choose Read/Write Function"
+start_tool l env ZARVO_LPT1=/dev/usb/lp0 "$BIN/parcon"
+expect l 30 1 "$menu_l"
+pass_menu l '2\n1\n1\nvia usblp\n'
+wait_for 10 received_at_least $((start + 9))
+if tail -c +$((start + 1)) "$work/p.received" | cmp -s - <(printf 'via usblp'); then
+    pass "parcon's text arrived through usblp"
+else
+    fail "through usblp the printer received $(tail -c +$((start + 1)) "$work/p.received" | od -c)"
+fi
+control p "send 06414243"
+pass_menu l '1\n1\n'
+expect l 1 1 "The buffer contains 4 Byte(s)."
+expect l 1 1 "Hexadecimal Response = 6 41 42 43 "
+say l '99\n'
+end_tool l 20
 
 # The printer goes during a 32 KiB send that it stopped taking: the send ends, the menu
 # goes on, the printer answers no more, and usbcon ends at 99.
-wait_for 30 grep -c "host configured" "$work/p.out" | grep -q 2
 menu_v=$menu_u
 start_tool v "$BIN/usbcon"
 expect v 30 1 "Model 63 - PCL4"
