@@ -3,8 +3,10 @@
 # a real tty that sends its line settings to the printer. A printer at 19200,O,7 answers a
 # host only at those settings and follows a "<br...>" it hears; sercon (9600,N,8) gets no
 # answer from it, and does from a printer at 9600,N,8.
-#   serial_check.sh BIN_DIR
+# The serial testers follow, when their test program is given.
+#   serial_check.sh BIN_DIR [SERTESTER_TEST]
 BIN=$1
+TESTER_TEST=${2:-}
 source "$(dirname "$0")/gadget_lib.sh"
 load_modules dummy_hcd libcomposite usb_f_fs cdc_acm
 acm=/dev/ttyACM0
@@ -69,4 +71,14 @@ say c '99\n'
 end_tool c 20
 control s plug
 wait_for 30 test -c "$acm" && pass "$acm back after the plug" || fail "no $acm after the plug"
+
+# sertester2 and sertester1 (offscreen) against the printer, now at 19200,O,7 again.
+if [ -n "$TESTER_TEST" ]; then
+    if ZARVO_COM1=$acm ZARVO_COM2=$acm ZARVO_RECORD="$work/s.received" \
+        QT_QPA_PLATFORM=offscreen timeout 120 "$TESTER_TEST"; then
+        pass "the serial testers find 19200,O,7 and change the baud on both sides"
+    else
+        fail "the serial testers' checks (above)"
+    fi
+fi
 finish
