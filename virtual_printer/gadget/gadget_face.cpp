@@ -58,6 +58,7 @@ private:
     bool PlugAndOpen(std::string& error);
     void Unplug();
     void OnStateChange();
+    void LosePrinterNode();
     bool WaitForPrinterNode(const std::vector<std::string>& before, std::string& node,
                             std::string& error);
     void Serve();
@@ -228,6 +229,15 @@ void Face::OnStateChange() {
     std::fflush(stdout);
 }
 
+// The node fails while the host resets or leaves the device; it is opened again once the
+// host has configured the device anew.
+void Face::LosePrinterNode() {
+    printer_.Close();
+    openRetries_ = 0;
+    const itimerspec retry = {{0, 0}, {0, kOpenRetryNs}};
+    ::timerfd_settime(retryTimerFd_, 0, &retry, nullptr);
+}
+
 void Face::Unplug() {
     printer_.Close();
     printer_.DropQueued();
@@ -277,7 +287,7 @@ void Face::OnPrinterInput() {
     Record(received);
     Answer(false, model_.Receive(received));
     if (!alive) {
-        printer_.Close(); // the gadget was unbound under it
+        LosePrinterNode();
     }
 }
 
@@ -436,8 +446,8 @@ void Face::Serve() {
         if (fds[kPrinter].revents & (POLLIN | POLLERR | POLLHUP)) {
             OnPrinterInput();
         }
-        if (fds[kPrinter].revents & POLLOUT && !printer_.WriteQueued()) {
-            printer_.Close();
+        if (fds[kPrinter].revents & POLLOUT && printer_.IsOpen() && !printer_.WriteQueued()) {
+            LosePrinterNode();
         }
         if (fds[kEp0].revents & POLLIN) {
             serial_.HandleEp0();
