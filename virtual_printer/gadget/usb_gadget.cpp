@@ -44,6 +44,13 @@ bool UsbGadget::Create(const GadgetSpec& spec, std::string& error) {
     }
     if (int failure = usbg_init(kConfigfs, &state_); failure != USBG_SUCCESS) {
         error = "cannot read " + gadgetRoot + ": " + Reason(failure);
+        if (failure == USBG_ERROR_NOT_SUPPORTED) {
+            // libusbgx reads every gadget there is, and gives up at a function it does not
+            // know, such as the printer function of another running face.
+            error += " (another gadget there has a function this libusbgx does not know, such "
+                     "as the printer of another virtual printer: run one at a time)";
+        }
+        state_ = nullptr;
         return false;
     }
     udc_ = spec.udc.empty() ? usbg_get_first_udc(state_) : usbg_get_udc(state_, spec.udc.c_str());

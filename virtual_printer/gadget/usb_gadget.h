@@ -13,7 +13,9 @@
 // (mount functionfs with that device name) before Plug can bind. It comes first in the
 // configuration so that its two interfaces are 0 and 1, as its union descriptor says.
 // Debian 12's libusbgx knows no printer function; that one function directory and its link
-// into the configuration are made here by hand, beside what libusbgx makes.
+// into the configuration are made here by hand, beside what libusbgx makes. That libusbgx
+// also refuses to start while any gadget holds a function it does not know, so one
+// printer face runs at a time.
 #pragma once
 
 #include "virtual_printer/usb/usb_descriptors.h"

@@ -46,9 +46,11 @@ face_says 'a gadget named taken exists already' --printer --name taken
 [ -d /sys/kernel/config/usb_gadget/taken ] || { echo "FAIL: the face removed a gadget not its own"; status=1; }
 rmdir /sys/kernel/config/usb_gadget/taken
 
-# The face removes its gadget when it ends on SIGTERM.
+# The face removes its gadget when it ends on SIGTERM. While it runs, a second printer face
+# is refused with the reason: Debian 12's libusbgx knows no printer function.
 "$face" gadget --printer --name ends >/tmp/ends.out 2>&1 &
 for _ in $(seq 100); do grep -q '^gadget ends on' /tmp/ends.out && break; sleep 0.1; done
+face_says 'such as the printer of another virtual printer: run one at a time' --serial --name second
 kill -TERM $!
 wait $!
 if [ -e /sys/kernel/config/usb_gadget/ends ]; then
