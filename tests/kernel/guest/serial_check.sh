@@ -6,7 +6,7 @@
 # The serial testers follow, when their test program is given.
 #   serial_check.sh BIN_DIR [SERTESTER_TEST]
 BIN=$1
-TESTER_TEST=${2:-}
+TESTER_TEST=${2:+$(realpath "$2")}
 source "$(dirname "$0")/gadget_lib.sh"
 load_modules dummy_hcd libcomposite usb_f_fs cdc_acm
 acm=/dev/ttyACM0
