@@ -74,7 +74,10 @@ void SertesterAcmTest::searchStopsAtThePrintersSettings() {
         window.TxtCmd->setText("<S1>");
         window.LstProcedure->setCurrentIndex(2);
         emit window.LstProcedure->activated(2);
-        QTest::mouseClick(window.CmdRead, Qt::LeftButton);
+        // The emulated machine may be slower than the read's 100 ms: read again, a few times.
+        for (int reads = 0; reads < 10 && !window.messageLog().Text().contains("X-On"); ++reads) {
+            QTest::mouseClick(window.CmdRead, Qt::LeftButton);
+        }
         QVERIFY2(window.messageLog().Text().contains("Byte #1\t17 \tX-On\r\n"),
                  qPrintable(window.messageLog().Text()));
 

@@ -98,8 +98,10 @@ bool AcmFunction::Start(const std::string& instance, std::string& error) {
             "cannot give the serial function its descriptors: " + std::string(std::strerror(errno));
         return false;
     }
-    bulkIn_ = ::open((mountPoint_ + "/ep2").c_str(), O_RDWR | O_CLOEXEC);
-    bulkOut_ = ::open((mountPoint_ + "/ep3").c_str(), O_RDWR | O_CLOEXEC);
+    // Non-blocking: a transfer submitted while the function is disabled is refused at once,
+    // where it would otherwise hold the whole face until the host enabled it again.
+    bulkIn_ = ::open((mountPoint_ + "/ep2").c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    bulkOut_ = ::open((mountPoint_ + "/ep3").c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     eventFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (bulkIn_ < 0 || bulkOut_ < 0 || eventFd_ < 0 || ::syscall(SYS_io_setup, 4, &aio_) != 0) {
         error = "cannot open the serial function's endpoints: " + std::string(std::strerror(errno));
@@ -239,6 +241,9 @@ void AcmFunction::HandleTransfers(std::vector<std::uint8_t>& received) {
     for (long i = 0; i < finished; ++i) {
         auto* transfer = reinterpret_cast<Transfer*>(done[i].data);
         transfer->busy = false;
+        if (done[i].res == -ESHUTDOWN || done[i].res == -ECONNRESET) {
+            enabled_ = false; // the host or the controller went; ep0 tells when it is back
+        }
         if (transfer == &reading_ && done[i].res > 0) {
             received.insert(received.end(), reading_.buffer.begin(),
                             reading_.buffer.begin() + done[i].res);

@@ -449,11 +449,13 @@ void Face::Serve() {
         if (fds[kPrinter].revents & POLLOUT && printer_.IsOpen() && !printer_.WriteQueued()) {
             LosePrinterNode();
         }
-        if (fds[kEp0].revents & POLLIN) {
-            serial_.HandleEp0();
-        }
+        // Bytes first: what the host sent before it changed the line settings is heard at
+        // the settings it was sent at.
         if (fds[kTransfers].revents & POLLIN) {
             OnSerialInput();
+        }
+        if (fds[kEp0].revents & POLLIN) {
+            serial_.HandleEp0();
         }
         SendDue();
     }
