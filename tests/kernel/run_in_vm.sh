@@ -59,9 +59,14 @@ done
     echo
 } >"$run/command.sh"
 
+# Four processors, or as many as this machine gives the run: more virtual processors than
+# real ones only make them wait for each other.
+cpus=$(nproc)
+[ "$cpus" -le 4 ] || cpus=4
+
 status=0
 timeout -k 10 "$timeout_s" qemu-system-x86_64 \
-    -accel tcg,thread=multi -cpu max -smp 4 -m "$memory" \
+    -accel tcg,thread=multi -cpu max -smp "$cpus" -m "$memory" \
     -nodefaults -no-reboot -display none -monitor none -serial "file:$log" \
     -kernel "$cache/vmlinuz" -initrd "$run/initramfs.cpio" \
     -append "console=ttyS0 loglevel=4 panic=-1 zarvo.run=$run/command.sh zarvo.modules=$modules" \

@@ -48,7 +48,7 @@ struct DelayedAnswer {
 
 class Face {
 public:
-    Face(const GadgetOptions& options) : options_(options) {}
+    explicit Face(const GadgetOptions& options) : options_(options) {}
     ~Face();
 
     int Run();
@@ -319,6 +319,14 @@ std::string Face::RunControl(const std::string& line) {
         serial_.SetHolding(holding_);
         return "";
     }
+    if (line.starts_with("line ")) {
+        const auto settings = LineSettings::Parse(std::string_view(line).substr(5));
+        if (!settings) {
+            return "line takes B,P,BITS, e.g. \"line 19200,O,7\"";
+        }
+        model_.lineSettings = *settings;
+        return "";
+    }
     if (line.starts_with("send ")) {
         auto bytes = ParseHexBytes(std::string_view(line).substr(5));
         if (!bytes) {
@@ -347,7 +355,7 @@ std::string Face::RunControl(const std::string& line) {
         return "";
     }
     return "unknown control command \"" + line +
-           "\" (paper ready|out|jam, hold on|off, send HEX, unplug, plug)";
+           "\" (paper ready|out|jam, hold on|off, line B,P,BITS, send HEX, unplug, plug)";
 }
 
 void Face::OnControlInput() {

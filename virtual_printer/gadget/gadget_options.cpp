@@ -112,8 +112,8 @@ std::string GadgetUsage() {
         left.resize(std::max<std::size_t>(left.size() + 1, 24), ' ');
         text += left + entry.meaning + "\n";
     }
-    text += "Control commands: paper ready|out|jam, hold on|off, send HEX (bytes sent "
-            "unasked),\nunplug, plug.\n"
+    text += "Control commands: paper ready|out|jam, hold on|off, line B,P,BITS, send HEX "
+            "(bytes\nsent unasked), unplug, plug.\n"
             "Without PROGRAM it serves until interrupted (Ctrl-C or SIGTERM).\n";
     return text;
 }
