@@ -80,14 +80,6 @@ void SertesterAcmTest::searchStopsAtThePrintersSettings() {
         }
         QVERIFY2(window.messageLog().Text().contains("Byte #1\t17 \tX-On\r\n"),
                  qPrintable(window.messageLog().Text()));
-
-        // Back to 19200,O,7 for the next build.
-        QTest::mouseClick(window.CmdBaud, Qt::LeftButton);
-        Pick(dialog->LstBaud, "19200");
-        Pick(dialog->LstParity, "O");
-        Pick(dialog->LstBits, "7");
-        QTest::mouseClick(dialog->CmdOK, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(Recorded().endsWith("<br19200,O,7>"), 5000);
     }
     zarvo::qt::SetBeepHandler({});
 }

@@ -55,7 +55,7 @@ public:
 
 private:
     bool SetUp(std::string& error);
-    bool PlugAndOpen(std::string& error);
+    bool PlugIn(std::string& error);
     void Unplug();
     void OnStateChange();
     void LosePrinterNode();
@@ -164,7 +164,7 @@ bool Face::SetUp(std::string& error) {
     if (options_.serial && !serial_.Start(gadget_.FfsInstance(), error)) {
         return false;
     }
-    return PlugAndOpen(error);
+    return PlugIn(error);
 }
 
 bool Face::WaitForPrinterNode(const std::vector<std::string>& before, std::string& node,
@@ -194,7 +194,7 @@ bool Face::WaitForPrinterNode(const std::vector<std::string>& before, std::strin
     return false;
 }
 
-bool Face::PlugAndOpen(std::string& error) {
+bool Face::PlugIn(std::string& error) {
     const std::vector<std::string> before = PrinterNodes();
     if (!gadget_.Plug(error)) {
         return false;
@@ -348,7 +348,7 @@ std::string Face::RunControl(const std::string& line) {
     }
     if (line == "plug") {
         std::string error;
-        if (!PlugAndOpen(error)) {
+        if (!PlugIn(error)) {
             return error;
         }
         OnStateChange();

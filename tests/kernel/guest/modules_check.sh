@@ -59,4 +59,15 @@ if [ -e /sys/kernel/config/usb_gadget/ends ]; then
 else
     echo "ok: the gadget is gone after SIGTERM"
 fi
+# With a program the face runs it once the gadget is up, ends with its exit status, and
+# removes the gadget.
+code=0
+"$face" gadget --printer --name runs -- sh -c 'test -d /sys/kernel/config/usb_gadget/runs && exit 7' \
+    >/dev/null 2>&1 || code=$?
+if [ "$code" -eq 7 ] && [ ! -e /sys/kernel/config/usb_gadget/runs ]; then
+    echo "ok: the program ran with the gadget up, its status 7 came back, the gadget is gone"
+else
+    echo "FAIL: the face with a program ended with $code"
+    status=1
+fi
 exit $status

@@ -72,21 +72,28 @@ end_tool c 20
 control s plug
 wait_for 30 test -c "$acm" && pass "$acm back after the plug" || fail "no $acm after the plug"
 
-# sertester2 and sertester1 (offscreen) against the printer at 19200,O,7. Their search
-# waits a fixed 100 ms for each answer, which an emulated machine on two processors can
-# miss now and then: a failed run is told, and tried once more.
+# sertester2 and sertester1 (offscreen) against the printer at 19200,O,7, each build in
+# its own run on a freshly plugged adapter. Their search waits a fixed 100 ms for each
+# answer, which an emulated machine can miss now and then: a failed run is told, and tried
+# once more.
 if [ -n "$TESTER_TEST" ]; then
-    for attempt in 1 2; do
-        control s "line 19200,O,7"
-        if ZARVO_COM1=$acm ZARVO_COM2=$acm ZARVO_RECORD="$work/s.received" \
-            QT_QPA_PLATFORM=offscreen timeout 120 "$TESTER_TEST"; then
-            pass "the serial testers find 19200,O,7 and change the baud on both sides"
-            break
-        elif [ "$attempt" -eq 1 ]; then
-            echo "the serial testers' first run failed (above); once more"
-        else
-            fail "the serial testers' checks (above), in two runs"
-        fi
+    for build in "sertester2, COM1" "sertester1, COM2"; do
+        for attempt in 1 2; do
+            control s unplug
+            control s "line 19200,O,7"
+            control s plug
+            wait_for 30 test -c "$acm"
+            if ZARVO_COM1=$acm ZARVO_COM2=$acm ZARVO_RECORD="$work/s.received" \
+                QT_QPA_PLATFORM=offscreen timeout 120 "$TESTER_TEST" \
+                "searchStopsAtThePrintersSettings:$build"; then
+                pass "$build finds 19200,O,7 and changes the baud on both sides"
+                break
+            elif [ "$attempt" -eq 1 ]; then
+                echo "the run of $build failed (above); once more"
+            else
+                fail "$build: the checks above, in two runs"
+            fi
+        done
     done
 fi
 finish
