@@ -59,6 +59,7 @@ private:
     void Unplug();
     void OnStateChange();
     void LosePrinterNode();
+    void ArmRetry();
     bool WaitForPrinterNode(const std::vector<std::string>& before, std::string& node,
                             std::string& error);
     void Serve();
@@ -216,8 +217,7 @@ void Face::OnStateChange() {
     if (!printer_.Open(printerNode_, error)) {
         if (openRetries_ < kOpenRetries) {
             ++openRetries_;
-            const itimerspec retry = {{0, 0}, {0, kOpenRetryNs}};
-            ::timerfd_settime(retryTimerFd_, 0, &retry, nullptr);
+            ArmRetry();
         } else {
             std::fprintf(stderr, "zarvo-virtual-printer gadget: %s\n", error.c_str());
         }
@@ -234,6 +234,10 @@ void Face::OnStateChange() {
 void Face::LosePrinterNode() {
     printer_.Close();
     openRetries_ = 0;
+    ArmRetry();
+}
+
+void Face::ArmRetry() {
     const itimerspec retry = {{0, 0}, {0, kOpenRetryNs}};
     ::timerfd_settime(retryTimerFd_, 0, &retry, nullptr);
 }
@@ -442,6 +446,10 @@ void Face::Serve() {
         }
         if (fds[kState].revents & (POLLPRI | POLLERR)) {
             OnStateChange();
+            // The function takes a new configuration just after the controller reports it,
+            // and queues its transfers for the host only when its node is polled: one more
+            // round a little later makes sure it is polled after that.
+            ArmRetry();
         }
         if (fds[kRetry].revents & POLLIN) {
             std::uint64_t expirations = 0;
