@@ -4,7 +4,6 @@
 #include "gui/usb/frm_num.h"
 #include "gui/usb/frm_zarvo.h"
 #include "gui/usb/zarvo_api_library.h"
-#include "window_steps.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -56,10 +55,24 @@ class TestUsbtesterEndToEnd : public QObject {
     std::unique_ptr<FrmZarvo> window_;
     QString failure_;
 
-    QStringList Log() const { return testing::LogLines(*window_); }
-    void Pick(int position) { testing::PickProcedure(*window_, position); }
-    void SendString(const QString& text) { testing::SendString(*window_, text); }
-    void Click(const char* name) { testing::ClickButton(*window_, name); }
+    QStringList Log() const {
+        QString text = window_->log().Text();
+        text.chop(2);
+        return text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
+    }
+    void Pick(int position) {
+        auto* list = window_->findChild<QComboBox*>("LstProcedure");
+        list->setCurrentIndex(position);
+        emit list->activated(position);
+    }
+    void SendString(const QString& text) {
+        window_->findChild<QLineEdit*>("TxtCmd")->setText(text);
+        Pick(2);
+    }
+    void Click(const char* name) {
+        QTest::mouseClick(window_->findChild<QPushButton*>(QString::fromLatin1(name)),
+                          Qt::LeftButton);
+    }
 
 private slots:
     void initTestCase() {

@@ -1,5 +1,5 @@
-// window_steps.h - what a user does in usbtester's main window, for the tests that drive the
-// real window against a printer: read the log, pick a procedure, send a text, click.
+// usbtester_window_steps.h - what a user does in usbtester's main window, for the tests that
+// drive the real window against a printer: read the log, pick a procedure, send a text, click.
 #pragma once
 
 #include "gui/usb/frm_zarvo.h"
