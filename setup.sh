@@ -20,6 +20,8 @@ packages=(
     dpkg-dev file lintian fakeroot
     # checks of the installed manual pages, desktop entries and icon
     groff-base desktop-file-utils libxml2-utils
+    # the virtual printer's gadget face, and the test machine that runs it on a real kernel
+    libusbgx-dev libconfig-dev qemu-system-x86 busybox-static kmod cpio
 )
 
 missing=()

@@ -1,4 +1,5 @@
 // zarvo-virtual-printer: plays a Zarvo printer for the kit's tools, one face per subcommand.
+#include "virtual_printer/gadget/gadget_face.h"
 #include "virtual_printer/serial/serial_command.h"
 #include "virtual_printer/usb/usb_face.h"
 
@@ -17,15 +18,29 @@ struct Face {
 constexpr Face kFaces[] = {
     {"serial", "a serial printer on a pseudo-terminal", zarvo::vp::RunSerialCommand},
     {"usb", "USB printers on an emulated bus (umockdev)", zarvo::vp::RunUsbFace},
+    {"gadget", "a real USB device on this machine's USB device controller",
+     zarvo::vp::RunGadgetFace},
 };
 
 int Usage(std::FILE* out) {
-    std::fputs("usage: zarvo-virtual-printer FACE [OPTIONS...] [-- PROGRAM ARGS...]\nfaces:\n",
+    std::fputs("usage: zarvo-virtual-printer FACE [OPTIONS...] [-- PROGRAM ARGS...]\n"
+               "       zarvo-virtual-printer --help | --version\n"
+               "Plays a Zarvo ticket printer for the kit's tools.\n"
+               "faces:\n",
                out);
     for (const Face& face : kFaces) {
         std::fprintf(out, "  %-8s %s\n", face.name, face.summary);
     }
-    std::fputs("\"zarvo-virtual-printer FACE --help\" lists a face's options.\n", out);
+    std::fputs("options:\n"
+               "  --help     this text\n"
+               "  --version  the kit's version\n"
+               "\"zarvo-virtual-printer FACE --help\" lists a face's options.\n"
+               "environment:\n"
+               "  ZARVO_COM1..ZARVO_COM3, ZARVO_LPT1..ZARVO_LPT4  set for PROGRAM by the serial "
+               "face (--as)\n"
+               "  ZARVO_VIRTUAL_USB_CONTROL  set for PROGRAM by the usb face: its control socket\n"
+               "See the manual page zarvo-virtual-printer(1).\n",
+               out);
     return out == stdout ? 0 : 2;
 }
 
@@ -34,6 +49,10 @@ int Usage(std::FILE* out) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         return Usage(stderr);
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::puts("zarvo-virtual-printer " ZARVO_VERSION);
+        return 0;
     }
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         return Usage(stdout);

@@ -103,5 +103,32 @@ TEST_F(VirtualPrinterProgramTest, RefusesBadOptionsWithUsage) {
     }
 }
 
+TEST_F(VirtualPrinterProgramTest, TakesOnlyThePortsTheToolsRead) {
+    for (const char* port : {"COM4", "COM0", "LPT5", "COM9", "LPT9"}) {
+        const ToolResult result =
+            RunTool(Command({"serial", "--as", port, "--", "/bin/true"}), Env(), "", workDir);
+        EXPECT_EQ(result.status, 2) << port;
+        EXPECT_NE(Slurp(ErrPath()).find(std::string("--as ") + port +
+                                        " is no port the tools read (COM1..COM3, LPT1..LPT4)"),
+                  std::string::npos)
+            << Slurp(ErrPath());
+    }
+    const ToolResult lpt4 = RunTool(
+        Command({"serial", "--as", "lpt4:", "--", "/bin/sh", "-c", "test -c \"$ZARVO_LPT4\""}),
+        Env(), "", workDir);
+    EXPECT_EQ(lpt4.status, 0);
+}
+
+TEST_F(VirtualPrinterProgramTest, VersionComesFirstAndAlone) {
+    const ToolResult result = RunTool(Command({"--version"}), Env(), "", workDir);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "zarvo-virtual-printer " ZARVO_PROJECT_VERSION "\n");
+    const ToolResult help = RunTool(Command({"--help"}), Env(), "", workDir);
+    for (const char* part :
+         {"serial", "usb", "gadget", "--version", "ZARVO_COM1", "zarvo-virtual-printer(1)"}) {
+        EXPECT_NE(help.output.find(part), std::string::npos) << part;
+    }
+}
+
 } // namespace
 } // namespace zarvo::testing

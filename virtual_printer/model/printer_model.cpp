@@ -39,8 +39,8 @@ std::optional<LineSettings> LineSettings::Parse(std::string_view text) {
     }
     const auto baud = ParseNumber(fields[0]);
     const auto bits = ParseNumber(fields[2]);
-    const bool parityOk =
-        fields[1].size() == 1 && std::string_view("NEO").find(fields[1][0]) != std::string_view::npos;
+    const bool parityOk = fields[1].size() == 1 &&
+                          std::string_view("NEO").find(fields[1][0]) != std::string_view::npos;
     if (!baud || *baud <= 0 || !bits || (*bits != 7 && *bits != 8) || !parityOk) {
         return std::nullopt;
     }
@@ -62,6 +62,20 @@ std::vector<std::uint8_t> PrinterModel::Receive(std::span<const std::uint8_t> by
                 tag_.clear(); // not a tag after all
             }
         }
+    }
+    return answer;
+}
+
+std::vector<std::uint8_t> PrinterModel::ReceiveAt(std::span<const std::uint8_t> bytes,
+                                                  const std::optional<LineSettings>& host) {
+    const bool heard = host && *host == lineSettings;
+    std::vector<std::uint8_t> answer = Receive(bytes);
+    const std::optional<LineSettings> change = TakeLineChange();
+    if (!heard) {
+        return {};
+    }
+    if (change) {
+        lineSettings = *change;
     }
     return answer;
 }

@@ -41,6 +41,13 @@ public:
     // Records the bytes and returns the printer's answer to every tag they complete.
     std::vector<std::uint8_t> Receive(std::span<const std::uint8_t> bytes);
 
+    // Receive as a serial printer does: it hears the host only when the host's line settings
+    // equal lineSettings (at any other setting it takes in noise, answers nothing and follows
+    // no "<br...>"); a "<br...>" it hears becomes lineSettings once its answer is out.
+    // `host` is nullopt when the host's settings are not known to be any the printer runs.
+    std::vector<std::uint8_t> ReceiveAt(std::span<const std::uint8_t> bytes,
+                                        const std::optional<LineSettings>& host);
+
     // Every byte received so far, in order.
     const std::vector<std::uint8_t>& Received() const { return received_; }
 

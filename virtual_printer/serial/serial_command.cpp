@@ -1,5 +1,6 @@
 #include "serial_command.h"
 
+#include "virtual_printer/model/byte_text.h"
 #include "virtual_printer/serial/serial_face.h"
 
 #include <cctype>
@@ -35,28 +36,8 @@ struct Options {
     std::vector<char*> program; // null-terminated when not empty
 };
 
-std::optional<std::vector<std::uint8_t>> ParseHex(std::string_view text) {
-    std::vector<std::uint8_t> bytes;
-    std::string digits;
-    for (char c : text) {
-        if (c == ' ' || c == ':' || c == ',') {
-            continue;
-        }
-        if (!std::isxdigit(static_cast<unsigned char>(c))) {
-            return std::nullopt;
-        }
-        digits.push_back(c);
-    }
-    if (digits.size() % 2 != 0) {
-        return std::nullopt;
-    }
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
-// "COM1", "COM1:", "lpt2" -> "COM1", "LPT2"; empty for anything else.
+// "COM1", "COM1:", "lpt2" -> "ZARVO_COM1", "ZARVO_LPT2"; empty for anything but the ports
+// the tools read (COM1..COM3, LPT1..LPT4).
 std::string PortVariableName(std::string name) {
     if (!name.empty() && name.back() == ':') {
         name.pop_back();
@@ -64,8 +45,9 @@ std::string PortVariableName(std::string name) {
     for (char& c : name) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    const bool known = name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) &&
-                       name[3] >= '1' && name[3] <= '9';
+    const bool known = name.size() == 4 && name[3] >= '1' &&
+                       ((name.starts_with("COM") && name[3] <= '3') ||
+                        (name.starts_with("LPT") && name[3] <= '4'));
     return known ? "ZARVO_" + name : std::string();
 }
 
@@ -86,8 +68,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--reply" && hasValue) {
             const std::string_view rule = argv[++i];
             const auto equals = rule.rfind('=');
-            const auto bytes =
-                equals == std::string_view::npos ? std::nullopt : ParseHex(rule.substr(equals + 1));
+            const auto bytes = equals == std::string_view::npos
+                                   ? std::nullopt
+                                   : ParseHexBytes(rule.substr(equals + 1));
             if (!bytes || equals == 0) {
                 std::fprintf(stderr, "zarvo-virtual-printer: bad --reply %s (TAG=HEX)\n", argv[i]);
                 return false;
@@ -102,7 +85,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             }
             options.delayMs = static_cast<int>(ms);
         } else if (arg == "--greeting" && hasValue) {
-            const auto bytes = ParseHex(argv[++i]);
+            const auto bytes = ParseHexBytes(argv[++i]);
             if (!bytes) {
                 std::fprintf(stderr, "zarvo-virtual-printer: bad --greeting %s\n", argv[i]);
                 return false;
@@ -125,24 +108,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         }
     }
     return true;
-}
-
-void PrintSummary(const std::vector<std::uint8_t>& received) {
-    constexpr std::size_t kShown = 160;
-    std::string shown;
-    for (std::size_t i = 0; i < received.size() && i < kShown; ++i) {
-        const std::uint8_t byte = received[i];
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            shown.push_back(static_cast<char>(byte));
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            shown += escaped;
-        }
-    }
-    std::fprintf(stderr, "virtual printer received %zu byte(s)%s%s%s\n", received.size(),
-                 received.empty() ? "" : ": ", shown.c_str(),
-                 received.size() > kShown ? "..." : "");
 }
 
 extern "C" char** environ;
@@ -198,8 +163,8 @@ int RunSerialCommand(int argc, char** argv) {
     const std::string variable = PortVariableName(options.port);
     if (variable.empty()) {
         std::fprintf(stderr,
-                     "zarvo-virtual-printer: --as %s is no port name (COM1..COM9, "
-                     "LPT1..LPT9)\n",
+                     "zarvo-virtual-printer: --as %s is no port the tools read "
+                     "(COM1..COM3, LPT1..LPT4)\n",
                      options.port.c_str());
         std::fputs(kUsage, stderr);
         return 2;
@@ -280,7 +245,7 @@ int RunSerialCommand(int argc, char** argv) {
         // SIGINT with a program running: Ctrl-C reached the program too; its end ends us.
     }
     face.Drain();
-    PrintSummary(model.Received());
+    std::fprintf(stderr, "%s\n", ReceivedSummary(model.Received()).c_str());
     if (recordFd >= 0) {
         ::close(recordFd);
     }

@@ -99,22 +99,11 @@ bool SerialFace::ReadFromHost() {
         return false;
     }
     const std::span<const std::uint8_t> received(block, static_cast<std::size_t>(got));
-    // A printer hears the host only when both ends run the same line settings; at any other
-    // setting it takes in noise and says nothing, and follows no "<br...>" it was sent.
-    const std::optional<LineSettings> host = HostLineSettings();
-    const bool heard = host && *host == model_.lineSettings;
-    const std::vector<std::uint8_t> answer = model_.Receive(received);
-    const std::optional<LineSettings> change = model_.TakeLineChange();
+    const std::vector<std::uint8_t> answer = model_.ReceiveAt(received, HostLineSettings());
     if (onReceive) {
         onReceive(received);
     }
-    if (!heard) {
-        return true;
-    }
     Send(answer);
-    if (change) {
-        model_.lineSettings = *change;
-    }
     return true;
 }
 

@@ -58,9 +58,13 @@ std::optional<std::vector<std::uint8_t>> StringDescriptor(const UsbIdentity& ide
     }
 }
 
+std::string DeviceIdText(const UsbIdentity& identity) {
+    return "MFG:" + identity.manufacturer + ";MDL:" + identity.product +
+           ";CMD:ZTS;CLS:PRINTER;SN:" + identity.serial + ";";
+}
+
 std::vector<std::uint8_t> DeviceIdAnswer(const UsbIdentity& identity) {
-    const std::string id = "MFG:" + identity.manufacturer + ";MDL:" + identity.product +
-                           ";CMD:ZTS;CLS:PRINTER;SN:" + identity.serial + ";";
+    const std::string id = DeviceIdText(identity);
     const auto length = static_cast<std::uint16_t>(id.size() + 2);
     std::vector<std::uint8_t> out;
     out.reserve(length);

@@ -32,6 +32,8 @@ std::vector<std::uint8_t> ConfigurationDescriptor(const UsbIdentity& identity);
 // Index 0: the language list (US English); 1..3 the strings above in UTF-16LE; others none.
 std::optional<std::vector<std::uint8_t>> StringDescriptor(const UsbIdentity& identity,
                                                           std::uint8_t index);
+// The IEEE 1284 device id text ("MFG:...;MDL:...;CMD:ZTS;CLS:PRINTER;SN:...;").
+std::string DeviceIdText(const UsbIdentity& identity);
 // The printer class GET_DEVICE_ID answer: a big-endian length, then the IEEE 1284 id text.
 std::vector<std::uint8_t> DeviceIdAnswer(const UsbIdentity& identity);
 

@@ -1,6 +1,7 @@
 #include "virtual_printer/usb/usb_face_options.h"
 
 #include "platform/usb/src/usb_rules.h"
+#include "virtual_printer/usb/usb_identity_defaults.h"
 
 #include <charconv>
 #include <cstring>
@@ -24,25 +25,6 @@ namespace {
 
 constexpr int kMostPrinters = 200;
 constexpr std::uint16_t kOtherVendor = 0x0a5e;
-constexpr std::uint16_t kDefaultProduct = 0x0101;
-
-std::optional<std::uint16_t> ParseHex16(std::string_view text) {
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        text.remove_prefix(2);
-    }
-    unsigned value = 0;
-    auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() ||
-        value > 0xffff) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(value);
-}
-
-std::string DefaultSerial(int index) {
-    std::string digits = std::to_string(123401 + index);
-    return "ZV" + std::string(8 - digits.size(), '0') + digits;
-}
 
 } // namespace
 
@@ -117,7 +99,7 @@ std::optional<UsbFaceOptions> ParseUsbFaceOptions(int argc, char** argv, std::st
         UsbIdentity identity;
         identity.vendorId = vendor;
         identity.productId = products.empty()
-                                 ? kDefaultProduct
+                                 ? kDefaultProductId
                                  : products[std::min<std::size_t>(i, products.size() - 1)];
         identity.serial = i < static_cast<int>(serials.size()) ? serials[i] : DefaultSerial(i);
         options.printers.push_back(identity);

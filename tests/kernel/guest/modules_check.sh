@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Inside the test machine: the gadget face says what is missing while the gadget modules are
+# not loaded, every module the gadget tests need loads, and dummy_hcd gives the gadget
+# framework its device controller.
+#   modules_check.sh BIN_DIR
+set -u
+face=$1/zarvo-virtual-printer
+status=0
+
+# face_says TEXT OPTIONS...: the face fails with status 1 and TEXT on standard error.
+face_says() {
+    local text=$1 code=0 said
+    shift
+    said=$(timeout 30 "$face" gadget "$@" 2>&1 >/dev/null) || code=$?
+    if [ "$code" -eq 1 ] && [[ "$said" == *"$text"* ]]; then
+        echo "ok: without it the face says: $said"
+    else
+        echo "FAIL: the face ended with $code and said \"$said\", not \"$text\""
+        status=1
+    fi
+}
+
+face_says 'no USB gadget support at /sys/kernel/config/usb_gadget: load it with "modprobe libcomposite"' --printer
+modprobe libcomposite
+face_says 'this machine has no USB device controller (/sys/class/udc is empty)' --printer
+
+for module in dummy_hcd libcomposite usb_f_printer usb_f_fs usblp cdc_acm; do
+    if modprobe "$module"; then
+        echo "ok: loaded $module"
+    else
+        echo "FAIL: cannot load $module"
+        status=1
+    fi
+done
+if [ -e /sys/class/udc/dummy_udc.0 ]; then
+    echo "ok: device controller dummy_udc.0 present"
+else
+    echo "FAIL: no dummy_udc.0 in /sys/class/udc"
+    status=1
+fi
+face_says 'no USB device controller named dummy_udc.7 (see /sys/class/udc)' --printer --udc dummy_udc.7
+
+# A gadget of that name already there is not taken over, and is left alone.
+mkdir /sys/kernel/config/usb_gadget/taken
+face_says 'a gadget named taken exists already' --printer --name taken
+[ -d /sys/kernel/config/usb_gadget/taken ] || { echo "FAIL: the face removed a gadget not its own"; status=1; }
+rmdir /sys/kernel/config/usb_gadget/taken
+
+# The face removes its gadget when it ends on SIGTERM. While it runs, a second printer face
+# is refused with the reason: Debian 12's libusbgx knows no printer function.
+"$face" gadget --printer --name ends >/tmp/ends.out 2>&1 &
+for _ in $(seq 100); do grep -q '^gadget ends on' /tmp/ends.out && break; sleep 0.1; done
+face_says 'such as the printer of another virtual printer: run one at a time' --serial --name second
+kill -TERM $!
+wait $!
+if [ -e /sys/kernel/config/usb_gadget/ends ]; then
+    echo "FAIL: the gadget is still there after SIGTERM"
+    status=1
+else
+    echo "ok: the gadget is gone after SIGTERM"
+fi
+# With a program the face runs it once the gadget is up, ends with its exit status, and
+# removes the gadget.
+code=0
+"$face" gadget --printer --name runs -- sh -c 'test -d /sys/kernel/config/usb_gadget/runs && exit 7' \
+    >/dev/null 2>&1 || code=$?
+if [ "$code" -eq 7 ] && [ ! -e /sys/kernel/config/usb_gadget/runs ]; then
+    echo "ok: the program ran with the gadget up, its status 7 came back, the gadget is gone"
+else
+    echo "FAIL: the face with a program ended with $code"
+    status=1
+fi
+exit $status

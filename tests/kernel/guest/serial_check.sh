@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Inside the test machine: the gadget face's serial function through the kernel's cdc_acm,
+# a real tty that sends its line settings to the printer. A printer at 19200,O,7 answers a
+# host only at those settings and follows a "<br...>" it hears; sercon (9600,N,8) gets no
+# answer from it, and does from a printer at 9600,N,8.
+# The serial testers follow, when their test program is given.
+#   serial_check.sh BIN_DIR [SERTESTER_TEST]
+BIN=$1
+TESTER_TEST=${2:+$(realpath "$2")}
+source "$(dirname "$0")/gadget_lib.sh"
+load_modules dummy_hcd libcomposite usb_f_fs cdc_acm
+acm=/dev/ttyACM0
+
+# ask SETTINGS...: sends "<S1>" at these stty settings; prints the answer's bytes in hex.
+ask() {
+    stty -F "$acm" raw -echo -ixon "$@" || return
+    exec 5<>"$acm"
+    printf '<S1>' >&5
+    timeout 2 dd bs=1 count=1 status=none <&5 | od -An -tx1 | tr -d ' \n'
+    exec 5<&-
+}
+
+check_answer() {
+    local what=$1 wanted=$2 got
+    shift 2
+    got=$(ask "$@")
+    [ "$got" = "$wanted" ] && pass "$what: answer '${got}'" ||
+        fail "$what: answer '${got}', not '${wanted}'"
+}
+
+start_face s --serial --line 19200,O,7
+wait_for 30 test -c "$acm" && pass "cdc_acm bound: $acm" || fail "no $acm"
+check_answer "a host at 9600,N,8" "" 9600 -parenb cs8
+check_answer "a host at 19200,E,7" "" 19200 parenb -parodd cs7
+check_answer "a host at 19200,O,8" "" 19200 parenb parodd cs8
+check_answer "a host at 19200,O,7" "11" 19200 parenb parodd cs7
+
+# The printer follows a "<br...>" it hears, and is heard at the new settings only.
+stty -F "$acm" raw -echo 19200 parenb parodd cs7 && printf '<br9600,N,8>' >"$acm"
+check_answer "after <br9600,N,8>, a host at 19200,O,7" "" 19200 parenb parodd cs7
+check_answer "after <br9600,N,8>, a host at 9600,N,8" "11" 9600 -parenb cs8
+
+# sercon runs 8N1: at 9600,N,8 the printer answers; after "<br19200,O,7>" it does not.
+menu_c="Choose Read/Write Function"
+start_tool c env ZARVO_COM1="$acm" "$BIN/sercon"
+expect c 30 1 "$menu_c"
+pass_menu c '2\n1\n1\n<S1>\n'
+pass_menu c '1\n1\n'
+expect c 1 1 "The buffer contains 1 Byte(s)."
+expect c 1 1 "Hexadecimal Response = 11 "
+pass_menu c '2\n1\n1\n<br19200,O,7>\n'
+pass_menu c '2\n1\n1\n<S1>\n'
+pass_menu c '1\n1\n'
+expect c 1 1 "Nothing was read from port COM1:"
+
+# The adapter goes during a read: the read ends early, and the next pass finds no port.
+control s "paper ready"
+began=$(now_cs)
+say c '1\n1\n'
+sleep 0.3
+control s unplug
+expect c 10 2 "Nothing was read from port COM1:"
+elapsed=$(($(now_cs) - began))
+passes_c=$((passes_c + 1))
+expect c 10 $passes_c "$menu_c"
+[ "$elapsed" -lt 500 ] && pass "the read ended $elapsed cs after it began (bound 500 cs)" ||
+    fail "the read ended only after $elapsed cs (its time-out is 133 cs)"
+pass_menu c '1\n1\n'
+expect c 1 1 "Printer not found on port COM1:"
+say c '99\n'
+end_tool c 20
+control s plug
+wait_for 30 test -c "$acm" && pass "$acm back after the plug" || fail "no $acm after the plug"
+
+# sertester2 and sertester1 (offscreen) against the printer at 19200,O,7, each build in
+# its own run on a freshly plugged adapter. Their search waits a fixed 100 ms for each
+# answer, which an emulated machine can miss now and then: a failed run is told, and tried
+# once more.
+if [ -n "$TESTER_TEST" ]; then
+    for build in "sertester2, COM1" "sertester1, COM2"; do
+        for attempt in 1 2; do
+            control s unplug
+            control s "line 19200,O,7"
+            control s plug
+            wait_for 30 test -c "$acm"
+            if ZARVO_COM1=$acm ZARVO_COM2=$acm ZARVO_RECORD="$work/s.received" \
+                QT_QPA_PLATFORM=offscreen timeout 120 "$TESTER_TEST" \
+                "searchStopsAtThePrintersSettings:$build"; then
+                pass "$build finds 19200,O,7 and changes the baud on both sides"
+                break
+            elif [ "$attempt" -eq 1 ]; then
+                echo "the run of $build failed (above); once more"
+            else
+                fail "$build: the checks above, in two runs"
+            fi
+        done
+    done
+fi
+finish

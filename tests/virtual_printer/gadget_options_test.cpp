@@ -1,0 +1,140 @@
+// The gadget face's command line: what each option sets, and the message for each mistake.
+#include "virtual_printer/gadget/gadget_options.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace zarvo::vp {
+namespace {
+
+std::optional<GadgetOptions> Parse(std::vector<std::string> words, std::string& error) {
+    words.insert(words.begin(), "gadget");
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    return ParseGadgetOptions(static_cast<int>(words.size()), argv.data(), error);
+}
+
+TEST(GadgetOptions, DefaultsAreTheUsbFacesIdentity) {
+    std::string error;
+    const auto options = Parse({"--printer"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_TRUE(options->printer);
+    EXPECT_FALSE(options->serial);
+    EXPECT_EQ(options->identity.vendorId, 0xf5a0);
+    EXPECT_EQ(options->identity.productId, 0x0101);
+    EXPECT_EQ(options->identity.serial, "ZV00123401");
+    EXPECT_EQ(options->identity.manufacturer, "Zarvo Systems");
+    EXPECT_EQ(options->line, (LineSettings{9600, 'N', 8}));
+    EXPECT_TRUE(options->program.empty());
+}
+
+TEST(GadgetOptions, EveryOptionReachesItsField) {
+    std::string error;
+    const auto options = Parse({"--serial",
+                                "--printer",
+                                "--udc",
+                                "dummy_udc.1",
+                                "--name",
+                                "zp",
+                                "--vendor",
+                                "0x1234",
+                                "--product",
+                                "0102",
+                                "--manufacturer",
+                                "M",
+                                "--product-name",
+                                "P",
+                                "--serial-number",
+                                "ZV-9",
+                                "--reply",
+                                "<S9>=0641",
+                                "--delay",
+                                "250",
+                                "--record",
+                                "/tmp/r",
+                                "--control",
+                                "/tmp/c",
+                                "--line",
+                                "19200,O,7",
+                                "--paper",
+                                "jam",
+                                "--",
+                                "usbcon",
+                                "--help"},
+                               error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_TRUE(options->printer && options->serial);
+    EXPECT_EQ(options->udc, "dummy_udc.1");
+    EXPECT_EQ(options->name, "zp");
+    EXPECT_EQ(options->identity.vendorId, 0x1234);
+    EXPECT_EQ(options->identity.productId, 0x0102);
+    EXPECT_EQ(options->identity.manufacturer, "M");
+    EXPECT_EQ(options->identity.product, "P");
+    EXPECT_EQ(options->identity.serial, "ZV-9");
+    ASSERT_EQ(options->replies.size(), 1u);
+    EXPECT_EQ(options->replies[0].first, "<S9>");
+    EXPECT_EQ(options->replies[0].second, (std::vector<std::uint8_t>{0x06, 0x41}));
+    EXPECT_EQ(options->delayMs, 250);
+    EXPECT_EQ(options->recordPath, "/tmp/r");
+    EXPECT_EQ(options->controlPath, "/tmp/c");
+    EXPECT_EQ(options->line, (LineSettings{19200, 'O', 7}));
+    EXPECT_EQ(options->paper, PaperState::Jammed);
+    // The program keeps its own options.
+    EXPECT_EQ(options->program, (std::vector<std::string>{"usbcon", "--help"}));
+}
+
+TEST(GadgetOptions, ParsingTwiceStartsAfresh) {
+    std::string error;
+    ASSERT_TRUE(Parse({"--printer", "--udc", "a"}, error));
+    const auto again = Parse({"--serial"}, error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_TRUE(again->serial);
+    EXPECT_FALSE(again->printer);
+    EXPECT_EQ(again->udc, "");
+}
+
+TEST(GadgetOptions, MistakesAreNamed) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{}, "give --printer, --serial or both"},
+        {{"--udc", "x"}, "give --printer, --serial or both"},
+        {{"--printer", "--bogus"}, "unknown option --bogus"},
+        {{"--printer", "--udc"}, "--udc needs a value"},
+        {{"--printer", "--vendor", "12345"},
+         "--vendor takes a hexadecimal number 0..ffff, not 12345"},
+        {{"--printer", "--product", "zz"}, "--product takes a hexadecimal number 0..ffff, not zz"},
+        {{"--printer", "--line", "9600,X,8"}, "bad --line 9600,X,8 (e.g. 19200,O,7)"},
+        {{"--printer", "--reply", "<S1>"}, "bad --reply <S1> (TAG=HEX, e.g. \"<S1>=11\")"},
+        {{"--printer", "--reply", "<S1>=1"}, "bad --reply <S1>=1 (TAG=HEX, e.g. \"<S1>=11\")"},
+        {{"--printer", "--delay", "-1"}, "--delay takes milliseconds 0..600000, not -1"},
+        {{"--printer", "--paper", "wet"}, "--paper takes ready, out or jam, not wet"},
+        {{"--printer", "usbcon"}, "unexpected usbcon (a program comes after --)"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Parse(c.words, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(GadgetOptions, HelpListsEveryOption) {
+    std::string error;
+    const auto options = Parse({"--help"}, error);
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->help);
+    const std::string usage = GadgetUsage();
+    for (const char* option : {"--printer", "--serial", "--udc NAME", "--line B,P,BITS",
+                               "--control FIFO", "--serial-number TEXT"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+} // namespace
+} // namespace zarvo::vp

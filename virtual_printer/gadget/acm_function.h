@@ -1,0 +1,89 @@
+// acm_function.h - a CDC-ACM serial function of the virtual printer over FunctionFS: the
+// host's cdc_acm driver makes it /dev/ttyACM<N>, a real tty whose line settings arrive here
+// as SET_LINE_CODING, so the printer hears the host only at its own baud, parity and bits.
+//
+// One interface (communications class, ACM, AT commands) with an interrupt IN endpoint and
+// a bulk IN and a bulk OUT endpoint. This kernel's FunctionFS refuses the class-specific CDC
+// descriptors (header, union, ...), so the function presents the single-interface form that
+// cdc_acm takes for a device without a union descriptor.
+//
+//   Start(instance, error)  mount functionfs for the instance, write descriptors and strings,
+//                           open the endpoints; the gadget can bind after this
+//   Ep0Fd(), EventFd()      for poll(): ep0 events (bind, enable, setup requests) and the
+//                           completions of the bulk transfers
+//   HandleEp0()             answer SET_LINE_CODING, GET_LINE_CODING, SET_CONTROL_LINE_STATE
+//                           (and SEND_BREAK); stall anything else
+//   HandleTransfers(bytes)  appends what the host sent; queues the next transfers
+//   Queue(bytes)            answers for the host, sent while the function is enabled
+//   SetHolding(on)          stop (and start again) taking what the host sends
+//   HostLineSettings()      the line the host's tty was last set to
+//   Stop()                  cancel transfers, close, unmount
+#pragma once
+
+#include "virtual_printer/model/printer_model.h"
+
+#include <cstdint>
+#include <linux/aio_abi.h>
+#include <linux/usb/ch9.h>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zarvo::vp {
+
+class AcmFunction {
+public:
+    AcmFunction() = default;
+    ~AcmFunction() { Stop(); }
+    AcmFunction(const AcmFunction&) = delete;
+    AcmFunction& operator=(const AcmFunction&) = delete;
+
+    bool Start(const std::string& instance, std::string& error);
+    void Stop();
+
+    int Ep0Fd() const { return ep0_; }
+    int EventFd() const { return eventFd_; }
+    bool Enabled() const { return enabled_; }
+
+    void HandleEp0();
+    void HandleTransfers(std::vector<std::uint8_t>& received);
+    void Queue(std::span<const std::uint8_t> bytes);
+    // While held, the function takes nothing from the host: its writes wait, as they do at
+    // a printer that is busy.
+    void SetHolding(bool holding);
+
+    std::optional<LineSettings> HostLineSettings() const;
+    bool DtrRaised() const { return (controlLines_ & 1) != 0; }
+
+private:
+    struct Transfer {
+        iocb control{};
+        bool busy = false;
+        std::vector<std::uint8_t> buffer;
+    };
+
+    void Setup(const usb_ctrlrequest& request);
+    void Submit();
+    bool SubmitOne(Transfer& transfer, int fd, std::uint16_t opcode, std::size_t length);
+
+    std::string mountPoint_;
+    int ep0_ = -1;
+    int bulkIn_ = -1;
+    int bulkOut_ = -1;
+    int eventFd_ = -1;
+    aio_context_t aio_ = 0;
+    Transfer reading_;
+    Transfer writing_;
+    std::vector<std::uint8_t> queued_;
+    bool enabled_ = false;
+    bool holding_ = false;
+    // The CDC line coding as the host sent it: rate, stop bits, parity, data bits.
+    std::uint32_t rate_ = 9600;
+    std::uint8_t stopBits_ = 0;
+    std::uint8_t parity_ = 0;
+    std::uint8_t dataBits_ = 8;
+    std::uint16_t controlLines_ = 0;
+};
+
+} // namespace zarvo::vp

@@ -1,0 +1,524 @@
+#include "virtual_printer/gadget/gadget_face.h"
+
+#include "virtual_printer/gadget/acm_function.h"
+#include "virtual_printer/gadget/gadget_options.h"
+#include "virtual_printer/gadget/printer_function.h"
+#include "virtual_printer/gadget/usb_gadget.h"
+#include "virtual_printer/model/byte_text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <sys/timerfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zarvo::vp {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kNodeWait = std::chrono::seconds(5);
+constexpr int kOpenRetries = 50;
+constexpr long kOpenRetryNs = 100'000'000; // 50 x 100 ms
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "zarvo-virtual-printer gadget: %s\n", message.c_str());
+    return 1;
+}
+
+// Answers wait here until their delay has passed; then they go to their function.
+struct DelayedAnswer {
+    Clock::time_point due;
+    bool toSerial;
+    std::vector<std::uint8_t> bytes;
+};
+
+class Face {
+public:
+    explicit Face(const GadgetOptions& options) : options_(options) {}
+    ~Face();
+
+    int Run();
+
+private:
+    bool SetUp(std::string& error);
+    bool PlugIn(std::string& error);
+    void Unplug();
+    void OnStateChange();
+    void LosePrinterNode();
+    void ArmRetry();
+    bool WaitForPrinterNode(const std::vector<std::string>& before, std::string& node,
+                            std::string& error);
+    void Serve();
+    void OnPrinterInput();
+    void OnSerialInput();
+    void Answer(bool toSerial, std::vector<std::uint8_t> answer);
+    void SendDue();
+    int PollTimeoutMs() const;
+    void OnControlInput();
+    std::string RunControl(const std::string& line);
+    void Record(std::span<const std::uint8_t> bytes);
+    bool StartProgram(std::string& error);
+    // false when the face should end
+    bool OnSignal();
+
+    const GadgetOptions& options_;
+    PrinterModel model_;
+    UsbGadget gadget_;
+    PrinterFunction printer_;
+    AcmFunction serial_;
+    std::string printerNode_;
+    std::deque<DelayedAnswer> delayed_;
+    int signalFd_ = -1;
+    int retryTimerFd_ = -1;
+    int openRetries_ = 0;
+    int controlFd_ = -1;
+    int recordFd_ = -1;
+    std::string controlPending_;
+    sigset_t oldMask_{};
+    pid_t child_ = -1;
+    int exitStatus_ = 0;
+    bool holding_ = false;
+};
+
+Face::~Face() {
+    // The host sees the device go first; then the functions close and the gadget goes.
+    gadget_.Unplug();
+    printer_.Close();
+    serial_.Stop();
+    if (controlFd_ >= 0) {
+        ::close(controlFd_);
+        ::unlink(options_.controlPath.c_str());
+    }
+    if (recordFd_ >= 0) {
+        ::close(recordFd_);
+    }
+    if (retryTimerFd_ >= 0) {
+        ::close(retryTimerFd_);
+    }
+    if (signalFd_ >= 0) {
+        ::close(signalFd_);
+        ::sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+    }
+}
+
+bool Face::SetUp(std::string& error) {
+    model_.lineSettings = options_.line;
+    model_.paper = options_.paper;
+    for (const auto& [tag, bytes] : options_.replies) {
+        model_.SetReply(tag, bytes);
+    }
+    if (!options_.recordPath.empty()) {
+        recordFd_ =
+            ::open(options_.recordPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (recordFd_ < 0) {
+            error = "cannot write " + options_.recordPath + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (!options_.controlPath.empty()) {
+        struct stat existing {};
+        if (::lstat(options_.controlPath.c_str(), &existing) == 0 && S_ISFIFO(existing.st_mode)) {
+            ::unlink(options_.controlPath.c_str()); // left behind by an earlier run
+        }
+        // Opened for reading and writing, so it never reads as ended between two writers.
+        if (::mkfifo(options_.controlPath.c_str(), 0600) != 0 ||
+            (controlFd_ = ::open(options_.controlPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) <
+                0) {
+            error = "cannot make the control FIFO " + options_.controlPath + ": " +
+                    std::strerror(errno);
+            return false;
+        }
+    }
+
+    sigset_t handled;
+    sigemptyset(&handled);
+    sigaddset(&handled, SIGCHLD);
+    sigaddset(&handled, SIGINT);
+    sigaddset(&handled, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &handled, &oldMask_);
+    signalFd_ = ::signalfd(-1, &handled, SFD_CLOEXEC | SFD_NONBLOCK);
+    retryTimerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+
+    GadgetSpec spec;
+    spec.name = options_.name.empty() ? "zarvo-" + std::to_string(::getpid()) : options_.name;
+    spec.udc = options_.udc;
+    spec.identity = options_.identity;
+    spec.printer = options_.printer;
+    spec.serial = options_.serial;
+    if (!gadget_.Create(spec, error)) {
+        return false;
+    }
+    if (options_.serial && !serial_.Start(gadget_.FfsInstance(), error)) {
+        return false;
+    }
+    return PlugIn(error);
+}
+
+bool Face::WaitForPrinterNode(const std::vector<std::string>& before, std::string& node,
+                              std::string& error) {
+    const auto deadline = Clock::now() + kNodeWait;
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ::inotify_add_watch(watch, "/dev", IN_CREATE);
+    while (true) {
+        for (const std::string& candidate : PrinterNodes()) {
+            if (std::find(before.begin(), before.end(), candidate) == before.end()) {
+                node = candidate;
+                ::close(watch);
+                return true;
+            }
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd fd = {watch, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) == 0) {
+            break;
+        }
+        char events[4096];
+        while (::read(watch, events, sizeof events) > 0) {
+        }
+    }
+    ::close(watch);
+    error = "the printer function gave no /dev/g_printer<N> within 5 s";
+    return false;
+}
+
+bool Face::PlugIn(std::string& error) {
+    const std::vector<std::string> before = PrinterNodes();
+    if (!gadget_.Plug(error)) {
+        return false;
+    }
+    if (options_.printer && printerNode_.empty()) {
+        return WaitForPrinterNode(before, printerNode_, error);
+    }
+    return true;
+}
+
+// The printer node opens only once the host has configured the device, and the function
+// has taken its configuration: the controller says "configured" a moment before that, so a
+// refused open is tried again on a timer, for a while.
+void Face::OnStateChange() {
+    if (!options_.printer || printer_.IsOpen() || !gadget_.Configured()) {
+        return;
+    }
+    std::string error;
+    if (!printer_.Open(printerNode_, error)) {
+        if (openRetries_ < kOpenRetries) {
+            ++openRetries_;
+            ArmRetry();
+        } else {
+            std::fprintf(stderr, "zarvo-virtual-printer gadget: %s\n", error.c_str());
+        }
+        return;
+    }
+    openRetries_ = 0;
+    printer_.SetStatus(model_.StatusByte());
+    std::printf("host configured the printer\n");
+    std::fflush(stdout);
+}
+
+// The node fails while the host resets or leaves the device; it is opened again once the
+// host has configured the device anew.
+void Face::LosePrinterNode() {
+    printer_.Close();
+    openRetries_ = 0;
+    ArmRetry();
+}
+
+void Face::ArmRetry() {
+    const itimerspec retry = {{0, 0}, {0, kOpenRetryNs}};
+    ::timerfd_settime(retryTimerFd_, 0, &retry, nullptr);
+}
+
+void Face::Unplug() {
+    printer_.Close();
+    printer_.DropQueued();
+    gadget_.Unplug();
+}
+
+void Face::Record(std::span<const std::uint8_t> bytes) {
+    if (recordFd_ >= 0 && ::write(recordFd_, bytes.data(), bytes.size()) < 0) {
+        std::perror("zarvo-virtual-printer gadget: record");
+    }
+}
+
+void Face::Answer(bool toSerial, std::vector<std::uint8_t> answer) {
+    if (answer.empty()) {
+        return;
+    }
+    delayed_.push_back(
+        {Clock::now() + std::chrono::milliseconds(options_.delayMs), toSerial, std::move(answer)});
+    SendDue();
+}
+
+void Face::SendDue() {
+    while (!delayed_.empty() && delayed_.front().due <= Clock::now()) {
+        DelayedAnswer& answer = delayed_.front();
+        if (answer.toSerial) {
+            serial_.Queue(answer.bytes);
+        } else if (printer_.IsOpen()) {
+            printer_.Queue(answer.bytes);
+            printer_.WriteQueued();
+        }
+        delayed_.pop_front();
+    }
+}
+
+int Face::PollTimeoutMs() const {
+    if (delayed_.empty()) {
+        return -1;
+    }
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(delayed_.front().due - Clock::now());
+    return std::max<int>(0, static_cast<int>(wait.count()));
+}
+
+void Face::OnPrinterInput() {
+    std::vector<std::uint8_t> received;
+    const bool alive = printer_.Read(received);
+    Record(received);
+    Answer(false, model_.Receive(received));
+    if (!alive) {
+        LosePrinterNode();
+    }
+}
+
+void Face::OnSerialInput() {
+    std::vector<std::uint8_t> received;
+    serial_.HandleTransfers(received);
+    if (received.empty()) {
+        return;
+    }
+    Record(received);
+    const auto host = serial_.HostLineSettings();
+    if (std::getenv("ZARVO_DEBUG") != nullptr) {
+        std::fprintf(stderr, "zarvo-virtual-printer gadget: %zu byte(s) from a host at %s\n",
+                     received.size(), host ? host->Text().c_str() : "unknown settings");
+    }
+    Answer(true, model_.ReceiveAt(received, host));
+}
+
+std::string Face::RunControl(const std::string& line) {
+    if (line == "paper ready" || line == "paper out" || line == "paper jam") {
+        model_.paper = line == "paper ready" ? PaperState::Ready
+                       : line == "paper out" ? PaperState::OutOfPaper
+                                             : PaperState::Jammed;
+        printer_.SetStatus(model_.StatusByte());
+        return "";
+    }
+    if (line == "hold on" || line == "hold off") {
+        holding_ = line == "hold on";
+        serial_.SetHolding(holding_);
+        return "";
+    }
+    if (line.starts_with("line ")) {
+        const auto settings = LineSettings::Parse(std::string_view(line).substr(5));
+        if (!settings) {
+            return "line takes B,P,BITS, e.g. \"line 19200,O,7\"";
+        }
+        model_.lineSettings = *settings;
+        return "";
+    }
+    if (line.starts_with("send ")) {
+        auto bytes = ParseHexBytes(std::string_view(line).substr(5));
+        if (!bytes) {
+            return "send takes hex bytes, e.g. \"send 06414243\"";
+        }
+        // Unasked, on every function the printer has.
+        if (options_.printer) {
+            Answer(false, *bytes);
+        }
+        if (options_.serial) {
+            Answer(true, *bytes);
+        }
+        return "";
+    }
+    if (line == "unplug") {
+        Unplug();
+        openRetries_ = 0;
+        return "";
+    }
+    if (line == "plug") {
+        std::string error;
+        if (!PlugIn(error)) {
+            return error;
+        }
+        OnStateChange();
+        return "";
+    }
+    return "unknown control command \"" + line +
+           "\" (paper ready|out|jam, hold on|off, line B,P,BITS, send HEX, unplug, plug)";
+}
+
+void Face::OnControlInput() {
+    char chunk[512];
+    ssize_t got;
+    while ((got = ::read(controlFd_, chunk, sizeof chunk)) > 0) {
+        controlPending_.append(chunk, static_cast<std::size_t>(got));
+    }
+    std::size_t end;
+    while ((end = controlPending_.find('\n')) != std::string::npos) {
+        std::string line = controlPending_.substr(0, end);
+        controlPending_.erase(0, end + 1);
+        if (line.empty()) {
+            continue;
+        }
+        const std::string problem = RunControl(line);
+        std::fprintf(stderr, "zarvo-virtual-printer gadget: %s%s\n", line.c_str(),
+                     problem.empty() ? ": done" : (": " + problem).c_str());
+    }
+}
+
+bool Face::StartProgram(std::string& error) {
+    std::vector<char*> argv;
+    for (const std::string& word : options_.program) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &oldMask_);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    const int failure =
+        ::posix_spawnp(&child_, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (failure != 0) {
+        error = "cannot run " + options_.program[0] + ": " + std::strerror(failure);
+        child_ = -1;
+        return false;
+    }
+    return true;
+}
+
+bool Face::OnSignal() {
+    signalfd_siginfo info{};
+    while (::read(signalFd_, &info, sizeof info) == sizeof info) {
+        if (child_ < 0) {
+            if (info.ssi_signo != SIGCHLD) {
+                return false;
+            }
+        } else if (info.ssi_signo == SIGTERM) {
+            ::kill(child_, SIGTERM);
+        } else if (info.ssi_signo == SIGCHLD) {
+            int status = 0;
+            if (::waitpid(child_, &status, WNOHANG) == child_) {
+                exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return false;
+            }
+        }
+        // SIGINT with a program running: Ctrl-C reached the program too; its end ends us.
+    }
+    return true;
+}
+
+void Face::Serve() {
+    while (true) {
+        enum { kSignal, kState, kRetry, kControl, kPrinter, kEp0, kTransfers, kCount };
+        pollfd fds[kCount] = {
+            {signalFd_, POLLIN, 0},
+            {gadget_.StateFd(), POLLPRI, 0},
+            {retryTimerFd_, POLLIN, 0},
+            {controlFd_, POLLIN, 0},
+            {printer_.Fd(), static_cast<short>(holding_ ? 0 : POLLIN), 0},
+            {serial_.Ep0Fd(), POLLIN, 0},
+            {serial_.EventFd(), POLLIN, 0},
+        };
+        if (printer_.HasQueued()) {
+            fds[kPrinter].events |= POLLOUT;
+        }
+        if (::poll(fds, kCount, PollTimeoutMs()) < 0 && errno != EINTR) {
+            return;
+        }
+        if (fds[kSignal].revents & POLLIN && !OnSignal()) {
+            return;
+        }
+        if (fds[kState].revents & (POLLPRI | POLLERR)) {
+            OnStateChange();
+            // The function takes a new configuration just after the controller reports it,
+            // and queues its transfers for the host only when its node is polled: one more
+            // round a little later makes sure it is polled after that.
+            ArmRetry();
+        }
+        if (fds[kRetry].revents & POLLIN) {
+            std::uint64_t expirations = 0;
+            (void)::read(retryTimerFd_, &expirations, sizeof expirations);
+            OnStateChange();
+        }
+        if (fds[kControl].revents & POLLIN) {
+            OnControlInput();
+        }
+        if (fds[kPrinter].revents & (POLLIN | POLLERR | POLLHUP)) {
+            OnPrinterInput();
+        }
+        if (fds[kPrinter].revents & POLLOUT && printer_.IsOpen() && !printer_.WriteQueued()) {
+            LosePrinterNode();
+        }
+        // Bytes first: what the host sent before it changed the line settings is heard at
+        // the settings it was sent at.
+        if (fds[kTransfers].revents & POLLIN) {
+            OnSerialInput();
+        }
+        if (fds[kEp0].revents & POLLIN) {
+            serial_.HandleEp0();
+        }
+        SendDue();
+    }
+}
+
+int Face::Run() {
+    std::string error;
+    if (!SetUp(error)) {
+        return Fail(error);
+    }
+    std::string ready =
+        "gadget " +
+        (options_.name.empty() ? "zarvo-" + std::to_string(::getpid()) : options_.name) + " on " +
+        gadget_.UdcName() + ":";
+    if (options_.printer) {
+        ready += " printer " + printerNode_ + (options_.serial ? "," : "");
+    }
+    if (options_.serial) {
+        ready += " serial ffs " + gadget_.FfsInstance() + " at " + model_.lineSettings.Text();
+    }
+    std::printf("%s\n", ready.c_str());
+    std::fflush(stdout);
+    OnStateChange(); // the host may have been quicker than the face
+    if (!options_.program.empty() && !StartProgram(error)) {
+        return Fail(error);
+    }
+    Serve();
+    std::fprintf(stderr, "%s\n", ReceivedSummary(model_.Received()).c_str());
+    return exitStatus_;
+}
+
+} // namespace
+
+int RunGadgetFace(int argc, char** argv) {
+    std::string error;
+    const auto options = ParseGadgetOptions(argc, argv, error);
+    if (!options) {
+        std::fprintf(stderr, "zarvo-virtual-printer gadget: %s\n%s", error.c_str(),
+                     GadgetUsage().c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(GadgetUsage().c_str(), stdout);
+        return 0;
+    }
+    Face face(*options);
+    return face.Run();
+}
+
+} // namespace zarvo::vp

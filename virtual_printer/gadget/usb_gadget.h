@@ -1,0 +1,73 @@
+// usb_gadget.h - the virtual printer as a USB device of this machine's USB device controller
+// (UDC): a gadget in configfs, set up through libusbgx, with one configuration holding the
+// functions asked for.
+//
+//   Create(spec, error)   make the gadget (ids, strings, configuration, functions); false with
+//                         a reason and its fix when configfs, a module or a UDC is missing
+//   Plug(error)           bind the gadget to its UDC: the host sees the device attached
+//   Unplug()              unbind it: the host sees the device go, as at a pulled cable
+//   Configured()          the host has set the device's configuration
+//   ~UsbGadget()          unbind and remove everything Create made
+//
+// The serial function is FunctionFS instance FfsInstance(): its ep0 must carry descriptors
+// (mount functionfs with that device name) before Plug can bind. It comes first in the
+// configuration so that its two interfaces are 0 and 1, as its union descriptor says.
+// Debian 12's libusbgx knows no printer function; that one function directory and its link
+// into the configuration are made here by hand, beside what libusbgx makes. That libusbgx
+// also refuses to start while any gadget holds a function it does not know, so one
+// printer face runs at a time.
+#pragma once
+
+#include "virtual_printer/usb/usb_descriptors.h"
+
+#include <string>
+
+struct usbg_state;
+struct usbg_gadget;
+struct usbg_udc;
+
+namespace zarvo::vp {
+
+struct GadgetSpec {
+    std::string name; // the gadget's directory under usb_gadget/
+    std::string udc;  // empty: the first device controller
+    UsbIdentity identity;
+    bool printer = false;
+    bool serial = false;
+};
+
+class UsbGadget {
+public:
+    UsbGadget() = default;
+    ~UsbGadget();
+    UsbGadget(const UsbGadget&) = delete;
+    UsbGadget& operator=(const UsbGadget&) = delete;
+
+    bool Create(const GadgetSpec& spec, std::string& error);
+    bool Plug(std::string& error);
+    void Unplug();
+    bool Plugged() const { return plugged_; }
+
+    const std::string& UdcName() const { return udcName_; }
+    // The device controller's state file, for poll() with POLLPRI: it changes when the host
+    // configures the device, and when it goes. -1 before Create.
+    int StateFd() const { return stateFd_; }
+    // true when the host has configured the device (its functions can carry data).
+    bool Configured() const;
+    const std::string& FfsInstance() const { return ffsInstance_; }
+
+private:
+    void Remove();
+
+    usbg_state* state_ = nullptr;
+    usbg_gadget* gadget_ = nullptr;
+    usbg_udc* udc_ = nullptr;
+    std::string udcName_;
+    std::string ffsInstance_;
+    std::string printerFunctionDir_; // made by hand; empty when there is none
+    std::string printerLink_;
+    int stateFd_ = -1;
+    bool plugged_ = false;
+};
+
+} // namespace zarvo::vp
