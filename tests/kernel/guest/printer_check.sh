@@ -81,8 +81,19 @@ elapsed=$(($(now_cs) - began))
 [ "$elapsed" -lt 600 ] && pass "the read ended $elapsed cs after it began, at the unplug" ||
     fail "the read ended only after $elapsed cs: not at the unplug"
 passes_u=$((passes_u + 1))
+# Which call sees the device gone first is the kernel's choice: a read that says "no device"
+# closes the printer, so the next pass looks for it again; otherwise the status request finds
+# it gone.
 pass_menu u '5\n'
-expect u 1 1 "No Response from Printer"
+gone_told() {
+    has_said u 1 "Printer not found on port USB" || has_said u 1 "No Response from Printer"
+}
+if wait_for 1 gone_told; then
+    pass "the pass after the unplug says the printer is gone"
+else
+    fail "the pass after the unplug did not say the printer is gone; the end of its output:"
+    tail -n 30 "$work/u.log"
+fi
 say u '99\n\n'
 end_tool u 20
 control p plug
@@ -125,6 +136,7 @@ sleep 2
 control p unplug
 passes_v=$((passes_v + 1))
 expect v 30 3 "$menu_v"
+expect v 1 1 "of 32768 bytes sent; the printer took no more, so the rest was not sent."
 [ "$(received)" -lt $((start + 32768)) ] && pass "the printer took only part of the file" ||
     fail "the printer took the whole file though it held it"
 pass_menu v '5\n'
