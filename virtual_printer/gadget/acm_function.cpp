@@ -190,15 +190,12 @@ void AcmFunction::Setup(const usb_ctrlrequest& request) {
         if (request.bRequest == kSetControlLineState) {
             controlLines_ = le16toh(request.wValue);
         }
-        (void)::read(ep0_, nullptr, 0); // the status stage
+        [[maybe_unused]] const ssize_t status = ::read(ep0_, nullptr, 0); // the status stage
         return;
     }
-    // Anything else stalls: the wrong direction on ep0 halts it.
-    if (toHost) {
-        (void)::read(ep0_, nullptr, 0);
-    } else {
-        (void)::write(ep0_, nullptr, 0);
-    }
+    // Anything else stalls: the wrong direction on ep0 halts it, so its failure is the point.
+    [[maybe_unused]] const ssize_t stalled =
+        toHost ? ::read(ep0_, nullptr, 0) : ::write(ep0_, nullptr, 0);
 }
 
 bool AcmFunction::SubmitOne(Transfer& transfer, int fd, std::uint16_t opcode, std::size_t length) {

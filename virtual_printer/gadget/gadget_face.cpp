@@ -453,7 +453,9 @@ void Face::Serve() {
         }
         if (fds[kRetry].revents & POLLIN) {
             std::uint64_t expirations = 0;
-            (void)::read(retryTimerFd_, &expirations, sizeof expirations);
+            // Only that it expired counts, not how often.
+            [[maybe_unused]] const ssize_t got =
+                ::read(retryTimerFd_, &expirations, sizeof expirations);
             OnStateChange();
         }
         if (fds[kControl].revents & POLLIN) {

@@ -1,7 +1,17 @@
 #include "virtual_printer/usb/usb_descriptors.h"
 
+#include <initializer_list>
+
 namespace zarvo::vp {
 namespace {
+
+// Byte by byte: GCC 12 at -O2 warns falsely of an overread when an initializer list is
+// inserted into a growing vector.
+void PutBytes(std::vector<std::uint8_t>& out, std::initializer_list<std::uint8_t> bytes) {
+    for (const std::uint8_t byte : bytes) {
+        out.push_back(byte);
+    }
+}
 
 void PutWord(std::vector<std::uint8_t>& out, std::uint16_t value) {
     out.push_back(static_cast<std::uint8_t>(value & 0xff));
@@ -22,19 +32,19 @@ std::vector<std::uint8_t> Utf16String(const std::string& text) {
 std::vector<std::uint8_t> DeviceDescriptor(const UsbIdentity& identity) {
     std::vector<std::uint8_t> out{18, 1};
     PutWord(out, 0x0200); // USB 2.0
-    out.insert(out.end(), {0, 0, 0, 64});
+    PutBytes(out, {0, 0, 0, 64});
     PutWord(out, identity.vendorId);
     PutWord(out, identity.productId);
-    PutWord(out, 0x0100);                // device release 1.00
-    out.insert(out.end(), {1, 2, 3, 1}); // strings 1..3, one configuration
+    PutWord(out, 0x0100);        // device release 1.00
+    PutBytes(out, {1, 2, 3, 1}); // strings 1..3, one configuration
     return out;
 }
 
 std::vector<std::uint8_t> ConfigurationDescriptor(const UsbIdentity& identity) {
     std::vector<std::uint8_t> out{9, 2, 0, 0, 1, 1, 0, 0xC0, 1}; // self powered, 2 mA
-    out.insert(out.end(), {9, 4, kPrinterInterface, 0, 2, identity.interfaceClass, 1, 2, 0});
+    PutBytes(out, {9, 4, kPrinterInterface, 0, 2, identity.interfaceClass, 1, 2, 0});
     for (std::uint8_t endpoint : {kBulkOutEndpoint, kBulkInEndpoint}) {
-        out.insert(out.end(), {7, 5, endpoint, 2});
+        PutBytes(out, {7, 5, endpoint, 2});
         PutWord(out, kHighSpeedPacket);
         out.push_back(0);
     }

@@ -159,8 +159,14 @@ bool AttachPrinter(Face& face, const UsbIdentity& identity, int index, PaperStat
         g_file_set_contents((interfaceDir + "/" + file).c_str(), text.c_str(),
                             static_cast<gssize>(text.size()), nullptr);
     }
-    symlink((std::string("../../../devices/") + name + "/" + interfaceName).c_str(),
-            (sysRoot + "/sys/bus/usb/devices/" + interfaceName).c_str());
+    const std::string interfaceLink = sysRoot + "/sys/bus/usb/devices/" + interfaceName;
+    if (symlink((std::string("../../../devices/") + name + "/" + interfaceName).c_str(),
+                interfaceLink.c_str()) != 0 &&
+        errno != EEXIST) {
+        *error = "cannot link " + interfaceLink + ": " + std::strerror(errno);
+        g_free(syspath);
+        return false;
+    }
 
     AttachedPrinter attached;
     attached.syspath = syspath;

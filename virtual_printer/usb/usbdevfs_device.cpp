@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/usbdevice_fs.h>
@@ -138,8 +139,12 @@ void UsbdevfsDevice::ShowDriver() {
     if (driver != InterfaceDriver::None) {
         // Relative, as in sysfs: /sys/devices/B-P/B-P:1.0/driver -> /sys/bus/usb/drivers/NAME
         g_mkdir_with_parents((driversDir_ + "/" + DriverName(driver)).c_str(), 0755);
-        symlink((std::string("../../../bus/usb/drivers/") + DriverName(driver)).c_str(),
-                link.c_str());
+        if (symlink((std::string("../../../bus/usb/drivers/") + DriverName(driver)).c_str(),
+                    link.c_str()) != 0) {
+            // The tools under test read the driver from here: say why it is missing.
+            std::fprintf(stderr, "zarvo-virtual-printer: cannot link %s: %s\n", link.c_str(),
+                         std::strerror(errno));
+        }
     }
 }
 
