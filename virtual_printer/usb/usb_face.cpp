@@ -1,5 +1,6 @@
 #include "virtual_printer/usb/usb_face.h"
 
+#include "virtual_printer/model/byte_text.h"
 #include "virtual_printer/usb/usb_descriptors.h"
 #include "virtual_printer/usb/usb_face_options.h"
 #include "virtual_printer/usb/usbdevfs_device.h"
@@ -50,22 +51,6 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
     for (std::uint8_t byte : bytes) {
         out.push_back(digits[byte >> 4]);
         out.push_back(digits[byte & 15]);
-    }
-    return out;
-}
-
-std::optional<std::vector<std::uint8_t>> FromHex(const std::string& text) {
-    if (text.size() % 2 != 0) {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = g_ascii_xdigit_value(text[i]);
-        const int low = g_ascii_xdigit_value(text[i + 1]);
-        if (high < 0 || low < 0) {
-            return std::nullopt;
-        }
-        out.push_back(static_cast<std::uint8_t>(high * 16 + low));
     }
     return out;
 }
@@ -242,7 +227,7 @@ std::string RunCommand(Face& face, const std::string& line) {
         return "ok " + std::to_string(model.Received().size()) + " " + Hex(model.Received());
     }
     if (command == "reply" && args.size() == 4) {
-        auto bytes = FromHex(args[3]);
+        auto bytes = ParseHexBytes(args[3]);
         if (!bytes) {
             return "error the reply is hexadecimal bytes";
         }
