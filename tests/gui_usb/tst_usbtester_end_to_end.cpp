@@ -4,7 +4,7 @@
 #include "gui/usb/frm_num.h"
 #include "gui/usb/frm_zarvo.h"
 #include "gui/usb/zarvo_api_library.h"
-#include "tests/common_gui/list_pick.h"
+#include "tests/gui_usb/usbtester_window_steps.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -56,23 +56,10 @@ class TestUsbtesterEndToEnd : public QObject {
     std::unique_ptr<FrmZarvo> window_;
     QString failure_;
 
-    QStringList Log() const {
-        QString text = window_->log().Text();
-        text.chop(2);
-        return text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
-    }
-    void Pick(int position) {
-        auto* list = window_->findChild<QComboBox*>("LstProcedure");
-        zarvo::testing::PickInList(list, position);
-    }
-    void SendString(const QString& text) {
-        window_->findChild<QLineEdit*>("TxtCmd")->setText(text);
-        Pick(2);
-    }
-    void Click(const char* name) {
-        QTest::mouseClick(window_->findChild<QPushButton*>(QString::fromLatin1(name)),
-                          Qt::LeftButton);
-    }
+    QStringList Log() const { return zarvo::usbtester::testing::LogLines(*window_); }
+    void Pick(int position) { zarvo::usbtester::testing::PickProcedure(*window_, position); }
+    void SendString(const QString& text) { zarvo::usbtester::testing::SendString(*window_, text); }
+    void Click(const char* name) { zarvo::usbtester::testing::ClickButton(*window_, name); }
 
 private slots:
     void initTestCase() {

@@ -4,7 +4,7 @@
 // standard error (ZARVO_GADGET_ERR) and records what it received (ZARVO_RECORD).
 #include "gui/usb/frm_zarvo.h"
 #include "gui/usb/zarvo_api_library.h"
-#include "usbtester_window_steps.h"
+#include "tests/gui_usb/usbtester_window_steps.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
