@@ -3,6 +3,7 @@
 #include "platform/ports/port.h"
 #include "platform/ports/port_lock.h"
 #include "platform/qt/serial_line.h"
+#include "tests/ports/gone_pid.h"
 #include "tests/ports/pty_pair.h"
 
 #include <QFile>
@@ -19,14 +20,7 @@
 
 namespace {
 
-pid_t GonePid() {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(0);
-    }
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
+using zarvo::testing::GonePid;
 
 QByteArray OwnExecutableName() {
     return QFileInfo(QFile::symLinkTarget("/proc/self/exe")).fileName().toLocal8Bit();

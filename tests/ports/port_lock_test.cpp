@@ -1,4 +1,5 @@
 // Exclusive use of a port: the lock file every serial tool reads, and the flock on the device.
+#include "gone_pid.h"
 #include "platform/ports/port_lock.h"
 #include "pty_pair.h"
 
@@ -37,15 +38,7 @@ template <typename Body> int InChild(Body body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A process id that no process has any more.
-pid_t GonePid() {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(0);
-    }
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
+using zarvo::testing::GonePid;
 
 std::string LockDirectory() {
     const std::string path = PortLock::LockFilePath("/dev/ttyS0");
