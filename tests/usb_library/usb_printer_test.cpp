@@ -307,10 +307,17 @@ TEST_F(OnePrinter, OnlyTheDocumentedModesTransfer) {
     const Bytes sent = AsBytes("<S1>");
     std::array<std::uint8_t, 257> buffer{};
     const std::size_t before = VirtualBus::Received(0).size();
-    EXPECT_EQ(usb.write(handle_, sent.data(), 4, 0), -1);
-    EXPECT_EQ(usb.write(handle_, sent.data(), 4, 130), -1);
-    EXPECT_EQ(usb.read(handle_, buffer.data(), 256, 1), -1);
-    EXPECT_EQ(GuiLibrary::Get().write(handle_, sent.data(), 4, 2), -1);
+    const auto refused = [](std::int32_t result) {
+        const int reason = errno;
+        errno = 0;
+        return result == -1 && reason == EINVAL;
+    };
+    errno = 0;
+    EXPECT_TRUE(refused(usb.write(handle_, sent.data(), 4, 0)));
+    EXPECT_TRUE(refused(usb.write(handle_, sent.data(), 4, 130)));
+    EXPECT_TRUE(refused(usb.read(handle_, buffer.data(), 256, 1)));
+    EXPECT_TRUE(refused(GuiLibrary::Get().write(handle_, sent.data(), 4, 2)));
+    EXPECT_TRUE(refused(GuiLibrary::Get().read(handle_, buffer.data(), 32, 1)));
     EXPECT_EQ(VirtualBus::Received(0).size(), before) << "a refused write sends nothing";
 }
 

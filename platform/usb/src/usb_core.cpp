@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <libusb.h>
@@ -13,6 +14,8 @@
 
 namespace zarvo::usb {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr std::uint8_t kGetPortStatusRequestType = 0xA1; // class, interface, device to host
 constexpr std::uint8_t kGetPortStatus = 1;
@@ -334,12 +337,21 @@ int UsbCore::Read(std::int32_t handle, std::uint8_t* out, int capacity) {
         const int packet = printer->where.inPacketSize;
         std::vector<std::uint8_t> incoming((capacity + packet - 1) / packet * packet);
         int received = 0;
-        const int result =
-            libusb_bulk_transfer(printer->device, printer->where.inEndpoint, incoming.data(),
-                                 static_cast<int>(incoming.size()), &received, timeouts_.ReadMs());
-        trace_.Line("read handle %d, up to %zu bytes, time-out %d ms: %s, %d received", handle,
-                    incoming.size(), timeouts_.ReadMs(),
-                    result == 0 ? "done" : ResultText(result).c_str(), received);
+        int result = 0;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.ReadMs());
+        do {
+            // libusb takes 0 for no time-out at all: at least 1 ms.
+            const auto left = std::max<std::int64_t>(
+                1, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
+            result = libusb_bulk_transfer(printer->device, printer->where.inEndpoint,
+                                          incoming.data(), static_cast<int>(incoming.size()),
+                                          &received, static_cast<unsigned>(left));
+            trace_.Line("read handle %d, up to %zu bytes, time-out %d ms: %s, %d received", handle,
+                        incoming.size(), static_cast<int>(left),
+                        result == 0 ? "done" : ResultText(result).c_str(), received);
+            // A zero-length packet only ends a reply of whole packets, which an earlier read
+            // took: the next reply is still to come, within the same time-out.
+        } while (result == 0 && received == 0 && Clock::now() < deadline);
         // A printer with nothing to say lets the read time out: that is an empty reply.
         if (result != 0 && result != LIBUSB_ERROR_TIMEOUT) {
             return Failed(ErrnoOf(result));

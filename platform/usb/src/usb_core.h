@@ -56,6 +56,8 @@ public:
     // Reads at most `capacity` bytes into `out`: the count (0 when the time-out passed with
     // nothing), or -1 when the transfer failed. The transfer asks for whole packets, so that
     // a printer that sends more than was asked loses nothing: the rest waits for the next read.
+    // A zero-length packet (the end of a reply of whole packets) is no reply: the read goes on
+    // waiting for one until its time-out.
     int Read(std::int32_t handle, std::uint8_t* out, int capacity);
     // The GET_PORT_STATUS byte, or -1.
     int PortStatus(std::int32_t handle);

@@ -37,6 +37,7 @@ std::int32_t ReadDataImpl(std::int32_t handle, std::uint8_t* buffer, std::int32_
                           std::int32_t mode) {
     const int capacity = zarvo::usb::ReplyCapacity(size);
     if (mode != ZARVO_MODE_COUNTED_READ || buffer == nullptr || capacity == 0) {
+        errno = EINVAL;
         return -1;
     }
     const int received = UsbCore::Instance().Read(handle, buffer + 1, capacity);
@@ -50,6 +51,7 @@ std::int32_t ReadDataImpl(std::int32_t handle, std::uint8_t* buffer, std::int32_
 std::int32_t WriteDataImpl(std::int32_t handle, const std::uint8_t* buffer, std::int32_t length,
                            std::int32_t mode) {
     if (mode != ZARVO_MODE_WRITE) {
+        errno = EINVAL;
         return -1;
     }
     return UsbCore::Instance().Write(handle, buffer, length);

@@ -3,6 +3,8 @@
 #include "platform/usb/src/usb_rules.h"
 #include "zarvo/zarvo_api.h"
 
+#include <cerrno>
+
 using zarvo::usb::UsbCore;
 
 extern "C" {
@@ -27,6 +29,7 @@ std::int32_t USB_Timeout(const char* which, std::int16_t ms) {
 std::int32_t Write_USB(std::int32_t handle, const std::uint8_t* bytes, std::int32_t count,
                        std::int32_t mode) {
     if (mode != ZARVO_MODE_WRITE) {
+        errno = EINVAL;
         return -1;
     }
     return UsbCore::Instance().Write(handle, bytes, count);
@@ -35,6 +38,7 @@ std::int32_t Write_USB(std::int32_t handle, const std::uint8_t* bytes, std::int3
 std::int32_t Read_USB(std::int32_t handle, std::uint8_t* buffer, std::int32_t count,
                       std::int32_t mode) {
     if (buffer == nullptr || count < 1 || mode != ZARVO_MODE_COUNTED_READ) {
+        errno = EINVAL;
         return -1;
     }
     // The buffer holds count + 1 bytes: the count byte and at most count reply bytes.
