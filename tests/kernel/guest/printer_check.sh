@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Inside the test machine: usbcon over the real libzarvo.so, and parcon over usblp, against
 # the gadget face's printer function.
-# usbtester follows, when its test program is given.
-#   printer_check.sh BIN_DIR [USBTESTER_TEST]
+# Then replies read straight through libzarvo.so (READ_TEST), and usbtester, when its test
+# program is given.
+#   printer_check.sh BIN_DIR READ_TEST [USBTESTER_TEST]
 BIN=$1
-TESTER_TEST=${2:+$(realpath "$2")}
+READ_TEST=$(realpath "$2")
+TESTER_TEST=${3:+$(realpath "$3")}
 source "$(dirname "$0")/gadget_lib.sh"
 load_modules dummy_hcd libcomposite usb_f_printer usblp
 start_face p --printer --serial-number ZV00123407 --product 0x0102 --reply '<S9>=06414243'
@@ -144,12 +146,20 @@ expect v 1 1 "No Response from Printer"
 say v '99\n\n'
 end_tool v 20
 
-# usbtester (offscreen) over libzarvo_api.so, the printer back and ready.
+# The printer back and ready: replies read in both modes, long ones over several reads.
+control p "hold off"
+control p plug
+configured_thrice() { [ "$(grep -c "host configured" "$work/p.out")" -ge 3 ]; }
+wait_for 30 configured_thrice || fail "the face did not serve the printer after the plug"
+wait_for 10 test -e /dev/usb/lp0
+if ZARVO_GADGET_CONTROL="$work/p.control" timeout 60 "$READ_TEST"; then
+    pass "replies read through libzarvo.so in modes 130 and 1, long ones whole"
+else
+    fail "the reads through libzarvo.so (above)"
+fi
+
+# usbtester (offscreen) over libzarvo_api.so.
 if [ -n "$TESTER_TEST" ]; then
-    control p "hold off"
-    control p plug
-    configured_thrice() { [ "$(grep -c "host configured" "$work/p.out")" -ge 3 ]; }
-    wait_for 30 configured_thrice || fail "the face did not serve the printer after the plug"
     wait_for 10 test -e /dev/usb/lp0
     if ZARVO_GADGET_CONTROL="$work/p.control" ZARVO_GADGET_ERR="$work/p.err" \
         ZARVO_RECORD="$work/p.received" QT_QPA_PLATFORM=offscreen timeout 120 "$TESTER_TEST"; then
