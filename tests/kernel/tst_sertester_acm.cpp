@@ -2,19 +2,27 @@
 // with the gadget face's serial function at 19200,O,7 behind /dev/ttyACM0 (ZARVO_COM1 for
 // sertester2, ZARVO_COM2 for sertester1). cdc_acm takes parity and 7 data bits, so the
 // start-up search stops at the one trial the printer hears, and a baud change reaches both
-// the printer and the port. ZARVO_RECORD names the face's record of what it received.
+// the printer and the port. ZARVO_RECORD names the face's record of what it received, and
+// ZARVO_GADGET_CONTROL its control FIFO.
 #include "gui/serial/frm_comm.h"
 #include "gui/serial/frm_zarvo.h"
 #include "platform/qt/beep.h"
 #include "tests/common_gui/list_pick.h"
+#include "tests/kernel/gadget_control.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <sys/resource.h>
 
 using zarvo::sertester::FrmZarvo;
+using zarvo::sertester::ModSupport;
 using zarvo::sertester::TesterBuild;
 
 namespace {
@@ -31,6 +39,13 @@ void Pick(QComboBox* list, const QString& text) {
     zarvo::testing::PickInList(list, index);
 }
 
+double CpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 } // namespace
 
 class SertesterAcmTest : public QObject {
@@ -38,6 +53,8 @@ class SertesterAcmTest : public QObject {
 private slots:
     void searchStopsAtThePrintersSettings_data();
     void searchStopsAtThePrintersSettings();
+    void unplugDuringASend_data() { searchStopsAtThePrintersSettings_data(); }
+    void unplugDuringASend();
 };
 
 void SertesterAcmTest::searchStopsAtThePrintersSettings_data() {
@@ -81,6 +98,62 @@ void SertesterAcmTest::searchStopsAtThePrintersSettings() {
                  qPrintable(window.messageLog().Text()));
     }
     zarvo::qt::SetBeepHandler({});
+}
+
+// The printer holds its input (the face's "hold on") and the adapter goes during a 32 KiB
+// send: the wait for room ends at the unplug, not at its 3 s bound; the loss is told once
+// with its reason, the send stops with the part that went out, and the next action finds no
+// port, without anything retrying in between.
+void SertesterAcmTest::unplugDuringASend() {
+    QFETCH(TesterBuild, build);
+    FrmZarvo window(build);
+    window.Form_Load();
+    QTemporaryDir folder;
+    const QString path = folder.filePath("big.prn");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(QByteArray(32768, 'Z')) == 32768);
+    file.close();
+    window.messageLog().ClearMessages();
+
+    constexpr int kUnplugAtMs = 1000;
+    bool told = false;
+    QTimer::singleShot(kUnplugAtMs, [&] { told = zarvo::test::TellGadget("unplug"); });
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(!window.modSupport().SendFile(path));
+    const qint64 sendMs = took.elapsed();
+    QVERIFY(told);
+    QVERIFY2(sendMs < kUnplugAtMs + ModSupport::kWriteBoundMs - 500,
+             qPrintable(QString::number(sendMs) + " ms\n" + window.messageLog().Text()));
+
+    const QString port = build == TesterBuild::Current ? "COM1" : "COM2";
+    const QString device =
+        qEnvironmentVariable(build == TesterBuild::Current ? "ZARVO_COM1" : "ZARVO_COM2");
+    const QStringList lines = window.messageLog().Text().split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    const QRegularExpression lost("^" + port + ": cannot (read|write) " +
+                                  QRegularExpression::escape(device) +
+                                  ": .+; the port was lost and is closed until the next action$");
+    QVERIFY2(lost.match(lines[0]).hasMatch(), qPrintable(lines[0]));
+    const QRegularExpression partial("^" + QRegularExpression::escape(path) +
+                                     ": (\\d+) of 32768 bytes sent; the printer took no more, so "
+                                     "the rest was not sent\\.$");
+    const QRegularExpressionMatch sent = partial.match(lines[1]);
+    QVERIFY2(sent.hasMatch(), qPrintable(lines[1]));
+    QVERIFY(sent.captured(1).toInt() < 32768);
+    QVERIFY(!window.ComPort().PortOpen());
+
+    // Nothing retries or spins while the adapter is gone; the next action says it is gone.
+    const double cpu = CpuMs();
+    QTest::qWait(1000);
+    QVERIFY2(CpuMs() - cpu < 300, qPrintable(QString::number(CpuMs() - cpu)));
+    window.messageLog().ClearMessages();
+    window.TxtCmd()->setText("<S1>");
+    zarvo::testing::PickInList(window.LstProcedure(), 2);
+    QTRY_VERIFY(!window.messageLog().Text().isEmpty());
+    QVERIFY2(window.messageLog().Text().startsWith(port + ": cannot open " + device + ": "),
+             qPrintable(window.messageLog().Text()));
 }
 
 QTEST_MAIN(SertesterAcmTest)

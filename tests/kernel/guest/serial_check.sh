@@ -72,6 +72,37 @@ end_tool c 20
 control s plug
 wait_for 30 test -c "$acm" && pass "$acm back after the plug" || fail "no $acm after the plug"
 
+# The adapter goes during a 32 KiB send that the printer stopped taking: the write that waits
+# fails at once with the reason, the send stops there, and the next pass finds no port.
+mkdir "$work/run" && cd "$work/run"
+yes 'ZARVO HP TEST FILE 0123456789 abcdefghijklmnopqrstuvwxyz' | head -c 32768 >hp_id.prn
+control s "hold on"
+start_tool d env ZARVO_COM1="$acm" "$BIN/sercon"
+menu_d=$menu_c
+expect d 30 1 "$menu_d"
+# Each piece may wait 1330 ms for room, so the unplug comes as soon as the send has begun.
+received_beyond() { [ "$(stat -c %s "$work/s.received")" -gt "$1" ]; }
+start=$(stat -c %s "$work/s.received")
+say d '2\n1\n4\n'
+wait_for 10 received_beyond "$start" || fail "the send did not begin"
+control s unplug
+began=$(now_cs)
+expect d 10 1 "hp_id.prn: "
+elapsed=$(($(now_cs) - began))
+[ "$elapsed" -lt 200 ] && pass "the send stopped $elapsed cs after the unplug" ||
+    fail "the send stopped only $elapsed cs after the unplug (a piece's write bound is 1330 ms)"
+expect d 1 1 "COM1: cannot write $acm: "
+expect d 1 1 "of 32768 bytes sent; the printer took no more, so the rest was not sent."
+passes_d=2
+expect d 10 2 "$menu_d"
+pass_menu d '2\n1\n1\n<S1>\n'
+expect d 1 1 "Could not open COM1:"
+say d '99\n'
+end_tool d 20
+control s "hold off"
+control s plug
+wait_for 30 test -c "$acm" && pass "$acm back after the plug" || fail "no $acm after the plug"
+
 # sertester2 and sertester1 (offscreen) against the printer at 19200,O,7, each build in
 # its own run on a freshly plugged adapter. Their search waits a fixed 100 ms for each
 # answer, which an emulated machine can miss now and then: a failed run is told, and tried
@@ -94,6 +125,20 @@ if [ -n "$TESTER_TEST" ]; then
                 fail "$build: the checks above, in two runs"
             fi
         done
+    done
+    # The adapter goes during a send the printer stopped taking.
+    for build in "sertester2, COM1" "sertester1, COM2"; do
+        control s unplug
+        control s "hold on"
+        control s plug
+        wait_for 30 test -c "$acm"
+        if ZARVO_COM1=$acm ZARVO_COM2=$acm ZARVO_GADGET_CONTROL="$work/s.control" \
+            QT_QPA_PLATFORM=offscreen timeout 120 "$TESTER_TEST" "unplugDuringASend:$build"; then
+            pass "$build tells the unplug during a send and stops it"
+        else
+            fail "$build: the unplug during a send (above)"
+        fi
+        control s "hold off"
     done
 fi
 finish
