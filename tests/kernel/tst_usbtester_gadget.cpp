@@ -5,6 +5,7 @@
 #include "gui/usb/frm_zarvo.h"
 #include "gui/usb/zarvo_api_library.h"
 #include "tests/gui_usb/usbtester_window_steps.h"
+#include "tests/kernel/gadget_face_steps.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -15,35 +16,8 @@
 #include <memory>
 
 using namespace zarvo::usbtester;
-
-namespace {
-
-QByteArray Slurp(const char* variable) {
-    QFile file(qEnvironmentVariable(variable));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Sends one control command and waits until the face has carried it out.
-bool Control(const QByteArray& command) {
-    const QByteArray done = "gadget: " + command + ": ";
-    const qsizetype before = Slurp("ZARVO_GADGET_ERR").count(done);
-    QFile fifo(qEnvironmentVariable("ZARVO_GADGET_CONTROL"));
-    if (!fifo.open(QIODevice::WriteOnly) || fifo.write(command + '\n') != command.size() + 1) {
-        return false;
-    }
-    fifo.close();
-    QElapsedTimer waited;
-    waited.start();
-    while (Slurp("ZARVO_GADGET_ERR").count(done) == before) {
-        if (waited.elapsed() > 10000) {
-            return false;
-        }
-        QTest::qWait(50);
-    }
-    return true;
-}
-
-} // namespace
+using zarvo::test::Control;
+using zarvo::test::Recorded;
 
 class UsbtesterGadgetTest : public QObject {
     Q_OBJECT
@@ -82,9 +56,9 @@ private slots:
 
     void sendAndReadBack() {
         window_->log().ClearMessages();
-        const qsizetype before = Slurp("ZARVO_RECORD").size();
+        const qsizetype before = Recorded().size();
         SendString(QStringLiteral("<S1>"));
-        QTRY_COMPARE(Slurp("ZARVO_RECORD").mid(before), QByteArray("<S1>"));
+        QTRY_COMPARE(Recorded().mid(before), QByteArray("<S1>"));
         Click("CmdRead");
         QCOMPARE(Log(), (QStringList{"Sent String to Printer - <S1>",
                                      "1 byte(s) read from printer buffer.",

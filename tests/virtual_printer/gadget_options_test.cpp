@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace zarvo::vp {
@@ -116,11 +118,56 @@ TEST(GadgetOptions, MistakesAreNamed) {
         {{"--printer", "--delay", "-1"}, "--delay takes milliseconds 0..600000, not -1"},
         {{"--printer", "--paper", "wet"}, "--paper takes ready, out or jam, not wet"},
         {{"--printer", "usbcon"}, "unexpected usbcon (a program comes after --)"},
+        {{"--printer", "--gadgets", "0"}, "--gadgets takes a number 1..16, not 0"},
+        {{"--printer", "--gadgets", "17"}, "--gadgets takes a number 1..16, not 17"},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(Parse(c.words, error)) << c.error;
         EXPECT_EQ(error, c.error);
+    }
+}
+
+// Printer 2 and later of --gadgets N: a name, a serial number, a FIFO and a record of their
+// own; the rest as given.
+TEST(GadgetOptions, EachOfSeveralGadgetsHasItsOwnNamesAndFiles) {
+    std::string error;
+    const auto options = Parse({"--printer", "--gadgets", "3", "--name", "p", "--serial-number",
+                                "ZV00123409", "--control", "/tmp/c", "--record", "/tmp/r",
+                                "--product", "0102", "--udc", "dummy_udc.0"},
+                               error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->gadgets, 3);
+    const GadgetOptions first = OptionsOfGadget(*options, 0);
+    EXPECT_EQ(first.name, "p");
+    EXPECT_EQ(first.identity.serial, "ZV00123409");
+    EXPECT_EQ(first.controlPath, "/tmp/c");
+    EXPECT_EQ(first.recordPath, "/tmp/r");
+    const GadgetOptions third = OptionsOfGadget(*options, 2);
+    EXPECT_EQ(third.name, "p-3");
+    EXPECT_EQ(third.identity.serial, "ZV00123411");
+    EXPECT_EQ(third.controlPath, "/tmp/c.3");
+    EXPECT_EQ(third.recordPath, "/tmp/r.3");
+    EXPECT_EQ(third.identity.productId, 0x0102);
+    EXPECT_TRUE(third.printer);
+
+    // Without --name, --control or --record: the default name, and no files.
+    const auto plain = Parse({"--serial", "--gadgets", "2"}, error);
+    ASSERT_TRUE(plain) << error;
+    const GadgetOptions second = OptionsOfGadget(*plain, 1);
+    EXPECT_EQ(second.name, "zarvo-" + std::to_string(::getpid()) + "-2");
+    EXPECT_EQ(second.controlPath, "");
+    EXPECT_EQ(second.recordPath, "");
+}
+
+TEST(GadgetOptions, SerialNumbersCountOnInTheirTrailingDigits) {
+    const std::tuple<std::string, int, std::string> cases[] = {
+        {"ZV00123401", 1, "ZV00123402"}, {"ZV00123409", 1, "ZV00123410"},
+        {"ZV-99", 1, "ZV-100"},          {"5", 123, "128"},
+        {"ZV-A", 1, "ZV-A-2"},           {"", 2, "-3"},
+    };
+    for (const auto& [serial, by, counted] : cases) {
+        EXPECT_EQ(CountedSerial(serial, by), counted) << serial << " + " << by;
     }
 }
 
@@ -131,7 +178,7 @@ TEST(GadgetOptions, HelpListsEveryOption) {
     EXPECT_TRUE(options->help);
     const std::string usage = GadgetUsage();
     for (const char* option : {"--printer", "--serial", "--udc NAME", "--line B,P,BITS",
-                               "--control FIFO", "--serial-number TEXT"}) {
+                               "--control FIFO", "--serial-number TEXT", "--gadgets N"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/inotify.h>
@@ -23,6 +25,8 @@
 #include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -46,15 +50,28 @@ struct DelayedAnswer {
     std::vector<std::uint8_t> bytes;
 };
 
+// One printer played by one gadget: its functions, its model, its control FIFO and record.
 class Face {
 public:
-    explicit Face(const GadgetOptions& options) : options_(options) {}
+    // The descriptors a face polls, in AddPollFds' order.
+    enum { kState, kRetry, kControl, kPrinter, kEp0, kTransfers, kPollFds };
+
+    explicit Face(GadgetOptions options) : options_(std::move(options)) {}
     ~Face();
 
-    int Run();
+    bool SetUp(GadgetConfigfs& configfs, std::string& error);
+    // "gadget NAME on UDC: printer /dev/g_printerN, serial ffs NAME at B,P,BITS"
+    std::string ReadyLine() const;
+    const std::string& UdcName() const { return gadget_.UdcName(); }
+    // The host may have been quicker than the face.
+    void Start() { OnStateChange(); }
+    void AddPollFds(std::vector<pollfd>& fds) const;
+    void OnPolled(const pollfd* fds);
+    // -1: nothing is due
+    int PollTimeoutMs() const;
+    std::string Summary() const { return ReceivedSummary(model_.Received()); }
 
 private:
-    bool SetUp(std::string& error);
     bool PlugIn(std::string& error);
     void Unplug();
     void OnStateChange();
@@ -62,36 +79,51 @@ private:
     void ArmRetry();
     bool WaitForPrinterNode(const std::vector<std::string>& before, std::string& node,
                             std::string& error);
-    void Serve();
     void OnPrinterInput();
     void OnSerialInput();
     void Answer(bool toSerial, std::vector<std::uint8_t> answer);
     void SendDue();
-    int PollTimeoutMs() const;
     void OnControlInput();
     std::string RunControl(const std::string& line);
     void Record(std::span<const std::uint8_t> bytes);
-    bool StartProgram(std::string& error);
-    // false when the face should end
-    bool OnSignal();
 
-    const GadgetOptions& options_;
+    const GadgetOptions options_;
     PrinterModel model_;
     UsbGadget gadget_;
     PrinterFunction printer_;
     AcmFunction serial_;
     std::string printerNode_;
     std::deque<DelayedAnswer> delayed_;
-    int signalFd_ = -1;
     int retryTimerFd_ = -1;
     int openRetries_ = 0;
     int controlFd_ = -1;
     int recordFd_ = -1;
     std::string controlPending_;
+    bool holding_ = false;
+};
+
+// The process: its printers, the signals that end it, and the program it runs.
+class Faces {
+public:
+    explicit Faces(const GadgetOptions& options) : options_(options) {}
+    ~Faces();
+
+    int Run();
+
+private:
+    bool SetUp(std::string& error);
+    void Serve();
+    bool StartProgram(std::string& error);
+    // false when the face should end
+    bool OnSignal();
+
+    const GadgetOptions& options_;
+    GadgetConfigfs configfs_; // read once, before any printer function exists; outlives faces_
+    std::vector<std::unique_ptr<Face>> faces_;
+    int signalFd_ = -1;
     sigset_t oldMask_{};
     pid_t child_ = -1;
     int exitStatus_ = 0;
-    bool holding_ = false;
 };
 
 Face::~Face() {
@@ -109,13 +141,17 @@ Face::~Face() {
     if (retryTimerFd_ >= 0) {
         ::close(retryTimerFd_);
     }
+}
+
+Faces::~Faces() {
+    faces_.clear(); // each gadget goes before libusbgx's view of configfs
     if (signalFd_ >= 0) {
         ::close(signalFd_);
         ::sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
     }
 }
 
-bool Face::SetUp(std::string& error) {
+bool Face::SetUp(GadgetConfigfs& configfs, std::string& error) {
     model_.lineSettings = options_.line;
     model_.paper = options_.paper;
     for (const auto& [tag, bytes] : options_.replies) {
@@ -143,23 +179,15 @@ bool Face::SetUp(std::string& error) {
             return false;
         }
     }
-
-    sigset_t handled;
-    sigemptyset(&handled);
-    sigaddset(&handled, SIGCHLD);
-    sigaddset(&handled, SIGINT);
-    sigaddset(&handled, SIGTERM);
-    ::sigprocmask(SIG_BLOCK, &handled, &oldMask_);
-    signalFd_ = ::signalfd(-1, &handled, SFD_CLOEXEC | SFD_NONBLOCK);
     retryTimerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
 
     GadgetSpec spec;
-    spec.name = options_.name.empty() ? "zarvo-" + std::to_string(::getpid()) : options_.name;
+    spec.name = options_.name;
     spec.udc = options_.udc;
     spec.identity = options_.identity;
     spec.printer = options_.printer;
     spec.serial = options_.serial;
-    if (!gadget_.Create(spec, error)) {
+    if (!gadget_.Create(configfs, spec, error)) {
         return false;
     }
     if (options_.serial && !serial_.Start(gadget_.FfsInstance(), error)) {
@@ -381,7 +409,7 @@ void Face::OnControlInput() {
     }
 }
 
-bool Face::StartProgram(std::string& error) {
+bool Faces::StartProgram(std::string& error) {
     std::vector<char*> argv;
     for (const std::string& word : options_.program) {
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -402,7 +430,7 @@ bool Face::StartProgram(std::string& error) {
     return true;
 }
 
-bool Face::OnSignal() {
+bool Faces::OnSignal() {
     signalfd_siginfo info{};
     while (::read(signalFd_, &info, sizeof info) == sizeof info) {
         if (child_ < 0) {
@@ -423,85 +451,154 @@ bool Face::OnSignal() {
     return true;
 }
 
-void Face::Serve() {
-    while (true) {
-        enum { kSignal, kState, kRetry, kControl, kPrinter, kEp0, kTransfers, kCount };
-        pollfd fds[kCount] = {
-            {signalFd_, POLLIN, 0},
-            {gadget_.StateFd(), POLLPRI, 0},
-            {retryTimerFd_, POLLIN, 0},
-            {controlFd_, POLLIN, 0},
-            {printer_.Fd(), static_cast<short>(holding_ ? 0 : POLLIN), 0},
-            {serial_.Ep0Fd(), POLLIN, 0},
-            {serial_.EventFd(), POLLIN, 0},
-        };
-        if (printer_.HasQueued()) {
-            fds[kPrinter].events |= POLLOUT;
-        }
-        if (::poll(fds, kCount, PollTimeoutMs()) < 0 && errno != EINTR) {
-            return;
-        }
-        if (fds[kSignal].revents & POLLIN && !OnSignal()) {
-            return;
-        }
-        if (fds[kState].revents & (POLLPRI | POLLERR)) {
-            OnStateChange();
-            // The function takes a new configuration just after the controller reports it,
-            // and queues its transfers for the host only when its node is polled: one more
-            // round a little later makes sure it is polled after that.
-            ArmRetry();
-        }
-        if (fds[kRetry].revents & POLLIN) {
-            std::uint64_t expirations = 0;
-            // Only that it expired counts, not how often.
-            [[maybe_unused]] const ssize_t got =
-                ::read(retryTimerFd_, &expirations, sizeof expirations);
-            OnStateChange();
-        }
-        if (fds[kControl].revents & POLLIN) {
-            OnControlInput();
-        }
-        if (fds[kPrinter].revents & (POLLIN | POLLERR | POLLHUP)) {
-            OnPrinterInput();
-        }
-        if (fds[kPrinter].revents & POLLOUT && printer_.IsOpen() && !printer_.WriteQueued()) {
-            LosePrinterNode();
-        }
-        // Bytes first: what the host sent before it changed the line settings is heard at
-        // the settings it was sent at.
-        if (fds[kTransfers].revents & POLLIN) {
-            OnSerialInput();
-        }
-        if (fds[kEp0].revents & POLLIN) {
-            serial_.HandleEp0();
-        }
-        SendDue();
+void Face::AddPollFds(std::vector<pollfd>& fds) const {
+    short printerEvents = holding_ ? 0 : POLLIN;
+    if (printer_.HasQueued()) {
+        printerEvents |= POLLOUT;
     }
+    fds.insert(fds.end(), {
+                              {gadget_.StateFd(), POLLPRI, 0},
+                              {retryTimerFd_, POLLIN, 0},
+                              {controlFd_, POLLIN, 0},
+                              {printer_.Fd(), printerEvents, 0},
+                              {serial_.Ep0Fd(), POLLIN, 0},
+                              {serial_.EventFd(), POLLIN, 0},
+                          });
 }
 
-int Face::Run() {
-    std::string error;
-    if (!SetUp(error)) {
-        return Fail(error);
+void Face::OnPolled(const pollfd* fds) {
+    if (fds[kState].revents & (POLLPRI | POLLERR)) {
+        OnStateChange();
+        // The function takes a new configuration just after the controller reports it,
+        // and queues its transfers for the host only when its node is polled: one more
+        // round a little later makes sure it is polled after that.
+        ArmRetry();
     }
-    std::string ready =
-        "gadget " +
-        (options_.name.empty() ? "zarvo-" + std::to_string(::getpid()) : options_.name) + " on " +
-        gadget_.UdcName() + ":";
+    if (fds[kRetry].revents & POLLIN) {
+        std::uint64_t expirations = 0;
+        // Only that it expired counts, not how often.
+        [[maybe_unused]] const ssize_t got =
+            ::read(retryTimerFd_, &expirations, sizeof expirations);
+        OnStateChange();
+    }
+    if (fds[kControl].revents & POLLIN) {
+        OnControlInput();
+    }
+    if (fds[kPrinter].revents & (POLLIN | POLLERR | POLLHUP)) {
+        OnPrinterInput();
+    }
+    if (fds[kPrinter].revents & POLLOUT && printer_.IsOpen() && !printer_.WriteQueued()) {
+        LosePrinterNode();
+    }
+    // Bytes first: what the host sent before it changed the line settings is heard at
+    // the settings it was sent at.
+    if (fds[kTransfers].revents & POLLIN) {
+        OnSerialInput();
+    }
+    if (fds[kEp0].revents & POLLIN) {
+        serial_.HandleEp0();
+    }
+    SendDue();
+}
+
+std::string Face::ReadyLine() const {
+    std::string ready = "gadget " + options_.name + " on " + gadget_.UdcName() + ":";
     if (options_.printer) {
         ready += " printer " + printerNode_ + (options_.serial ? "," : "");
     }
     if (options_.serial) {
         ready += " serial ffs " + gadget_.FfsInstance() + " at " + model_.lineSettings.Text();
     }
-    std::printf("%s\n", ready.c_str());
+    return ready;
+}
+
+// The controller `steps` after `first` in libusbgx's order, or nullopt when there are too few.
+std::optional<std::string> UdcAfter(const std::vector<std::string>& names, const std::string& first,
+                                    int steps) {
+    const auto at = std::find(names.begin(), names.end(), first);
+    if (names.end() - at <= steps) {
+        return std::nullopt;
+    }
+    return *(at + steps);
+}
+
+bool Faces::SetUp(std::string& error) {
+    sigset_t handled;
+    sigemptyset(&handled);
+    sigaddset(&handled, SIGCHLD);
+    sigaddset(&handled, SIGINT);
+    sigaddset(&handled, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &handled, &oldMask_);
+    signalFd_ = ::signalfd(-1, &handled, SFD_CLOEXEC | SFD_NONBLOCK);
+
+    if (!configfs_.Open(error)) {
+        return false;
+    }
+    for (int index = 0; index < options_.gadgets; ++index) {
+        GadgetOptions one = OptionsOfGadget(options_, index);
+        if (index > 0) {
+            const std::string& first = faces_.front()->UdcName();
+            const auto udc = UdcAfter(configfs_.UdcNames(), first, index);
+            if (!udc) {
+                error = "--gadgets " + std::to_string(options_.gadgets) + " needs " +
+                        std::to_string(options_.gadgets) + " device controllers from " + first +
+                        " on in /sys/class/udc (on a PC: \"modprobe dummy_hcd num=" +
+                        std::to_string(options_.gadgets) + "\")";
+                return false;
+            }
+            one.udc = *udc;
+        }
+        faces_.push_back(std::make_unique<Face>(std::move(one)));
+        if (!faces_.back()->SetUp(configfs_, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Faces::Serve() {
+    std::vector<pollfd> fds;
+    while (true) {
+        fds.assign(1, {signalFd_, POLLIN, 0});
+        int timeoutMs = -1;
+        for (const auto& face : faces_) {
+            face->AddPollFds(fds);
+            const int due = face->PollTimeoutMs();
+            if (due >= 0 && (timeoutMs < 0 || due < timeoutMs)) {
+                timeoutMs = due;
+            }
+        }
+        if (::poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR) {
+            return;
+        }
+        if (fds[0].revents & POLLIN && !OnSignal()) {
+            return;
+        }
+        for (std::size_t i = 0; i < faces_.size(); ++i) {
+            faces_[i]->OnPolled(&fds[1 + i * Face::kPollFds]);
+        }
+    }
+}
+
+int Faces::Run() {
+    std::string error;
+    if (!SetUp(error)) {
+        return Fail(error);
+    }
+    for (const auto& face : faces_) {
+        std::printf("%s\n", face->ReadyLine().c_str());
+    }
     std::fflush(stdout);
-    OnStateChange(); // the host may have been quicker than the face
+    for (const auto& face : faces_) {
+        face->Start();
+    }
     if (!options_.program.empty() && !StartProgram(error)) {
         return Fail(error);
     }
     Serve();
-    std::fprintf(stderr, "%s\n", ReceivedSummary(model_.Received()).c_str());
+    for (const auto& face : faces_) {
+        std::fprintf(stderr, "%s\n", face->Summary().c_str());
+    }
     return exitStatus_;
 }
 
@@ -519,8 +616,8 @@ int RunGadgetFace(int argc, char** argv) {
         std::fputs(GadgetUsage().c_str(), stdout);
         return 0;
     }
-    Face face(*options);
-    return face.Run();
+    Faces faces(*options);
+    return faces.Run();
 }
 
 } // namespace zarvo::vp

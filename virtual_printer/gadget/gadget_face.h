@@ -3,9 +3,10 @@
 //
 // It sets up the gadget (UsbGadget), binds it, and prints one line on standard output once
 // the printer is served: "gadget NAME on UDC: printer /dev/g_printerN, serial ffs NAME"
-// (the parts asked for). Without PROGRAM it then serves until SIGINT or SIGTERM; with PROGRAM
-// it runs it and ends when it ends, with its exit status. Either way the gadget is removed
-// at the end and a summary of what the printer received goes to standard error.
+// (the parts asked for). With --gadgets N it does so for each of N printers, one gadget each,
+// served by the one process. Without PROGRAM it then serves until SIGINT or SIGTERM; with
+// PROGRAM it runs it and ends when it ends, with its exit status. Either way the gadgets are
+// removed at the end and a summary of what each printer received goes to standard error.
 #pragma once
 
 namespace zarvo::vp {

@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <getopt.h>
 #include <string_view>
+#include <unistd.h>
 
 namespace zarvo::vp {
 namespace {
+
+constexpr int kMostGadgets = 16;
 
 enum OptionId {
     kUdc = 256,
@@ -27,6 +30,7 @@ enum OptionId {
     kControl,
     kLine,
     kPaper,
+    kGadgets,
     kHelp,
 };
 
@@ -75,6 +79,9 @@ const OptionText kOptions[] = {
     {{"control", required_argument, nullptr, kControl},
      "FIFO",
      "make FIFO and take commands from it, one a line (below)"},
+    {{"gadgets", required_argument, nullptr, kGadgets},
+     "N",
+     "play N printers alike, each a gadget on a device controller of its own (below)"},
     {{"help", no_argument, nullptr, kHelp}, nullptr, "this text"},
 };
 
@@ -114,8 +121,45 @@ std::string GadgetUsage() {
     }
     text += "Control commands: paper ready|out|jam, hold on|off, line B,P,BITS, send HEX "
             "(bytes\nsent unasked), unplug, plug.\n"
-            "Without PROGRAM it serves until interrupted (Ctrl-C or SIGTERM).\n";
+            "Without PROGRAM it serves until interrupted (Ctrl-C or SIGTERM).\n"
+            "With --gadgets N, printer 2..N is gadget NAME-2.. on the controllers after the "
+            "first's,\nwith the serial number counted on, and FIFO.2.., FILE.2.. of its own.\n";
     return text;
+}
+
+std::string CountedSerial(const std::string& serial, int by) {
+    const std::size_t digits = serial.find_last_not_of("0123456789") + 1;
+    if (digits == serial.size()) {
+        return serial + "-" + std::to_string(by + 1);
+    }
+    std::string counted = serial.substr(digits);
+    // Add by to the decimal digits from the right, keeping their width unless it overflows.
+    int carry = by;
+    for (auto digit = counted.rbegin(); digit != counted.rend() && carry > 0; ++digit) {
+        const int sum = (*digit - '0') + carry;
+        *digit = static_cast<char>('0' + sum % 10);
+        carry = sum / 10;
+    }
+    return serial.substr(0, digits) + (carry > 0 ? std::to_string(carry) : "") + counted;
+}
+
+GadgetOptions OptionsOfGadget(const GadgetOptions& options, int index) {
+    GadgetOptions one = options;
+    if (one.name.empty()) {
+        one.name = "zarvo-" + std::to_string(::getpid());
+    }
+    if (index > 0) {
+        const std::string number = std::to_string(index + 1);
+        one.name += "-" + number;
+        one.identity.serial = CountedSerial(options.identity.serial, index);
+        if (!one.controlPath.empty()) {
+            one.controlPath += "." + number;
+        }
+        if (!one.recordPath.empty()) {
+            one.recordPath += "." + number;
+        }
+    }
+    return one;
 }
 
 std::optional<GadgetOptions> ParseGadgetOptions(int argc, char** argv, std::string& error) {
@@ -213,6 +257,14 @@ std::optional<GadgetOptions> ParseGadgetOptions(int argc, char** argv, std::stri
             options.paper = *paper;
             break;
         }
+        case kGadgets:
+            if (!ParseNumber(value.c_str(), 1, kMostGadgets, number)) {
+                error = "--gadgets takes a number 1.." + std::to_string(kMostGadgets) + ", not " +
+                        value;
+                return std::nullopt;
+            }
+            options.gadgets = static_cast<int>(number);
+            break;
         case kHelp:
             options.help = true;
             return options;

@@ -26,6 +26,7 @@ struct GadgetOptions {
     LineSettings line;
     PaperState paper = PaperState::Ready;
     std::vector<std::string> program; // run with the gadget plugged; empty: serve until a signal
+    int gadgets = 1;                  // printers played, each a gadget on a controller of its own
     bool help = false;
 };
 
@@ -35,5 +36,15 @@ std::optional<GadgetOptions> ParseGadgetOptions(int argc, char** argv, std::stri
 
 // The usage text, options and control commands.
 std::string GadgetUsage();
+
+// The options of printer `index` (0-based) of --gadgets N. The first is as given; the one at
+// index i > 0 is gadget NAME-<i+1> with the serial number counted on by i (CountedSerial),
+// and a control FIFO and a record of its own: FIFO.<i+1>, FILE.<i+1>. A NAME not given is
+// zarvo-<pid>. The device controller is left to the caller.
+GadgetOptions OptionsOfGadget(const GadgetOptions& options, int index);
+
+// The serial number with its trailing digits counted on by `by`, keeping their width
+// ("ZV00123407", 1 -> "ZV00123408"); one that ends in no digit gets "-<by + 1>".
+std::string CountedSerial(const std::string& serial, int by);
 
 } // namespace zarvo::vp

@@ -30,11 +30,13 @@ bool WriteFile(const std::string& path, const std::string& text) {
 
 } // namespace
 
-UsbGadget::~UsbGadget() {
-    Remove();
+GadgetConfigfs::~GadgetConfigfs() {
+    if (state_ != nullptr) {
+        usbg_cleanup(state_);
+    }
 }
 
-bool UsbGadget::Create(const GadgetSpec& spec, std::string& error) {
+bool GadgetConfigfs::Open(std::string& error) {
     const std::string gadgetRoot = std::string(kConfigfs) + "/usb_gadget";
     if (::access(gadgetRoot.c_str(), F_OK) != 0) {
         error = "no USB gadget support at " + gadgetRoot +
@@ -48,12 +50,31 @@ bool UsbGadget::Create(const GadgetSpec& spec, std::string& error) {
             // libusbgx reads every gadget there is, and gives up at a function it does not
             // know, such as the printer function of another running face.
             error += " (another gadget there has a function this libusbgx does not know, such "
-                     "as the printer of another virtual printer: run one at a time)";
+                     "as the printer of another virtual printer: run one at a time, or one "
+                     "with --gadgets N for several printers)";
         }
         state_ = nullptr;
         return false;
     }
-    udc_ = spec.udc.empty() ? usbg_get_first_udc(state_) : usbg_get_udc(state_, spec.udc.c_str());
+    return true;
+}
+
+std::vector<std::string> GadgetConfigfs::UdcNames() const {
+    std::vector<std::string> names;
+    for (usbg_udc* udc = usbg_get_first_udc(state_); udc != nullptr; udc = usbg_get_next_udc(udc)) {
+        names.emplace_back(usbg_get_udc_name(udc));
+    }
+    return names;
+}
+
+UsbGadget::~UsbGadget() {
+    Remove();
+}
+
+bool UsbGadget::Create(GadgetConfigfs& configfs, const GadgetSpec& spec, std::string& error) {
+    const std::string gadgetRoot = std::string(kConfigfs) + "/usb_gadget";
+    usbg_state* const state = configfs.State();
+    udc_ = spec.udc.empty() ? usbg_get_first_udc(state) : usbg_get_udc(state, spec.udc.c_str());
     if (udc_ == nullptr) {
         error = spec.udc.empty()
                     ? "this machine has no USB device controller (/sys/class/udc is empty): a "
@@ -64,7 +85,7 @@ bool UsbGadget::Create(const GadgetSpec& spec, std::string& error) {
     }
     udcName_ = usbg_get_udc_name(udc_);
     stateFd_ = ::open(("/sys/class/udc/" + udcName_ + "/state").c_str(), O_RDONLY | O_CLOEXEC);
-    if (usbg_get_gadget(state_, spec.name.c_str()) != nullptr) {
+    if (usbg_get_gadget(state, spec.name.c_str()) != nullptr) {
         error = "a gadget named " + spec.name + " exists already in " + gadgetRoot +
                 " (another virtual printer, or one left behind: remove it or give --name)";
         return false;
@@ -85,8 +106,7 @@ bool UsbGadget::Create(const GadgetSpec& spec, std::string& error) {
         .product = const_cast<char*>(spec.identity.product.c_str()),
         .serial = const_cast<char*>(spec.identity.serial.c_str()),
     };
-    if (int failure =
-            usbg_create_gadget(state_, spec.name.c_str(), &attributes, &strings, &gadget_);
+    if (int failure = usbg_create_gadget(state, spec.name.c_str(), &attributes, &strings, &gadget_);
         failure != USBG_SUCCESS) {
         error = "cannot create the gadget " + spec.name + ": " + Reason(failure);
         return false;
@@ -181,10 +201,6 @@ void UsbGadget::Remove() {
     if (stateFd_ >= 0) {
         ::close(stateFd_);
         stateFd_ = -1;
-    }
-    if (state_ != nullptr) {
-        usbg_cleanup(state_);
-        state_ = nullptr;
     }
 }
 

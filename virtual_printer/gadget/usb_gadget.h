@@ -2,7 +2,13 @@
 // (UDC): a gadget in configfs, set up through libusbgx, with one configuration holding the
 // functions asked for.
 //
-//   Create(spec, error)   make the gadget (ids, strings, configuration, functions); false with
+// GadgetConfigfs: libusbgx's view of configfs, read once for every gadget of the process.
+//   Open(error)           read it; false with the reason and its fix
+//   UdcNames()            the device controllers there are, in libusbgx's order
+//
+// UsbGadget: one gadget.
+//   Create(configfs, spec, error)
+//                         make the gadget (ids, strings, configuration, functions); false with
 //                         a reason and its fix when configfs, a module or a UDC is missing
 //   Plug(error)           bind the gadget to its UDC: the host sees the device attached
 //   Unplug()              unbind it: the host sees the device go, as at a pulled cable
@@ -14,13 +20,15 @@
 // configuration so that its two interfaces are 0 and 1, as its union descriptor says.
 // Debian 12's libusbgx knows no printer function; that one function directory and its link
 // into the configuration are made here by hand, beside what libusbgx makes. That libusbgx
-// also refuses to start while any gadget holds a function it does not know, so one
-// printer face runs at a time.
+// also refuses to read configfs while any gadget holds a function it does not know, so one
+// process with printers runs at a time; it reads configfs once and then makes all its
+// gadgets (the GadgetConfigfs outlives them).
 #pragma once
 
 #include "virtual_printer/usb/usb_descriptors.h"
 
 #include <string>
+#include <vector>
 
 struct usbg_state;
 struct usbg_gadget;
@@ -36,6 +44,21 @@ struct GadgetSpec {
     bool serial = false;
 };
 
+class GadgetConfigfs {
+public:
+    GadgetConfigfs() = default;
+    ~GadgetConfigfs();
+    GadgetConfigfs(const GadgetConfigfs&) = delete;
+    GadgetConfigfs& operator=(const GadgetConfigfs&) = delete;
+
+    bool Open(std::string& error);
+    usbg_state* State() const { return state_; }
+    std::vector<std::string> UdcNames() const;
+
+private:
+    usbg_state* state_ = nullptr;
+};
+
 class UsbGadget {
 public:
     UsbGadget() = default;
@@ -43,7 +66,7 @@ public:
     UsbGadget(const UsbGadget&) = delete;
     UsbGadget& operator=(const UsbGadget&) = delete;
 
-    bool Create(const GadgetSpec& spec, std::string& error);
+    bool Create(GadgetConfigfs& configfs, const GadgetSpec& spec, std::string& error);
     bool Plug(std::string& error);
     void Unplug();
     bool Plugged() const { return plugged_; }
@@ -59,7 +82,6 @@ public:
 private:
     void Remove();
 
-    usbg_state* state_ = nullptr;
     usbg_gadget* gadget_ = nullptr;
     usbg_udc* udc_ = nullptr;
     std::string udcName_;

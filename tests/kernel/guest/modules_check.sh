@@ -39,6 +39,10 @@ else
     status=1
 fi
 face_says 'no USB device controller named dummy_udc.7 (see /sys/class/udc)' --printer --udc dummy_udc.7
+# Two printers need two controllers; the gadget made for the first goes again.
+face_says '--gadgets 2 needs 2 device controllers from dummy_udc.0 on' --printer --gadgets 2
+left=$(ls /sys/kernel/config/usb_gadget)
+[ -z "$left" ] || { echo "FAIL: gadgets left after a refused --gadgets 2: $left"; status=1; }
 
 # A gadget of that name already there is not taken over, and is left alone.
 mkdir /sys/kernel/config/usb_gadget/taken
