@@ -3,6 +3,7 @@
 #include "platform/ports/device_map.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace zarvo::qt {
 
@@ -81,7 +82,13 @@ bool SerialControl::PortOpen() const {
 }
 
 bool SerialControl::Output(const QByteArray& bytes) {
-    return line_->IsOpen() && line_->Write(bytes);
+    if (!line_->IsOpen())
+        return false;
+    // What came before this send is what the discard after it throws away; over a fast link
+    // the answer to the send can be back before that discard, and it stays.
+    held_ += line_->ReadAll();
+    heldBeforeOutput_ = held_.size();
+    return line_->Write(bytes);
 }
 
 bool SerialControl::WaitForRoom(int boundMs) {
@@ -96,16 +103,25 @@ QByteArray SerialControl::Input() {
     if (inputLen_ <= 0 || inputLen_ >= held_.size()) {
         QByteArray all;
         all.swap(held_);
+        if (heldBeforeOutput_)
+            heldBeforeOutput_ = 0;
         return all;
     }
     const QByteArray part = held_.left(inputLen_);
     held_.remove(0, inputLen_);
+    if (heldBeforeOutput_)
+        heldBeforeOutput_ = std::max<qsizetype>(0, *heldBeforeOutput_ - inputLen_);
     return part;
 }
 
 void SerialControl::SetInBufferCount(int count) {
     if (count != 0)
         return;
+    if (heldBeforeOutput_) {
+        held_.remove(0, std::min(*heldBeforeOutput_, held_.size()));
+        heldBeforeOutput_.reset();
+        return;
+    }
     held_.clear();
     if (line_->IsOpen())
         line_->ClearInput();

@@ -21,7 +21,9 @@
 //                  InputLen is above 0), never waiting
 //   InputLen       how many bytes Input takes; 0 takes them all
 //   InputMode      text or binary; both hand over the bytes unchanged
-//   InBufferCount  setting it to 0 throws away every byte received and not yet taken
+//   InBufferCount  setting it to 0 throws away every byte received and not yet taken;
+//                  right after an Output, every byte received before that Output: an answer
+//                  to it that a fast link (a USB adapter) brought back already stays
 // The defaults of the control: no handshake, DTR raised while open, RTS not raised, no
 // events (the testers poll by reading). The line closes with the control.
 //
@@ -40,6 +42,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace zarvo::qt {
 
@@ -108,6 +111,8 @@ private:
     int inputLen_ = 0;
     InputMode inputMode_ = InputMode::Text;
     QByteArray held_;
+    // How many of held_ came before the last Output, until InBufferCount is set after it.
+    std::optional<qsizetype> heldBeforeOutput_;
     QStringList refused_;
 };
 

@@ -106,9 +106,9 @@ public:
             s_->queued += bytes.size();
         s_->writes << bytes;
         s_->settingsAtWrite << s_->Settings();
-        // The printer's answer comes after the write's own discard of older input.
+        // A fast printer: its answer is back before the discard that follows the write.
         if (bytes.contains("<S1>") && s_->printerAt && *s_->printerAt == s_->Settings())
-            pendingAnswer_ += s_->answer;
+            s_->input += s_->answer;
         return true;
     }
     QByteArray ReadAll() override {
@@ -118,8 +118,7 @@ public:
     }
     bool ClearInput() override {
         ++s_->clears;
-        s_->input = pendingAnswer_;
-        pendingAnswer_.clear();
+        s_->input.clear();
         return true;
     }
 
@@ -142,7 +141,6 @@ public:
 
 private:
     FakeLineState* s_;
-    QByteArray pendingAnswer_;
 };
 
 } // namespace zarvo::testing

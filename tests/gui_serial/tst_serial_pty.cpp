@@ -134,10 +134,17 @@ void SerialPtyTest::bytesBothWaysAndTheDiscard() {
     QVERIFY(pty.printer.WaitForReceived(256, 2s));
     QCOMPARE(pty.Received(), all);
 
+    // The discard after a send throws away what came before it, and keeps the answer to it
+    // even when that is back first.
     control.Output("<p>");
     QTest::qWait(200); // the answer has come in
+    control.Output("x");
     control.SetInBufferCount(0);
-    QCOMPARE(control.Input(), QByteArray());
+    QCOMPARE(ReadAfter(control, 200), QByteArray());
+    control.Output("<p>");
+    QTest::qWait(200);
+    control.SetInBufferCount(0);
+    QCOMPARE(control.Input(), QByteArray("ACK"));
 
     control.Output("<p>");
     QCOMPARE(ReadAfter(control, 200), QByteArray("ACK"));

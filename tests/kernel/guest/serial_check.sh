@@ -104,27 +104,20 @@ control s plug
 wait_for 30 test -c "$acm" && pass "$acm back after the plug" || fail "no $acm after the plug"
 
 # sertester2 and sertester1 (offscreen) against the printer at 19200,O,7, each build in
-# its own run on a freshly plugged adapter. Their search waits a fixed 100 ms for each
-# answer, which an emulated machine can miss now and then: a failed run is told, and tried
-# once more.
+# its own run on a freshly plugged adapter.
 if [ -n "$TESTER_TEST" ]; then
     for build in "sertester2, COM1" "sertester1, COM2"; do
-        for attempt in 1 2; do
-            control s unplug
-            control s "line 19200,O,7"
-            control s plug
-            wait_for 30 test -c "$acm"
-            if ZARVO_COM1=$acm ZARVO_COM2=$acm ZARVO_RECORD="$work/s.received" \
-                QT_QPA_PLATFORM=offscreen timeout 120 "$TESTER_TEST" \
-                "searchStopsAtThePrintersSettings:$build"; then
-                pass "$build finds 19200,O,7 and changes the baud on both sides"
-                break
-            elif [ "$attempt" -eq 1 ]; then
-                echo "the run of $build failed (above); once more"
-            else
-                fail "$build: the checks above, in two runs"
-            fi
-        done
+        control s unplug
+        control s "line 19200,O,7"
+        control s plug
+        wait_for 30 test -c "$acm"
+        if ZARVO_COM1=$acm ZARVO_COM2=$acm ZARVO_RECORD="$work/s.received" \
+            QT_QPA_PLATFORM=offscreen timeout 120 "$TESTER_TEST" \
+            "searchStopsAtThePrintersSettings:$build"; then
+            pass "$build finds 19200,O,7 and changes the baud on both sides"
+        else
+            fail "$build: the checks above"
+        fi
     done
     # The adapter goes during a send the printer stopped taking.
     for build in "sertester2, COM1" "sertester1, COM2"; do
