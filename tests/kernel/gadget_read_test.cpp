@@ -28,16 +28,6 @@ Bytes Counting(std::size_t size) {
     return bytes;
 }
 
-std::string Hex(const Bytes& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
 class GadgetRead : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -70,6 +70,8 @@ GuiLibrary LoadGui() {
     return library;
 }
 
+} // namespace
+
 std::string Hex(const std::vector<std::uint8_t>& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
@@ -79,8 +81,6 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
     }
     return out;
 }
-
-} // namespace
 
 const ConsoleLibrary& ConsoleLibrary::Get() {
     static const ConsoleLibrary library = LoadConsole();

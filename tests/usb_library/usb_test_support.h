@@ -58,4 +58,7 @@ public:
 
 std::vector<PrinterEntry> ScanWithConsole();
 
+// The bytes as lower-case hexadecimal digits, two a byte ("06414243").
+std::string Hex(const std::vector<std::uint8_t>& bytes);
+
 } // namespace zarvo::test

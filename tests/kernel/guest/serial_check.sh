@@ -103,34 +103,31 @@ control s "hold off"
 control s plug
 wait_for 30 test -c "$acm" && pass "$acm back after the plug" || fail "no $acm after the plug"
 
-# sertester2 and sertester1 (offscreen) against the printer at 19200,O,7, each build in
-# its own run on a freshly plugged adapter.
+# tester_run BUILD FUNCTION COMMAND WHAT: one test function of the serial testers' test for
+# one build, on a freshly plugged adapter whose printer first carried out COMMAND.
+tester_run() {
+    control s unplug
+    control s "$3"
+    control s plug
+    wait_for 30 test -c "$acm"
+    if ZARVO_COM1=$acm ZARVO_COM2=$acm ZARVO_RECORD="$work/s.received" \
+        ZARVO_GADGET_CONTROL="$work/s.control" QT_QPA_PLATFORM=offscreen timeout 120 \
+        "$TESTER_TEST" "$2:$1"; then
+        pass "$1 $4"
+    else
+        fail "$1: the checks above"
+    fi
+}
+
+# sertester2 and sertester1 (offscreen) against the printer at 19200,O,7; then the adapter
+# goes during a send the printer stopped taking.
 if [ -n "$TESTER_TEST" ]; then
     for build in "sertester2, COM1" "sertester1, COM2"; do
-        control s unplug
-        control s "line 19200,O,7"
-        control s plug
-        wait_for 30 test -c "$acm"
-        if ZARVO_COM1=$acm ZARVO_COM2=$acm ZARVO_RECORD="$work/s.received" \
-            QT_QPA_PLATFORM=offscreen timeout 120 "$TESTER_TEST" \
-            "searchStopsAtThePrintersSettings:$build"; then
-            pass "$build finds 19200,O,7 and changes the baud on both sides"
-        else
-            fail "$build: the checks above"
-        fi
+        tester_run "$build" searchStopsAtThePrintersSettings "line 19200,O,7" \
+            "finds 19200,O,7 and changes the baud on both sides"
     done
-    # The adapter goes during a send the printer stopped taking.
     for build in "sertester2, COM1" "sertester1, COM2"; do
-        control s unplug
-        control s "hold on"
-        control s plug
-        wait_for 30 test -c "$acm"
-        if ZARVO_COM1=$acm ZARVO_COM2=$acm ZARVO_GADGET_CONTROL="$work/s.control" \
-            QT_QPA_PLATFORM=offscreen timeout 120 "$TESTER_TEST" "unplugDuringASend:$build"; then
-            pass "$build tells the unplug during a send and stops it"
-        else
-            fail "$build: the unplug during a send (above)"
-        fi
+        tester_run "$build" unplugDuringASend "hold on" "tells the unplug during a send and stops it"
         control s "hold off"
     done
 fi
