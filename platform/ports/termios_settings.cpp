@@ -1,4 +1,4 @@
-#include "termios_settings.h"
+#include "zarvo/ports/termios_settings.h"
 
 namespace zarvo::ports {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/kernel/gadget_control.h"
+#include "gadget_control.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -2,8 +2,8 @@
 // inside the test machine by printer_check.sh while the gadget face plays the only printer,
 // ready, with its control FIFO in ZARVO_GADGET_CONTROL. "send HEX" there makes the printer
 // send those bytes unasked, as one write to its node.
-#include "tests/kernel/gadget_control.h"
-#include "tests/usb_library/usb_test_support.h"
+#include "gadget_control.h"
+#include "usb_test_support.h"
 
 #include <algorithm>
 #include <array>

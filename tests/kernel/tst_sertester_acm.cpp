@@ -4,11 +4,11 @@
 // start-up search stops at the one trial the printer hears, and a baud change reaches both
 // the printer and the port. ZARVO_RECORD names the face's record of what it received, and
 // ZARVO_GADGET_CONTROL its control FIFO.
-#include "gui/serial/frm_comm.h"
-#include "gui/serial/frm_zarvo.h"
-#include "platform/qt/beep.h"
-#include "tests/common_gui/list_pick.h"
-#include "tests/kernel/gadget_control.h"
+#include "frm_comm.h"
+#include "frm_zarvo.h"
+#include "gadget_control.h"
+#include "list_pick.h"
+#include "zarvo/qt/beep.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

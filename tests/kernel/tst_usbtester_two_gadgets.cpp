@@ -3,11 +3,11 @@
 // printers on two device controllers (dummy_hcd num=2), serial numbers ZV00123407 and
 // ZV00123408. The window lists both; a pick of the second sends, reads and reports status
 // with that one alone. The face's files are named as gadget_face_steps.h says.
-#include "gui/usb/frm_num.h"
-#include "gui/usb/frm_zarvo.h"
-#include "gui/usb/zarvo_api_library.h"
-#include "tests/gui_usb/usbtester_window_steps.h"
-#include "tests/kernel/gadget_face_steps.h"
+#include "frm_num.h"
+#include "frm_zarvo.h"
+#include "gadget_face_steps.h"
+#include "usbtester_window_steps.h"
+#include "zarvo_api_library.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The Linux port against a real pseudo-terminal: open, raw mode, timed reads, bounded writes.
-#include "platform/ports/port.h"
-#include "platform/ports/termios_settings.h"
 #include "pty_pair.h"
+#include "zarvo/ports/port.h"
+#include "zarvo/ports/termios_settings.h"
 
 #include <chrono>
 #include <cstdlib>

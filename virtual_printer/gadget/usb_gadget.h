@@ -25,7 +25,7 @@
 // gadgets (the GadgetConfigfs outlives them).
 #pragma once
 
-#include "virtual_printer/usb/usb_descriptors.h"
+#include "usb_descriptors.h"
 
 #include <string>
 #include <vector>
