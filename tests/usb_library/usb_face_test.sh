@@ -31,6 +31,6 @@ done
 
 help=$("$vp" usb --help </dev/null)
 check "help on standard output" 0 $?
-case $help in usage:*) ;; *) echo "FAILED: help text"; failures=$((failures + 1)) ;; esac
+case $help in "Usage: zarvo-virtual-printer usb "*) ;; *) echo "FAILED: help text"; failures=$((failures + 1)) ;; esac
 
 exit $((failures > 0))

@@ -8,6 +8,8 @@
 namespace zarvo::vp {
 namespace {
 
+// The options as the face reads them; error says why not (the command line's own refusals,
+// with their messages, are those of every program).
 std::optional<GadgetOptions> Parse(std::vector<std::string> words, std::string& error) {
     words.insert(words.begin(), "gadget");
     std::vector<char*> argv;
@@ -15,7 +17,15 @@ std::optional<GadgetOptions> Parse(std::vector<std::string> words, std::string& 
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    return ParseGadgetOptions(static_cast<int>(words.size()), argv.data(), error);
+    const CommandLine given =
+        ParseCommandLine(static_cast<int>(words.size()), argv.data(), kGadgetFace);
+    GadgetOptions options;
+    error = given.exitStatus ? "exit status " + std::to_string(*given.exitStatus)
+                             : ReadGadgetOptions(given, options);
+    if (!error.empty()) {
+        return std::nullopt;
+    }
+    return options;
 }
 
 TEST(GadgetOptions, DefaultsAreTheUsbFacesIdentity) {
@@ -105,8 +115,6 @@ TEST(GadgetOptions, MistakesAreNamed) {
     const Case cases[] = {
         {{}, "give --printer, --serial or both"},
         {{"--udc", "x"}, "give --printer, --serial or both"},
-        {{"--printer", "--bogus"}, "unknown option --bogus"},
-        {{"--printer", "--udc"}, "--udc needs a value"},
         {{"--printer", "--vendor", "12345"},
          "--vendor takes a hexadecimal number 0..ffff, not 12345"},
         {{"--printer", "--product", "zz"}, "--product takes a hexadecimal number 0..ffff, not zz"},
@@ -115,7 +123,9 @@ TEST(GadgetOptions, MistakesAreNamed) {
         {{"--printer", "--reply", "<S1>=1"}, "bad --reply <S1>=1 (TAG=HEX, e.g. \"<S1>=11\")"},
         {{"--printer", "--delay", "-1"}, "--delay takes milliseconds 0..600000, not -1"},
         {{"--printer", "--paper", "wet"}, "--paper takes ready, out or jam, not wet"},
-        {{"--printer", "usbcon"}, "unexpected usbcon (a program comes after --)"},
+        {{"--printer", "--bogus"}, "exit status 2"},
+        {{"--printer", "--udc"}, "exit status 2"},
+        {{"--printer", "usbcon"}, "exit status 2"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -126,10 +136,9 @@ TEST(GadgetOptions, MistakesAreNamed) {
 
 TEST(GadgetOptions, HelpListsEveryOption) {
     std::string error;
-    const auto options = Parse({"--help"}, error);
-    ASSERT_TRUE(options);
-    EXPECT_TRUE(options->help);
-    const std::string usage = GadgetUsage();
+    EXPECT_FALSE(Parse({"--help"}, error));
+    EXPECT_EQ(error, "exit status 0");
+    const std::string usage = HelpText(kGadgetFace);
     for (const char* option : {"--printer", "--serial", "--udc NAME", "--line B,P,BITS",
                                "--control FIFO", "--serial-number TEXT"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;

@@ -1,39 +1,34 @@
-// gadget_options.h - the command line of the virtual printer's gadget face, parsed with
-// getopt_long from one option table.
+// gadget_options.h - the command line of the virtual printer's gadget face.
+//
+//   kGadgetFace              its description: the option table, --help
+//   ReadGadgetOptions(given, options)
+//       the options given (ParseCommandLine with kGadgetFace) into options; returns what is
+//       wrong with them (a bad value, no function asked for), or an empty text
 #pragma once
 
-#include "virtual_printer/model/printer_model.h"
+#include "common/command_line.h"
+#include "virtual_printer/model/model_options.h"
 #include "virtual_printer/usb/usb_descriptors.h"
 
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace zarvo::vp {
 
-struct GadgetOptions {
+// The model settings: --reply, --delay, --record, --line (of the serial function's printer)
+// and --paper.
+struct GadgetOptions : ModelSettings {
     std::string udc;  // empty: the first device controller
     std::string name; // the gadget's name in configfs; empty: "zarvo-<pid>"
     UsbIdentity identity;
-    bool printer = false; // the kernel's printer function
-    bool serial = false;  // the CDC-ACM serial function over FunctionFS
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> replies;
-    int delayMs = 0;
-    std::string recordPath;
-    std::string controlPath; // a FIFO the face makes and reads commands from
-    LineSettings line;
-    PaperState paper = PaperState::Ready;
+    bool printer = false;             // the kernel's printer function
+    bool serial = false;              // the CDC-ACM serial function over FunctionFS
+    std::string controlPath;          // a FIFO the face makes and reads commands from
     std::vector<std::string> program; // run with the gadget plugged; empty: serve until a signal
-    bool help = false;
 };
 
-// Parses argv[1..argc-1] (argv[0] is the subcommand). nullopt with `error` set when an option
-// is unknown, its value is bad or no function is asked for.
-std::optional<GadgetOptions> ParseGadgetOptions(int argc, char** argv, std::string& error);
+extern const ProgramDescription kGadgetFace;
 
-// The usage text, options and control commands.
-std::string GadgetUsage();
+std::string ReadGadgetOptions(const CommandLine& given, GadgetOptions& options);
 
 } // namespace zarvo::vp

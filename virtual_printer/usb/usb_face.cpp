@@ -73,8 +73,8 @@ std::vector<gchar*> Terminated(const Fields& fields) {
 
 // Puts printer `index` on bus 1 + index / 120 as device 2 + index % 120, the way the kernel
 // shows it in sysfs and /dev/bus/usb, and serves its node.
-bool AttachPrinter(Face& face, const UsbIdentity& identity, int index, PaperState paper,
-                   std::string* error) {
+bool AttachPrinter(Face& face, const UsbIdentity& identity, int index,
+                   const ModelSettings& settings, std::string* error) {
     const int bus = 1 + index / kPrintersPerBus;
     const int devnum = 2 + index % kPrintersPerBus;
     char vendor[8], product[8], busText[8], devnumText[8];
@@ -157,7 +157,7 @@ bool AttachPrinter(Face& face, const UsbIdentity& identity, int index, PaperStat
     attached.syspath = syspath;
     g_free(syspath);
     attached.printer = std::make_unique<VirtualUsbPrinter>(identity);
-    attached.printer->Model().paper = paper;
+    settings.ApplyTo(attached.printer->Model());
     attached.device = std::make_unique<UsbdevfsDevice>(*attached.printer, face.lock);
     const std::string nodeFile = sysRoot + devnode;
     attached.device->ShowDriverAt(interfaceDir, sysRoot + "/sys/bus/usb/drivers");
@@ -331,15 +331,14 @@ int Fail(const std::string& message) {
 } // namespace
 
 int RunUsbFace(int argc, char** argv) {
-    std::string error;
-    const auto options = ParseUsbFaceOptions(argc, argv, &error);
-    if (!options) {
-        std::fprintf(stderr, "zarvo-virtual-printer usb: %s\n%s", error.c_str(), kUsbFaceUsage);
-        return 2;
+    const CommandLine given = ParseCommandLine(argc, argv, kUsbFace);
+    if (given.exitStatus) {
+        return *given.exitStatus;
     }
-    if (options->help) {
-        std::fputs(kUsbFaceUsage, stdout);
-        return 0;
+    UsbFaceOptions options;
+    std::string error = ReadUsbFaceOptions(given, options);
+    if (!error.empty()) {
+        return RefuseCommandLine(kUsbFace, error);
     }
 
     // Without the preload the program would run on the real bus.
@@ -350,9 +349,8 @@ int RunUsbFace(int argc, char** argv) {
 
     Face face;
     face.testbed = umockdev_testbed_new();
-    for (std::size_t i = 0; i < options->printers.size(); ++i) {
-        if (!AttachPrinter(face, options->printers[i], static_cast<int>(i), options->paper,
-                           &error)) {
+    for (std::size_t i = 0; i < options.printers.size(); ++i) {
+        if (!AttachPrinter(face, options.printers[i], static_cast<int>(i), options, &error)) {
             g_object_unref(face.testbed);
             return Fail(error);
         }
@@ -383,7 +381,7 @@ int RunUsbFace(int argc, char** argv) {
     g_free(root);
 
     std::vector<char*> programArgv;
-    for (const std::string& word : options->program) {
+    for (const std::string& word : options.program) {
         programArgv.push_back(const_cast<char*>(word.c_str()));
     }
     programArgv.push_back(nullptr);
@@ -398,8 +396,7 @@ int RunUsbFace(int argc, char** argv) {
     g_strfreev(environment);
     int status = 0;
     if (!spawned) {
-        status =
-            Fail(std::string("cannot run ") + options->program[0] + ": " + spawnError->message);
+        status = Fail(std::string("cannot run ") + options.program[0] + ": " + spawnError->message);
         g_error_free(spawnError);
     } else {
         face.loop = g_main_loop_new(nullptr, FALSE);
