@@ -11,19 +11,6 @@ namespace {
 
 constexpr int kLongestDelayMs = 600000;
 
-std::optional<PaperState> ParsePaper(std::string_view text) {
-    if (text == "ready") {
-        return PaperState::Ready;
-    }
-    if (text == "out") {
-        return PaperState::OutOfPaper;
-    }
-    if (text == "jam") {
-        return PaperState::Jammed;
-    }
-    return std::nullopt;
-}
-
 std::optional<int> ParseDelay(std::string_view text) {
     int ms = 0;
     const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), ms);
@@ -69,7 +56,7 @@ std::string Take(const GivenOption& option, ModelSettings& settings) {
         }
         settings.line = *line;
     } else if (name == kPaperOption.name) {
-        const auto paper = ParsePaper(value);
+        const auto paper = ParsePaperState(value);
         if (!paper) {
             return "--paper takes ready, out or jam, not " + option.value;
         }
@@ -79,6 +66,19 @@ std::string Take(const GivenOption& option, ModelSettings& settings) {
 }
 
 } // namespace
+
+std::optional<PaperState> ParsePaperState(std::string_view text) {
+    if (text == "ready") {
+        return PaperState::Ready;
+    }
+    if (text == "out") {
+        return PaperState::OutOfPaper;
+    }
+    if (text == "jam") {
+        return PaperState::Jammed;
+    }
+    return std::nullopt;
+}
 
 void ModelSettings::ApplyTo(PrinterModel& model) const {
     model.lineSettings = line;

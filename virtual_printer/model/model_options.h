@@ -13,6 +13,8 @@
 //       text when all are good; options of other names are left to the face
 //   settings.ApplyTo(model)
 //       gives a model the replies, line settings and paper state
+//   ParsePaperState(text)   "ready", "out", "jam"; nullopt for anything else (also for the
+//                           faces' control commands)
 //
 // A face puts the ones it has in its option table; its own options struct derives from
 // ModelSettings, so the face reads the settings as its own fields.
@@ -22,7 +24,9 @@
 #include "virtual_printer/model/printer_model.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,5 +56,6 @@ struct ModelSettings {
 };
 
 std::string ReadModelSettings(const CommandLine& given, ModelSettings& settings);
+std::optional<PaperState> ParsePaperState(std::string_view text);
 
 } // namespace zarvo::vp
