@@ -1,6 +1,6 @@
-#include "virtual_printer/model/model_options.h"
+#include "zarvo/vp/model_options.h"
 
-#include "virtual_printer/model/byte_text.h"
+#include "zarvo/vp/byte_text.h"
 
 #include <charconv>
 #include <optional>

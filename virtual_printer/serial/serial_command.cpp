@@ -1,9 +1,9 @@
 #include "serial_command.h"
 
-#include "common/command_line.h"
-#include "virtual_printer/model/byte_text.h"
-#include "virtual_printer/serial/serial_face.h"
-#include "virtual_printer/serial/serial_options.h"
+#include "serial_face.h"
+#include "serial_options.h"
+#include "zarvo/common/command_line.h"
+#include "zarvo/vp/byte_text.h"
 
 #include <chrono>
 #include <csignal>

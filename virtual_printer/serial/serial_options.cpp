@@ -1,4 +1,4 @@
-#include "virtual_printer/serial/serial_options.h"
+#include "serial_options.h"
 
 #include <cctype>
 

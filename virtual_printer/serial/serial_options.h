@@ -6,8 +6,8 @@
 //       wrong with them, or an empty text
 #pragma once
 
-#include "common/command_line.h"
-#include "virtual_printer/model/model_options.h"
+#include "zarvo/common/command_line.h"
+#include "zarvo/vp/model_options.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "virtual_printer/usb/usb_bus.h"
+#include "usb_bus.h"
 
 #include <cerrno>
 #include <cstdio>

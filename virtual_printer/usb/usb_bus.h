@@ -10,11 +10,11 @@
 //                                      thread reaches too; Printer(n) and Device(n) under it
 #pragma once
 
-#include "virtual_printer/model/model_options.h"
-#include "virtual_printer/usb/glib_handles.h"
-#include "virtual_printer/usb/usb_descriptors.h"
-#include "virtual_printer/usb/usbdevfs_device.h"
-#include "virtual_printer/usb/virtual_usb_printer.h"
+#include "glib_handles.h"
+#include "usb_descriptors.h"
+#include "usbdevfs_device.h"
+#include "virtual_usb_printer.h"
+#include "zarvo/vp/model_options.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "virtual_printer/usb/usb_child_program.h"
+#include "usb_child_program.h"
 
-#include "virtual_printer/usb/glib_handles.h"
+#include "glib_handles.h"
 
 #include <glib-unix.h>
 #include <signal.h>

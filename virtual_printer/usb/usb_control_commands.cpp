@@ -1,8 +1,8 @@
-#include "virtual_printer/usb/usb_control_commands.h"
+#include "usb_control_commands.h"
 
-#include "virtual_printer/model/byte_text.h"
-#include "virtual_printer/model/model_options.h"
-#include "virtual_printer/usb/glib_handles.h"
+#include "glib_handles.h"
+#include "zarvo/vp/byte_text.h"
+#include "zarvo/vp/model_options.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 //   reply N TAG HEX            printer N answers the tag TAG with the bytes HEX
 #pragma once
 
-#include "virtual_printer/usb/usb_bus.h"
+#include "usb_bus.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "virtual_printer/usb/usb_control_socket.h"
+#include "usb_control_socket.h"
 
-#include "virtual_printer/usb/glib_handles.h"
-#include "virtual_printer/usb/usb_control_commands.h"
+#include "glib_handles.h"
+#include "usb_control_commands.h"
 
 #include <cerrno>
 #include <cstring>

@@ -8,7 +8,7 @@
 // The socket and its folder are gone when the object goes.
 #pragma once
 
-#include "virtual_printer/usb/usb_bus.h"
+#include "usb_bus.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "virtual_printer/usb/usb_face.h"
+#include "usb_face.h"
 
-#include "common/command_line.h"
-#include "virtual_printer/usb/usb_bus.h"
-#include "virtual_printer/usb/usb_child_program.h"
-#include "virtual_printer/usb/usb_control_socket.h"
-#include "virtual_printer/usb/usb_face_options.h"
+#include "usb_bus.h"
+#include "usb_child_program.h"
+#include "usb_control_socket.h"
+#include "usb_face_options.h"
+#include "zarvo/common/command_line.h"
 
 #include <cstdio>
 #include <string>

@@ -6,9 +6,9 @@
 //       wrong with them (a bad value, no program), or an empty text
 #pragma once
 
-#include "common/command_line.h"
-#include "virtual_printer/model/model_options.h"
-#include "virtual_printer/usb/usb_descriptors.h"
+#include "usb_descriptors.h"
+#include "zarvo/common/command_line.h"
+#include "zarvo/vp/model_options.h"
 
 #include <string>
 #include <vector>

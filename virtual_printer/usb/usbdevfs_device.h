@@ -12,8 +12,8 @@
 // reached from the main thread under `lock`.
 #pragma once
 
-#include "virtual_printer/usb/glib_handles.h"
-#include "virtual_printer/usb/virtual_usb_printer.h"
+#include "glib_handles.h"
+#include "virtual_usb_printer.h"
 
 #include <deque>
 #include <mutex>

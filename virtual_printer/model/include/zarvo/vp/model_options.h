@@ -20,8 +20,8 @@
 // ModelSettings, so the face reads the settings as its own fields.
 #pragma once
 
-#include "common/command_line.h"
-#include "virtual_printer/model/printer_model.h"
+#include "zarvo/common/command_line.h"
+#include "zarvo/vp/printer_model.h"
 
 #include <cstdint>
 #include <optional>
