@@ -40,6 +40,7 @@
 #pragma once
 
 #include "common/gui/waits.h"
+#include "common/line_settings.h"
 #include "platform/qt/serial_control.h"
 
 #include <QByteArray>
@@ -49,21 +50,14 @@
 
 namespace zarvo::sertester {
 
-struct Trial {
-    int baud;
-    char parity;
-    int dataBits;
-};
-
 // What the procedures need of the window around them.
 class SupportView {
 public:
     virtual ~SupportView() = default;
     // One line of the message log.
     virtual void AddMessage(const QString& text) = 0;
-    // The line settings in force, as the window's boxes show them ("9600", "N", "8").
-    virtual void ShowSettingsInForce(const QString& baud, const QString& parity,
-                                     const QString& bits) = 0;
+    // The line settings in force, for the window's boxes ("9600", "N", "8").
+    virtual void ShowSettingsInForce(const LineSettings& settings) = 0;
 };
 
 // Whether ReadBuffer lists what it took (Read Buffer) or only keeps it (the start-up search).
@@ -83,8 +77,9 @@ public:
     void FindBaud();
     void Pause(double seconds) { waits_.Pause(seconds); }
 
-    // The 27 trials of the start-up search, in order (the fallback 9600,N,8 is the 28th).
-    static const std::array<Trial, 27>& SearchTable();
+    // The 27 trials of the start-up search, in order (the fallback 9600,N,8 is the 28th),
+    // each with one stop bit.
+    static const std::array<LineSettings, 27>& SearchTable();
 
     // How long a file piece may wait for the device to take earlier ones.
     static constexpr int kWriteBoundMs = 3000;
