@@ -1,4 +1,4 @@
-#include "common/line_settings.h"
+#include "zarvo/common/line_settings.h"
 
 #include <array>
 #include <charconv>

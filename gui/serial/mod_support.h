@@ -39,9 +39,9 @@
 // AddMessage.
 #pragma once
 
-#include "common/gui/waits.h"
-#include "common/line_settings.h"
-#include "platform/qt/serial_control.h"
+#include "zarvo/common/line_settings.h"
+#include "zarvo/gui/waits.h"
+#include "zarvo/qt/serial_control.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 // The serial function's CDC line coding (the 7 bytes of SET_LINE_CODING and
 // GET_LINE_CODING) to line settings and back, as the host's cdc_acm driver sends it.
-#include "virtual_printer/gadget/acm_function.h"
+#include "acm_function.h"
 
 #include <gtest/gtest.h>
 

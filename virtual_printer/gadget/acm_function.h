@@ -26,7 +26,7 @@
 // still answers it as the host set it.
 #pragma once
 
-#include "virtual_printer/model/printer_model.h"
+#include "zarvo/vp/printer_model.h"
 
 #include <array>
 #include <cstdint>

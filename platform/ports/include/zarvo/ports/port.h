@@ -49,7 +49,7 @@
 // Every wait blocks in poll(); nothing spins.
 #pragma once
 
-#include "common/line_settings.h"
+#include "zarvo/common/line_settings.h"
 
 #include <chrono>
 #include <cstddef>
