@@ -3,8 +3,8 @@
 //   the end, and to clear it;
 //   a 1.5 s wait: CPU time spent while it waits (it blocks in the event loop).
 // Run: QT_QPA_PLATFORM=offscreen build/bin/gui_bench
-#include "common/gui/message_log.h"
-#include "common/gui/waits.h"
+#include "zarvo/gui/message_log.h"
+#include "zarvo/gui/waits.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // Figures for the port layer and sercon on pseudo-terminals: how close a read ends to its
 // events, the CPU a tool uses while it waits in a read, and the time to send 32 KiB.
 // Prints figures only; nothing here passes or fails.
-#include "platform/ports/port.h"
-#include "tests/console_ports/tool_process.h"
-#include "virtual_printer/serial/serial_printer_thread.h"
+#include "serial_printer_thread.h"
+#include "tool_process.h"
+#include "zarvo/ports/port.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,7 +4,7 @@
 //   and whether every byte arrived in order.
 // The target: peak within 1 MiB of idle, whatever the file size and copies.
 // Run: QT_QPA_PLATFORM=offscreen build/bin/tester_send_bench [copies]
-#include "gui/serial/frm_zarvo.h"
+#include "frm_zarvo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 //   build/bin/usb_scan_bench            runs itself under zarvo-virtual-printer usb for each
 //                                       printer count
 //   usb_scan_bench --on-this-bus N      the measurement, on the bus it runs under
-#include "common/library_loader.h"
+#include "zarvo/common/library_loader.h"
 #include "zarvo/zarvo.h"
 
 #include <algorithm>

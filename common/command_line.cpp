@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "zarvo/common/command_line.h"
 
 #include <algorithm>
 #include <cstdio>

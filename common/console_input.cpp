@@ -1,4 +1,4 @@
-#include "console_input.h"
+#include "zarvo/common/console_input.h"
 
 #include <cctype>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "io_buffer.h"
+#include "zarvo/common/io_buffer.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "library_loader.h"
+#include "zarvo/common/library_loader.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "partial_send.h"
+#include "zarvo/common/partial_send.h"
 
 namespace zarvo {
 

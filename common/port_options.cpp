@@ -1,8 +1,8 @@
-#include "port_options.h"
+#include "zarvo/common/port_options.h"
 
-#include "platform/ports/device_map.h"
-#include "platform/ports/port_listing.h"
-#include "platform/ports/port_report.h"
+#include "zarvo/ports/device_map.h"
+#include "zarvo/ports/port_listing.h"
+#include "zarvo/ports/port_report.h"
 
 #include <cstdio>
 #include <cstdlib>

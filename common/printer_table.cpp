@@ -1,4 +1,4 @@
-#include "printer_table.h"
+#include "zarvo/common/printer_table.h"
 
 namespace zarvo {
 

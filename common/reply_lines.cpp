@@ -1,4 +1,4 @@
-#include "reply_lines.h"
+#include "zarvo/common/reply_lines.h"
 
 #include <cstdio>
 

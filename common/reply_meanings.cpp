@@ -1,4 +1,4 @@
-#include "reply_meanings.h"
+#include "zarvo/common/reply_meanings.h"
 
 namespace zarvo {
 

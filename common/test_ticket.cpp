@@ -1,6 +1,6 @@
-#include "test_ticket.h"
+#include "zarvo/common/test_ticket.h"
 
-#include "partial_send.h"
+#include "zarvo/common/partial_send.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "usb_failure.h"
+#include "zarvo/common/usb_failure.h"
 
-#include "platform/usb/src/usb_rules.h"
+#include "zarvo/usb/vendor_filter.h"
 
 #include <cerrno>
 #include <cstdio>

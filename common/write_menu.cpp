@@ -1,4 +1,4 @@
-#include "write_menu.h"
+#include "zarvo/common/write_menu.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // zarvo-virtual-printer: plays a Zarvo printer for the kit's tools, one face per subcommand.
-#include "virtual_printer/gadget/gadget_face.h"
-#include "virtual_printer/serial/serial_command.h"
-#include "virtual_printer/usb/usb_face.h"
+#include "gadget_face.h"
+#include "serial_command.h"
+#include "usb_face.h"
 
 #include <cstdio>
 #include <cstring>

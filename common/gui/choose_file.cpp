@@ -1,4 +1,4 @@
-#include "common/gui/choose_file.h"
+#include "zarvo/gui/choose_file.h"
 
 namespace zarvo::gui {
 

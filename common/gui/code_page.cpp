@@ -1,4 +1,4 @@
-#include "common/gui/code_page.h"
+#include "zarvo/gui/code_page.h"
 
 #include <QList>
 #include <array>

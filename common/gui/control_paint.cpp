@@ -1,4 +1,4 @@
-#include "common/gui/control_paint.h"
+#include "zarvo/gui/control_paint.h"
 
 #include <QWidget>
 

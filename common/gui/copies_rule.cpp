@@ -1,6 +1,6 @@
-#include "common/gui/copies_rule.h"
+#include "zarvo/gui/copies_rule.h"
 
-#include "common/gui/typed_number.h"
+#include "zarvo/gui/typed_number.h"
 
 #include <QLineEdit>
 

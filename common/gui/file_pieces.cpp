@@ -1,4 +1,4 @@
-#include "common/gui/file_pieces.h"
+#include "zarvo/gui/file_pieces.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "common/gui/list_picks.h"
+#include "zarvo/gui/list_picks.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

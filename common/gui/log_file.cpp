@@ -1,4 +1,4 @@
-#include "common/gui/log_file.h"
+#include "zarvo/gui/log_file.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "common/gui/message_log.h"
+#include "zarvo/gui/message_log.h"
 
-#include "common/gui/log_file.h"
+#include "zarvo/gui/log_file.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>

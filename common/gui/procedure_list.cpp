@@ -1,12 +1,12 @@
-#include "common/gui/procedure_list.h"
+#include "zarvo/gui/procedure_list.h"
 
-#include "common/gui/code_page.h"
-#include "common/gui/copies_rule.h"
-#include "common/gui/file_pieces.h"
-#include "common/gui/list_picks.h"
-#include "common/gui/message_log.h"
-#include "common/gui/program_files.h"
-#include "common/gui/typed_number.h"
+#include "zarvo/gui/code_page.h"
+#include "zarvo/gui/copies_rule.h"
+#include "zarvo/gui/file_pieces.h"
+#include "zarvo/gui/list_picks.h"
+#include "zarvo/gui/message_log.h"
+#include "zarvo/gui/program_files.h"
+#include "zarvo/gui/typed_number.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "common/gui/program_files.h"
+#include "zarvo/gui/program_files.h"
 
 #include <QCoreApplication>
 

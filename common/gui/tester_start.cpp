@@ -1,7 +1,7 @@
-#include "common/gui/tester_start.h"
+#include "zarvo/gui/tester_start.h"
 
-#include "common/gui/log_file.h"
-#include "common/port_options.h"
+#include "zarvo/common/port_options.h"
+#include "zarvo/gui/log_file.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "common/gui/typed_number.h"
+#include "zarvo/gui/typed_number.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "common/gui/wait_timer.h"
+#include "zarvo/gui/wait_timer.h"
 
 namespace zarvo::gui {
 

@@ -1,6 +1,6 @@
-#include "common/gui/waits.h"
+#include "zarvo/gui/waits.h"
 
-#include "common/gui/typed_number.h"
+#include "zarvo/gui/typed_number.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "common/gui/window_geometry.h"
+#include "zarvo/gui/window_geometry.h"
 
 #include <QScreen>
 #include <QWidget>

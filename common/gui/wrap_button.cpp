@@ -1,4 +1,4 @@
-#include "common/gui/wrap_button.h"
+#include "zarvo/gui/wrap_button.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

@@ -1,5 +1,5 @@
 // parcon: the port console with the profile of the parallel ports.
-#include "console/ports/port_tool.h"
+#include "port_tool.h"
 
 int main(int argc, char** argv) {
     return zarvo::console::RunPortTool(argc, argv, zarvo::console::kParconProfile);

@@ -12,9 +12,9 @@
 // to send, prints why and starts the next pass with nothing opened or sent.
 #pragma once
 
-#include "common/console_input.h"
-#include "platform/ports/port.h"
 #include "port_tool_profile.h"
+#include "zarvo/common/console_input.h"
+#include "zarvo/ports/port.h"
 
 namespace zarvo::console {
 

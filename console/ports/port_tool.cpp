@@ -1,9 +1,9 @@
 #include "port_tool.h"
 
-#include "common/command_line.h"
-#include "common/console_input.h"
-#include "common/port_options.h"
 #include "port_console.h"
+#include "zarvo/common/command_line.h"
+#include "zarvo/common/console_input.h"
+#include "zarvo/common/port_options.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
 #include "port_tool_profile.h"
 
-#include "common/port_options.h"
+#include "zarvo/common/port_options.h"
 
 namespace zarvo::console {
 namespace {

@@ -1,5 +1,5 @@
 // sercon: the port console with the profile of the serial ports.
-#include "console/ports/port_tool.h"
+#include "port_tool.h"
 
 int main(int argc, char** argv) {
     return zarvo::console::RunPortTool(argc, argv, zarvo::console::kSerconProfile);

@@ -1,8 +1,8 @@
 // usbcon - console menu for one Zarvo USB printer at a time, through libzarvo.so.
-#include "common/command_line.h"
-#include "common/usb_help.h"
 #include "main_menu.h"
 #include "printer_operations.h"
+#include "zarvo/common/command_line.h"
+#include "zarvo/common/usb_help.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "main_menu.h"
 
-#include "common/write_menu.h"
 #include "printer_io.h"
 #include "printer_operations.h"
 #include "reply_display.h"
+#include "zarvo/common/write_menu.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "printer_io.h"
 
-#include "common/usb_failure.h"
 #include "printer_operations.h"
+#include "zarvo/common/usb_failure.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -15,8 +15,8 @@
 // Every transfer passes currentHandle as it is; IoBuffer is the only memory handed over.
 #pragma once
 
-#include "common/test_ticket.h"
 #include "usbcon_state.h"
+#include "zarvo/common/test_ticket.h"
 #include "zarvo/protocol.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "printer_operations.h"
 
-#include "common/usb_failure.h"
+#include "zarvo/common/usb_failure.h"
 
 #include <cerrno>
 #include <cstdio>

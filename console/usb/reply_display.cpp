@@ -1,7 +1,7 @@
 #include "reply_display.h"
 
-#include "common/reply_lines.h"
 #include "printer_io.h"
+#include "zarvo/common/reply_lines.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "usb_library.h"
 
-#include "common/library_loader.h"
+#include "zarvo/common/library_loader.h"
 
 #include <cstdio>
 #include <dlfcn.h>

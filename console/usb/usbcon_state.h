@@ -5,10 +5,10 @@
 // the row at currentIndex, and that handle equals currentHandle.
 #pragma once
 
-#include "common/console_input.h"
-#include "common/io_buffer.h"
-#include "common/printer_table.h"
 #include "usb_library.h"
+#include "zarvo/common/console_input.h"
+#include "zarvo/common/io_buffer.h"
+#include "zarvo/common/printer_table.h"
 
 #include <cstdint>
 

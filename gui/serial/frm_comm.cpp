@@ -1,11 +1,11 @@
-#include "gui/serial/frm_comm.h"
+#include "frm_comm.h"
 
-#include "common/gui/code_page.h"
-#include "common/gui/list_picks.h"
-#include "common/gui/window_geometry.h"
-#include "common/gui/wrap_button.h"
-#include "gui/serial/frm_zarvo.h"
-#include "platform/qt/tool_fonts.h"
+#include "frm_zarvo.h"
+#include "zarvo/gui/code_page.h"
+#include "zarvo/gui/list_picks.h"
+#include "zarvo/gui/window_geometry.h"
+#include "zarvo/gui/wrap_button.h"
+#include "zarvo/qt/tool_fonts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,12 +1,12 @@
-#include "gui/serial/frm_zarvo.h"
+#include "frm_zarvo.h"
 
-#include "common/gui/choose_file.h"
-#include "common/gui/control_paint.h"
-#include "common/gui/window_geometry.h"
-#include "common/gui/wrap_button.h"
-#include "gui/serial/frm_comm.h"
-#include "platform/qt/beep.h"
-#include "platform/qt/tool_fonts.h"
+#include "frm_comm.h"
+#include "zarvo/gui/choose_file.h"
+#include "zarvo/gui/control_paint.h"
+#include "zarvo/gui/window_geometry.h"
+#include "zarvo/gui/wrap_button.h"
+#include "zarvo/qt/beep.h"
+#include "zarvo/qt/tool_fonts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

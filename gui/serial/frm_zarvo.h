@@ -15,14 +15,14 @@
 // settings dialog first; the port closes with the window's serial control.
 #pragma once
 
-#include "common/gui/message_log.h"
-#include "common/gui/procedure_guard.h"
-#include "common/gui/procedure_list.h"
-#include "common/gui/waits.h"
-#include "gui/serial/mod_support.h"
-#include "gui/serial/tester_build.h"
-#include "platform/qt/common_dialog.h"
-#include "platform/qt/serial_control.h"
+#include "mod_support.h"
+#include "tester_build.h"
+#include "zarvo/gui/message_log.h"
+#include "zarvo/gui/procedure_guard.h"
+#include "zarvo/gui/procedure_list.h"
+#include "zarvo/gui/waits.h"
+#include "zarvo/qt/common_dialog.h"
+#include "zarvo/qt/serial_control.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,9 +1,9 @@
 // sertester2 / sertester1: the serial printer tester. One source, two builds: the build
 // switch ZARVO_SERTESTER1 makes the older build.
-#include "common/gui/tester_start.h"
-#include "common/port_options.h"
-#include "gui/serial/frm_zarvo.h"
-#include "platform/qt/tool_fonts.h"
+#include "frm_zarvo.h"
+#include "zarvo/common/port_options.h"
+#include "zarvo/gui/tester_start.h"
+#include "zarvo/qt/tool_fonts.h"
 
 #include <QApplication>
 

@@ -1,9 +1,9 @@
-#include "gui/serial/mod_support.h"
+#include "mod_support.h"
 
-#include "common/gui/file_pieces.h"
-#include "common/partial_send.h"
-#include "common/reply_meanings.h"
-#include "platform/ports/port_failure.h"
+#include "zarvo/common/partial_send.h"
+#include "zarvo/common/reply_meanings.h"
+#include "zarvo/gui/file_pieces.h"
+#include "zarvo/ports/port_failure.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -39,8 +39,8 @@
 // AddMessage.
 #pragma once
 
-#include "common/gui/waits.h"
-#include "platform/qt/serial_control.h"
+#include "zarvo/gui/waits.h"
+#include "zarvo/qt/serial_control.h"
 
 #include <QByteArray>
 #include <QString>

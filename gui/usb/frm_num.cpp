@@ -1,7 +1,7 @@
-#include "gui/usb/frm_num.h"
+#include "frm_num.h"
 
-#include "common/gui/window_geometry.h"
-#include "platform/qt/tool_fonts.h"
+#include "zarvo/gui/window_geometry.h"
+#include "zarvo/qt/tool_fonts.h"
 
 #include <QLabel>
 #include <QLineEdit>

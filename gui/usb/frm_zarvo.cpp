@@ -1,12 +1,12 @@
-#include "gui/usb/frm_zarvo.h"
+#include "frm_zarvo.h"
 
-#include "common/gui/choose_file.h"
-#include "common/gui/control_paint.h"
-#include "common/gui/procedure_list.h"
-#include "common/gui/window_geometry.h"
-#include "gui/usb/frm_num.h"
-#include "platform/qt/beep.h"
-#include "platform/qt/tool_fonts.h"
+#include "frm_num.h"
+#include "zarvo/gui/choose_file.h"
+#include "zarvo/gui/control_paint.h"
+#include "zarvo/gui/procedure_list.h"
+#include "zarvo/gui/window_geometry.h"
+#include "zarvo/qt/beep.h"
+#include "zarvo/qt/tool_fonts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

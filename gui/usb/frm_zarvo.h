@@ -8,10 +8,10 @@
 // any length.
 #pragma once
 
-#include "common/gui/message_log.h"
-#include "common/gui/procedure_guard.h"
-#include "gui/usb/mod_support.h"
-#include "platform/qt/common_dialog.h"
+#include "mod_support.h"
+#include "zarvo/gui/message_log.h"
+#include "zarvo/gui/procedure_guard.h"
+#include "zarvo/qt/common_dialog.h"
 
 #include <QString>
 #include <QWidget>

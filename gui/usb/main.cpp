@@ -1,7 +1,7 @@
 // usbtester: a window for trying out a Zarvo USB printer by hand.
-#include "common/gui/tester_start.h"
-#include "common/usb_help.h"
-#include "gui/usb/usbtester_app.h"
+#include "usbtester_app.h"
+#include "zarvo/common/usb_help.h"
+#include "zarvo/gui/tester_start.h"
 
 #include <QApplication>
 

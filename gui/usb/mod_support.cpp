@@ -1,10 +1,10 @@
-#include "gui/usb/mod_support.h"
+#include "mod_support.h"
 
-#include "common/gui/code_page.h"
-#include "common/gui/file_pieces.h"
-#include "common/gui/typed_number.h"
-#include "common/partial_send.h"
-#include "common/reply_meanings.h"
+#include "zarvo/common/partial_send.h"
+#include "zarvo/common/reply_meanings.h"
+#include "zarvo/gui/code_page.h"
+#include "zarvo/gui/file_pieces.h"
+#include "zarvo/gui/typed_number.h"
 #include "zarvo/protocol.h"
 
 #include <algorithm>

@@ -10,8 +10,8 @@
 // the open printer holds its handle.
 #pragma once
 
-#include "common/printer_table.h"
-#include "gui/usb/usb_api.h"
+#include "usb_api.h"
+#include "zarvo/common/printer_table.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,8 +1,8 @@
-#include "gui/usb/usbtester_app.h"
+#include "usbtester_app.h"
 
-#include "gui/usb/frm_zarvo.h"
-#include "gui/usb/zarvo_api_library.h"
-#include "platform/qt/tool_fonts.h"
+#include "frm_zarvo.h"
+#include "zarvo/qt/tool_fonts.h"
+#include "zarvo_api_library.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
-#include "gui/usb/zarvo_api_library.h"
+#include "zarvo_api_library.h"
 
-#include "common/library_loader.h"
+#include "zarvo/common/library_loader.h"
 
 #include <cstdio>
 #include <dlfcn.h>

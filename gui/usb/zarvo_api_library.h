@@ -14,7 +14,7 @@
 // opened unless it can be closed again.
 #pragma once
 
-#include "gui/usb/usb_api.h"
+#include "usb_api.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "device_map.h"
+#include "zarvo/ports/device_map.h"
 
 #include <algorithm>
 #include <cerrno>

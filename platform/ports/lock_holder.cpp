@@ -1,6 +1,6 @@
 #include "lock_holder.h"
 
-#include "port_lock.h"
+#include "zarvo/ports/port_lock.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "port_failure.h"
+#include "zarvo/ports/port_failure.h"
 
 #include "lock_holder.h"
 

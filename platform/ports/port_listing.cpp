@@ -1,4 +1,4 @@
-#include "port_listing.h"
+#include "zarvo/ports/port_listing.h"
 
 #include <algorithm>
 #include <fcntl.h>

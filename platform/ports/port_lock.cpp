@@ -1,6 +1,6 @@
-#include "port_lock.h"
+#include "zarvo/ports/port_lock.h"
 
-#include "port_report.h"
+#include "zarvo/ports/port_report.h"
 
 #include <cerrno>
 #include <charconv>

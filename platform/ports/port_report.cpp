@@ -1,4 +1,4 @@
-#include "port_report.h"
+#include "zarvo/ports/port_report.h"
 
 #include <string>
 

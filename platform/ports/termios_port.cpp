@@ -1,9 +1,9 @@
 // The Linux port: device files, termios and poll().
-#include "platform/ports/device_map.h"
-#include "platform/ports/port.h"
-#include "platform/ports/port_lock.h"
-#include "platform/ports/port_report.h"
-#include "platform/ports/termios_settings.h"
+#include "termios_settings.h"
+#include "zarvo/ports/device_map.h"
+#include "zarvo/ports/port.h"
+#include "zarvo/ports/port_lock.h"
+#include "zarvo/ports/port_report.h"
 
 #include <algorithm>
 #include <cerrno>

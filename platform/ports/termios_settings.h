@@ -8,7 +8,7 @@
 //                            A speed termios has no constant for leaves the speed as it was.
 #pragma once
 
-#include "platform/ports/port.h"
+#include "zarvo/ports/port.h"
 
 #include <termios.h>
 

@@ -1,4 +1,4 @@
-#include "platform/qt/beep.h"
+#include "zarvo/qt/beep.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "platform/qt/common_dialog.h"
+#include "zarvo/qt/common_dialog.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -14,8 +14,8 @@
 //     hung-up tty reads as end of file), and its notifiers then fire for ever: the line
 //     closes at the first one. A device that is only full (EAGAIN) is reported as a
 //     resource error too; that one is no loss.
-#include "platform/ports/port_lock.h"
-#include "platform/qt/serial_line.h"
+#include "zarvo/ports/port_lock.h"
+#include "zarvo/qt/serial_line.h"
 
 #include <QEventLoop>
 #include <QSerialPort>

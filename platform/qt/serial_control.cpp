@@ -1,6 +1,6 @@
-#include "platform/qt/serial_control.h"
+#include "zarvo/qt/serial_control.h"
 
-#include "platform/ports/device_map.h"
+#include "zarvo/ports/device_map.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "platform/qt/tool_fonts.h"
+#include "zarvo/qt/tool_fonts.h"
 
 #include <QFile>
 #include <QFontDatabase>

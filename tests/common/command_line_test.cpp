@@ -1,6 +1,6 @@
 // The command line of every program: options from one table, --help made from it, --version,
 // and the refusals with exit status 2.
-#include "common/command_line.h"
+#include "zarvo/common/command_line.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

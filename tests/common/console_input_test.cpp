@@ -1,5 +1,5 @@
 // The console input rules, driven through in-memory streams.
-#include "common/console_input.h"
+#include "zarvo/common/console_input.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The partial-send line: fixed wording around the caller's name and both counts.
-#include "common/partial_send.h"
+#include "zarvo/common/partial_send.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The test ticket and the HP test file sender, over a link that records every write.
-#include "common/test_ticket.h"
+#include "zarvo/common/test_ticket.h"
 
 #include <algorithm>
 #include <cstdio>

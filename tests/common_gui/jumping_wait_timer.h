@@ -5,8 +5,8 @@
 // waits still block in the event loop: they do what they do on Timer1, only sooner.
 #pragma once
 
-#include "common/gui/wait_timer.h"
-#include "common/gui/waits.h"
+#include "zarvo/gui/wait_timer.h"
+#include "zarvo/gui/waits.h"
 
 #include <QList>
 #include <QTimer>

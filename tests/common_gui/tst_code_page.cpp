@@ -1,5 +1,5 @@
 // Texts to the single-byte codes that go to the printer.
-#include "common/gui/code_page.h"
+#include "zarvo/gui/code_page.h"
 
 #include <QTest>
 

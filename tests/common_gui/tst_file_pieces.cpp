@@ -1,5 +1,5 @@
 // Sending a file in 128-byte pieces, and copies of it.
-#include "common/gui/file_pieces.h"
+#include "zarvo/gui/file_pieces.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // A drop-down list with an edit field acts only on a pick from its open list: typed text,
 // focus leaving, the wheel and the arrow keys over the closed list run nothing. Real key,
 // mouse and wheel events on a shown window.
-#include "common/gui/list_picks.h"
 #include "list_pick.h"
+#include "zarvo/gui/list_picks.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

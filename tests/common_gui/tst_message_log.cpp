@@ -1,5 +1,5 @@
 // The message log: the append rule, clearing, scrolling left to the user, long logs.
-#include "common/gui/message_log.h"
+#include "zarvo/gui/message_log.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>

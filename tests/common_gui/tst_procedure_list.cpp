@@ -1,9 +1,9 @@
 // The shared procedure list over a recording link: what each pick sends and logs, in which
 // order, under both rule sets.
-#include "common/gui/message_log.h"
-#include "common/gui/procedure_list.h"
-#include "modal_helper.h"
 #include "list_pick.h"
+#include "modal_helper.h"
+#include "zarvo/gui/message_log.h"
+#include "zarvo/gui/procedure_list.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // The waits: Pause's range, the 0 ms box, real waits that keep the window live without
 // spinning, and waits nested on the one shared timer. How long each Pause lasts is read on
 // the jumping clock; one Pause runs in real time with the window live.
-#include "common/gui/waits.h"
 #include "jumping_wait_timer.h"
 #include "modal_helper.h"
+#include "zarvo/gui/waits.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // on standard error while standard output keeps its texts; a printer that hangs up; the
 // command line answered before any menu.
 #include "port_tool_fixture.h"
-#include "tests/ports/pty_pair.h"
+#include "pty_pair.h"
 
 #include <fcntl.h>
 #include <filesystem>

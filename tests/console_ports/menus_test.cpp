@@ -1,7 +1,7 @@
 // sercon and parcon run as programs: their menus and messages to the byte, the answers that
 // end them, and input that is no answer at all.
-#include "common/console_input.h"
 #include "port_tool_fixture.h"
+#include "zarvo/common/console_input.h"
 
 namespace zarvo::testing {
 namespace {

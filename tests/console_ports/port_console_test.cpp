@@ -2,10 +2,10 @@
 // a pass opens, sets up, keeps and closes its port, which the programs' transcripts cannot
 // show (a pseudo-terminal neither tells the access a device was opened with nor whether it
 // was reopened between two passes).
-#include "common/console_input.h"
-#include "console/ports/port_console.h"
-#include "console/ports/port_tool_profile.h"
-#include "platform/ports/port_failure.h"
+#include "port_console.h"
+#include "port_tool_profile.h"
+#include "zarvo/common/console_input.h"
+#include "zarvo/ports/port_failure.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

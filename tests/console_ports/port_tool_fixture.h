@@ -2,9 +2,9 @@
 // way to run sercon or parcon against them.
 #pragma once
 
-#include "platform/ports/port_lock.h"
+#include "serial_printer_thread.h"
 #include "tool_process.h"
-#include "virtual_printer/serial/serial_printer_thread.h"
+#include "zarvo/ports/port_lock.h"
 
 #include <chrono>
 #include <filesystem>

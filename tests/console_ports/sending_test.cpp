@@ -1,6 +1,6 @@
 // What reaches the printer from each write choice.
-#include "common/test_ticket.h"
 #include "port_tool_fixture.h"
+#include "zarvo/common/test_ticket.h"
 
 #include <unistd.h>
 

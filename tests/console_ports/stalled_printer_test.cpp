@@ -2,7 +2,7 @@
 // end is no longer read): the tool stops at the first piece not taken within its write bound,
 // says how much of the file went out, and sends nothing after the gap.
 #include "port_tool_fixture.h"
-#include "tests/ports/pty_pair.h"
+#include "pty_pair.h"
 
 #include <fstream>
 #include <regex>

@@ -11,7 +11,7 @@
 // fails the open line as an unplugged device does.
 #pragma once
 
-#include "platform/qt/serial_line.h"
+#include "zarvo/qt/serial_line.h"
 
 #include <QEventLoop>
 #include <QList>

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "fake_serial_line.h"
-#include "gui/serial/frm_zarvo.h"
+#include "frm_zarvo.h"
 #include "list_pick.h"
-#include "platform/qt/beep.h"
+#include "zarvo/qt/beep.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The settings dialog and the baud change, over a serial line double: what is sent, the
 // 1.5 s pause with both windows live but refusing a second procedure, the switch of the port,
 // Cancel, and a dialog closed through its frame.
-#include "gui/serial/frm_comm.h"
+#include "frm_comm.h"
 #include "tester_fixture.h"
 
 #include <QAbstractItemView>

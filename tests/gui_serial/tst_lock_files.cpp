@@ -1,10 +1,10 @@
 // One rule for lock files, in both families of the kit: the console tools' port and the
 // testers' serial line (QSerialPort) judge each content alike, on a real pseudo-terminal.
-#include "platform/ports/port.h"
-#include "platform/ports/port_lock.h"
-#include "platform/qt/serial_line.h"
-#include "tests/ports/gone_pid.h"
-#include "tests/ports/pty_pair.h"
+#include "gone_pid.h"
+#include "pty_pair.h"
+#include "zarvo/ports/port.h"
+#include "zarvo/ports/port_lock.h"
+#include "zarvo/qt/serial_line.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,10 +2,10 @@
 // are rendered to PNG files (kept in the build tree's artifacts folder for review), and
 // every control's place, size, text, tool tip, font and colour is checked against the
 // windows' layout in twips (15 twips a pixel).
-#include "gui/serial/frm_comm.h"
+#include "frm_comm.h"
 #include "modal_helper.h"
-#include "platform/qt/tool_fonts.h"
 #include "tester_fixture.h"
+#include "zarvo/qt/tool_fonts.h"
 
 #include <QDir>
 #include <QFileDialog>

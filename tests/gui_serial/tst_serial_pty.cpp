@@ -2,16 +2,16 @@
 // its other side: line settings as the kernel sees them, bytes both ways, the discard after a
 // send, exclusive use against a console tool, the start-up search and the baud change.
 // A Linux pseudo-terminal takes any speed but always runs 8 data bits without parity.
-#include "gui/serial/frm_comm.h"
-#include "gui/serial/frm_zarvo.h"
+#include "frm_comm.h"
+#include "frm_zarvo.h"
 #include "list_pick.h"
 #include "modal_helper.h"
-#include "platform/ports/port.h"
-#include "platform/qt/beep.h"
-#include "platform/qt/serial_control.h"
-#include "platform/qt/serial_line.h"
-#include "tests/ports/pty_pair.h"
-#include "virtual_printer/serial/serial_printer_thread.h"
+#include "pty_pair.h"
+#include "serial_printer_thread.h"
+#include "zarvo/ports/port.h"
+#include "zarvo/qt/beep.h"
+#include "zarvo/qt/serial_control.h"
+#include "zarvo/qt/serial_line.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

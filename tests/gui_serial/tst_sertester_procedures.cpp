@@ -2,10 +2,10 @@
 // of the list with its log lines and bytes, the file dialog, Read Buffer and its listing,
 // Clear Screen, the port the build uses, what a port that cannot be used or is lost says, and
 // that no second procedure starts inside a running one.
-#include "common/gui/code_page.h"
-#include "gui/serial/frm_comm.h"
+#include "frm_comm.h"
 #include "modal_helper.h"
 #include "tester_fixture.h"
+#include "zarvo/gui/code_page.h"
 
 #include <QApplication>
 #include <QClipboard>

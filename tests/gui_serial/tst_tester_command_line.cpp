@@ -1,8 +1,8 @@
 // The testers' command line and --log FILE: the log file beside the message log, and the
 // programs themselves, run as processes, answering --help, --version and --list-ports
 // without a display and writing their log's header when they start.
-#include "common/gui/log_file.h"
-#include "common/gui/message_log.h"
+#include "zarvo/gui/log_file.h"
+#include "zarvo/gui/message_log.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "tests/gui_usb/box_watcher.h"
+#include "box_watcher.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "tests/gui_usb/scripted_double.h"
+#include "scripted_double.h"
 
-#include "tests/gui_usb/double/zarvo_api_double.h"
+#include "zarvo_api_double.h"
 
 #include <dlfcn.h>
 

@@ -4,7 +4,7 @@
 // copy the tool under test has loaded, and drives its script and reads its record.
 #pragma once
 
-#include "gui/usb/mod_support.h"
+#include "mod_support.h"
 
 #include <QByteArray>
 #include <QList>

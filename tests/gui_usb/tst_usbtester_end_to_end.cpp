@@ -1,10 +1,10 @@
 // usbtester over the real libzarvo_api.so and libusb, against two virtual USB printers. The
 // test runs under the virtual printer's USB face, which it steers through its control socket
 // (ZARVO_VIRTUAL_USB_CONTROL): what a printer received, its answers, its paper.
-#include "gui/usb/frm_num.h"
-#include "gui/usb/frm_zarvo.h"
-#include "gui/usb/zarvo_api_library.h"
-#include "tests/gui_usb/usbtester_window_steps.h"
+#include "frm_num.h"
+#include "frm_zarvo.h"
+#include "usbtester_window_steps.h"
+#include "zarvo_api_library.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // A missing library or library function: the whole run of usbtester (the body of its main())
 // with a copy of libzarvo_api.so that lacks a function, or with none at all. Each case runs in
 // its own test process, whose LD_LIBRARY_PATH offers that copy.
-#include "gui/usb/usbtester_app.h"
-#include "tests/gui_usb/box_watcher.h"
-#include "tests/gui_usb/scripted_double.h"
+#include "box_watcher.h"
+#include "scripted_double.h"
+#include "usbtester_app.h"
 
 #include <QApplication>
 #include <QPushButton>

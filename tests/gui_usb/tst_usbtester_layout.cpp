@@ -1,11 +1,11 @@
 // The layout of usbtester's windows: every control's place, size, text, tool tip, font and
 // colour, checked on the real windows; the windows are also rendered to PNG files in the
 // build tree (artifacts/) for a look by eye.
-#include "gui/usb/frm_num.h"
-#include "gui/usb/frm_zarvo.h"
-#include "gui/usb/zarvo_api_library.h"
-#include "platform/qt/tool_fonts.h"
-#include "tests/gui_usb/scripted_double.h"
+#include "frm_num.h"
+#include "frm_zarvo.h"
+#include "scripted_double.h"
+#include "zarvo/qt/tool_fonts.h"
+#include "zarvo_api_library.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 // The procedure list of usbtester's main window over USB: what each pick writes to the log
 // and sends through Write_USB, with and without a printer open, the test files from the
 // program folder, the file dialog, and files that cannot be read.
-#include "gui/usb/frm_zarvo.h"
-#include "gui/usb/zarvo_api_library.h"
-#include "platform/qt/beep.h"
-#include "tests/common_gui/list_pick.h"
-#include "tests/gui_usb/box_watcher.h"
-#include "tests/gui_usb/scripted_double.h"
+#include "box_watcher.h"
+#include "frm_zarvo.h"
+#include "list_pick.h"
+#include "scripted_double.h"
+#include "zarvo/qt/beep.h"
+#include "zarvo_api_library.h"
 
 #include <QComboBox>
 #include <QFileDialog>

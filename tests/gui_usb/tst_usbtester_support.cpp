@@ -1,10 +1,10 @@
 // usbtester's procedures over the real library binding and the scripted libzarvo_api.so:
 // the printer list, opening and closing, status, reading and listing replies, sending texts
 // and files, and the two uses of the numeric dialog.
-#include "common/gui/file_pieces.h"
-#include "gui/usb/mod_support.h"
-#include "gui/usb/zarvo_api_library.h"
-#include "tests/gui_usb/scripted_double.h"
+#include "mod_support.h"
+#include "scripted_double.h"
+#include "zarvo/gui/file_pieces.h"
+#include "zarvo_api_library.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 // usbtester's main window and numeric dialog driven like a user would, over the real binding
 // and the scripted libzarvo_api.so: start-up, picking a printer, scanning again, time-outs,
 // status, reading, and closing.
-#include "gui/usb/frm_num.h"
-#include "gui/usb/frm_zarvo.h"
-#include "gui/usb/zarvo_api_library.h"
-#include "platform/qt/beep.h"
-#include "tests/gui_usb/box_watcher.h"
-#include "tests/gui_usb/scripted_double.h"
+#include "box_watcher.h"
+#include "frm_num.h"
+#include "frm_zarvo.h"
+#include "scripted_double.h"
+#include "zarvo/qt/beep.h"
+#include "zarvo_api_library.h"
 
 #include <QApplication>
 #include <QComboBox>

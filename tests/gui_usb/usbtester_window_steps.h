@@ -2,8 +2,8 @@
 // drive the real window against a printer: read the log, pick a procedure, send a text, click.
 #pragma once
 
-#include "gui/usb/frm_zarvo.h"
-#include "tests/common_gui/list_pick.h"
+#include "frm_zarvo.h"
+#include "list_pick.h"
 
 #include <QComboBox>
 #include <QLineEdit>

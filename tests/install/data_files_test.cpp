@@ -3,7 +3,7 @@
 // the way a printer needs (the ticket with the form feed "<p>", the HP page with a form feed
 // and a reset). An editor or a checkout that changes a line end or drops an ESC byte breaks
 // one of these.
-#include "virtual_printer/model/printer_model.h"
+#include "zarvo/vp/printer_model.h"
 
 #include <cctype>
 #include <cstdint>

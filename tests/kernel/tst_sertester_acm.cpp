@@ -3,10 +3,10 @@
 // sertester2, ZARVO_COM2 for sertester1). cdc_acm takes parity and 7 data bits, so the
 // start-up search stops at the one trial the printer hears, and a baud change reaches both
 // the printer and the port. ZARVO_RECORD names the face's record of what it received.
-#include "gui/serial/frm_comm.h"
-#include "gui/serial/frm_zarvo.h"
-#include "platform/qt/beep.h"
-#include "tests/common_gui/list_pick.h"
+#include "frm_comm.h"
+#include "frm_zarvo.h"
+#include "list_pick.h"
+#include "zarvo/qt/beep.h"
 
 #include <QComboBox>
 #include <QFile>

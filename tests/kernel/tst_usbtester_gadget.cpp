@@ -2,9 +2,9 @@
 // real libzarvo_api.so and libusb against the gadget face's printer function. The face is
 // steered through its control FIFO (ZARVO_GADGET_CONTROL), reports each command on its
 // standard error (ZARVO_GADGET_ERR) and records what it received (ZARVO_RECORD).
-#include "gui/usb/frm_zarvo.h"
-#include "gui/usb/zarvo_api_library.h"
-#include "tests/gui_usb/usbtester_window_steps.h"
+#include "frm_zarvo.h"
+#include "usbtester_window_steps.h"
+#include "zarvo_api_library.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 //
 // The pseudo-terminal stands in for the port; a seccomp filter in a child process makes
 // every read or write of it fail with EAGAIN while poll() still reports it ready.
-#include "platform/ports/port.h"
 #include "pty_pair.h"
+#include "zarvo/ports/port.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,6 +1,6 @@
 // Port names to devices: options, variables, the user's and the system's files, the defaults,
 // in that order; and what is said of the lines that are skipped.
-#include "platform/ports/device_map.h"
+#include "zarvo/ports/device_map.h"
 
 #include <filesystem>
 #include <fstream>

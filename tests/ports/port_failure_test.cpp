@@ -1,8 +1,8 @@
 // The one-line reasons of port failures, against real devices, lock files and flocks.
-#include "platform/ports/lock_holder.h"
-#include "platform/ports/port_failure.h"
-#include "platform/ports/port_lock.h"
+#include "lock_holder.h"
 #include "pty_pair.h"
+#include "zarvo/ports/port_failure.h"
+#include "zarvo/ports/port_lock.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // --list-ports: the ports with their devices and origins, then the devices a machine has,
 // on a machine laid out in a folder (a /dev and a /sys of its own).
-#include "platform/ports/port_listing.h"
+#include "zarvo/ports/port_listing.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
 // Exclusive use of a port: the lock file every serial tool reads, and the flock on the device.
 #include "gone_pid.h"
-#include "platform/ports/port_lock.h"
 #include "pty_pair.h"
+#include "zarvo/ports/port_lock.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -1,9 +1,9 @@
 // Why a port call failed, as the port layer keeps it for the caller, and the trace of each
 // call, against real pseudo-terminals, lock files and flocks.
-#include "platform/ports/port.h"
-#include "platform/ports/port_lock.h"
-#include "platform/ports/port_report.h"
 #include "pty_pair.h"
+#include "zarvo/ports/port.h"
+#include "zarvo/ports/port_lock.h"
+#include "zarvo/ports/port_report.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,7 +1,7 @@
 // The Linux port against a real pseudo-terminal: open, raw mode, timed reads, bounded writes.
-#include "platform/ports/port.h"
-#include "platform/ports/termios_settings.h"
 #include "pty_pair.h"
+#include "termios_settings.h"
+#include "zarvo/ports/port.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Loads each USB library by its file name with the system loader, as the programs do, and
 // checks that it exports exactly the symbols of its public header with the right kind:
 // functions as functions, the eight operation variables as pointer-sized data.
-#include "common/library_loader.h"
+#include "zarvo/common/library_loader.h"
 #include "zarvo/zarvo.h"
 
 #include <cstdint>

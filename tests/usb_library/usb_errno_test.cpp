@@ -1,6 +1,6 @@
 // The errno the libraries leave for each libusb failure: the one its users tell apart
 // (zarvo.h), never EIO where the system has a number of the same meaning.
-#include "platform/usb/src/usb_errno.h"
+#include "usb_errno.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The USB libraries through real libusb against the virtual USB printer. Each suite runs
 // under its own bus (see CMakeLists.txt): NoPrinter, OnePrinter, ReadTimeout, ThreePrinters,
 // Unplug and SysfsSerial.
-#include "tests/usb_library/usb_test_support.h"
+#include "usb_test_support.h"
 
 #include <array>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // The USB libraries' rules that need no device: vendor filter, serial numbers, the mode-130
 // layout, time-outs and handle numbering.
-#include "platform/usb/src/usb_rules.h"
+#include "usb_rules.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "tests/usb_library/usb_test_support.h"
+#include "usb_test_support.h"
 
-#include "common/library_loader.h"
+#include "zarvo/common/library_loader.h"
 
 #include <cstdlib>
 #include <cstring>

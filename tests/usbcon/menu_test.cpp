@@ -1,7 +1,7 @@
 // The main menu of usbcon on one attached printer (serial number 4711, handle 7): every
 // choice, what it prints and which library calls it makes, and the answers that end it.
-#include "common/test_ticket.h"
 #include "session_case.h"
+#include "zarvo/common/test_ticket.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // Why usbcon could not work with a printer: one line on standard error per failure, while
 // standard output keeps its fixed texts; and a printer that is gone is closed at the end of
 // the pass, so the next pass opens it again or says it is not found.
-#include "common/test_ticket.h"
 #include "session_case.h"
+#include "zarvo/common/test_ticket.h"
 
 #include <cerrno>
 #include <string>

@@ -3,7 +3,7 @@
 // a printer unplugged in the middle of a read or of a 32 KiB send, and a printer that takes
 // nothing. Each suite runs under a bus of its own (see CMakeLists.txt); this program runs
 // usbcon as its child, so usbcon sees the same virtual bus.
-#include "tests/usb_library/usb_test_support.h"
+#include "usb_test_support.h"
 #include "usbcon_runner.h"
 #include "usbcon_texts.h"
 

@@ -1,5 +1,5 @@
 // The gadget face's command line: what each option sets, and the message for each mistake.
-#include "virtual_printer/gadget/gadget_options.h"
+#include "gadget_options.h"
 
 #include <gtest/gtest.h>
 #include <string>

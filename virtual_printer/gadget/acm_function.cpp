@@ -1,4 +1,4 @@
-#include "virtual_printer/gadget/acm_function.h"
+#include "acm_function.h"
 
 #include <cerrno>
 #include <cstring>

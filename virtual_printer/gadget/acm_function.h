@@ -20,7 +20,7 @@
 //   Stop()                  cancel transfers, close, unmount
 #pragma once
 
-#include "virtual_printer/model/printer_model.h"
+#include "zarvo/vp/printer_model.h"
 
 #include <cstdint>
 #include <linux/aio_abi.h>

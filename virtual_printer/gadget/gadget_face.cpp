@@ -1,10 +1,10 @@
-#include "virtual_printer/gadget/gadget_face.h"
+#include "gadget_face.h"
 
-#include "virtual_printer/gadget/acm_function.h"
-#include "virtual_printer/gadget/gadget_options.h"
-#include "virtual_printer/gadget/printer_function.h"
-#include "virtual_printer/gadget/usb_gadget.h"
-#include "virtual_printer/model/byte_text.h"
+#include "acm_function.h"
+#include "gadget_options.h"
+#include "printer_function.h"
+#include "usb_gadget.h"
+#include "zarvo/vp/byte_text.h"
 
 #include <algorithm>
 #include <cerrno>

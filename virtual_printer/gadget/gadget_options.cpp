@@ -1,8 +1,8 @@
-#include "virtual_printer/gadget/gadget_options.h"
+#include "gadget_options.h"
 
-#include "platform/usb/src/usb_rules.h"
-#include "virtual_printer/model/byte_text.h"
-#include "virtual_printer/usb/usb_identity_defaults.h"
+#include "usb_identity_defaults.h"
+#include "zarvo/usb/vendor_filter.h"
+#include "zarvo/vp/byte_text.h"
 
 #include <cstdlib>
 #include <getopt.h>

@@ -2,8 +2,8 @@
 // getopt_long from one option table.
 #pragma once
 
-#include "virtual_printer/model/printer_model.h"
-#include "virtual_printer/usb/usb_descriptors.h"
+#include "usb_descriptors.h"
+#include "zarvo/vp/printer_model.h"
 
 #include <cstdint>
 #include <optional>

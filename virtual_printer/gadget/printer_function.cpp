@@ -1,4 +1,4 @@
-#include "virtual_printer/gadget/printer_function.h"
+#include "printer_function.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "virtual_printer/gadget/usb_gadget.h"
+#include "usb_gadget.h"
 
 #include <cerrno>
 #include <cstring>

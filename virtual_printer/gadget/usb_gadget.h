@@ -18,7 +18,7 @@
 // printer face runs at a time.
 #pragma once
 
-#include "virtual_printer/usb/usb_descriptors.h"
+#include "usb_descriptors.h"
 
 #include <string>
 

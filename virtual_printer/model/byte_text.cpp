@@ -1,4 +1,4 @@
-#include "virtual_printer/model/byte_text.h"
+#include "zarvo/vp/byte_text.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "printer_model.h"
+#include "zarvo/vp/printer_model.h"
 
 #include <charconv>
 

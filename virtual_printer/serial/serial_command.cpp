@@ -1,7 +1,7 @@
 #include "serial_command.h"
 
-#include "virtual_printer/model/byte_text.h"
-#include "virtual_printer/serial/serial_face.h"
+#include "serial_face.h"
+#include "zarvo/vp/byte_text.h"
 
 #include <cctype>
 #include <chrono>

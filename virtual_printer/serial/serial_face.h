@@ -25,7 +25,7 @@
 // Single-threaded: call everything from the thread that runs Serve (or while it does not run).
 #pragma once
 
-#include "virtual_printer/model/printer_model.h"
+#include "zarvo/vp/printer_model.h"
 
 #include <chrono>
 #include <cstdint>

@@ -13,8 +13,8 @@
 // threads; model and face belong to the serving thread.
 #pragma once
 
-#include "virtual_printer/model/printer_model.h"
-#include "virtual_printer/serial/serial_face.h"
+#include "serial_face.h"
+#include "zarvo/vp/printer_model.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "virtual_printer/usb/usb_descriptors.h"
+#include "usb_descriptors.h"
 
 #include <initializer_list>
 

@@ -1,10 +1,10 @@
-#include "virtual_printer/usb/usb_face.h"
+#include "usb_face.h"
 
-#include "virtual_printer/model/byte_text.h"
-#include "virtual_printer/usb/usb_descriptors.h"
-#include "virtual_printer/usb/usb_face_options.h"
-#include "virtual_printer/usb/usbdevfs_device.h"
-#include "virtual_printer/usb/virtual_usb_printer.h"
+#include "usb_descriptors.h"
+#include "usb_face_options.h"
+#include "usbdevfs_device.h"
+#include "virtual_usb_printer.h"
+#include "zarvo/vp/byte_text.h"
 
 #include <cerrno>
 #include <cstdio>

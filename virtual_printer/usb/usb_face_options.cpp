@@ -1,7 +1,7 @@
-#include "virtual_printer/usb/usb_face_options.h"
+#include "usb_face_options.h"
 
-#include "platform/usb/src/usb_rules.h"
-#include "virtual_printer/usb/usb_identity_defaults.h"
+#include "usb_identity_defaults.h"
+#include "zarvo/usb/vendor_filter.h"
 
 #include <charconv>
 #include <cstring>

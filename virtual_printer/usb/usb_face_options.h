@@ -1,8 +1,8 @@
 // usb_face_options.h - the command line of the virtual printer's USB face.
 #pragma once
 
-#include "virtual_printer/model/printer_model.h"
-#include "virtual_printer/usb/usb_descriptors.h"
+#include "usb_descriptors.h"
+#include "zarvo/vp/printer_model.h"
 
 #include <cstdint>
 #include <optional>

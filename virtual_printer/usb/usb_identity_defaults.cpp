@@ -1,4 +1,4 @@
-#include "virtual_printer/usb/usb_identity_defaults.h"
+#include "usb_identity_defaults.h"
 
 #include <charconv>
 

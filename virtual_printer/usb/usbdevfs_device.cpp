@@ -1,4 +1,4 @@
-#include "virtual_printer/usb/usbdevfs_device.h"
+#include "usbdevfs_device.h"
 
 #include <algorithm>
 #include <array>

@@ -12,7 +12,7 @@
 // reached from the main thread under `lock`.
 #pragma once
 
-#include "virtual_printer/usb/virtual_usb_printer.h"
+#include "virtual_usb_printer.h"
 
 #include <deque>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "virtual_printer/usb/virtual_usb_printer.h"
+#include "virtual_usb_printer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,8 +7,8 @@
 // GET_PORT_STATUS (the model's status byte) and SOFT_RESET; any other request stalls.
 #pragma once
 
-#include "virtual_printer/model/printer_model.h"
-#include "virtual_printer/usb/usb_descriptors.h"
+#include "usb_descriptors.h"
+#include "zarvo/vp/printer_model.h"
 
 #include <cstdint>
 #include <deque>

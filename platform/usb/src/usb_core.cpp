@@ -1,6 +1,6 @@
-#include "platform/usb/src/usb_core.h"
+#include "usb_core.h"
 
-#include "platform/usb/src/usb_errno.h"
+#include "usb_errno.h"
 
 #include <algorithm>
 #include <cerrno>

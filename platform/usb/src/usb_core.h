@@ -19,8 +19,8 @@
 // other failure.
 #pragma once
 
-#include "platform/usb/src/usb_rules.h"
-#include "platform/usb/src/usb_trace.h"
+#include "usb_rules.h"
+#include "usb_trace.h"
 #include "zarvo/printer_entry.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/usb/src/usb_errno.h"
+#include "usb_errno.h"
 
 #include <cerrno>
 #include <libusb.h>

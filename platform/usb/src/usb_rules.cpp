@@ -1,4 +1,4 @@
-#include "platform/usb/src/usb_rules.h"
+#include "usb_rules.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "platform/usb/src/usb_trace.h"
+#include "usb_trace.h"
 
 #include <cerrno>
 #include <cstdarg>

@@ -1,6 +1,6 @@
 // libzarvo.so: the console flavour of the Zarvo USB library over the shared core.
-#include "platform/usb/src/usb_core.h"
-#include "platform/usb/src/usb_rules.h"
+#include "usb_core.h"
+#include "usb_rules.h"
 #include "zarvo/zarvo.h"
 
 #include <cerrno>

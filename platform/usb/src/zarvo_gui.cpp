@@ -1,6 +1,6 @@
 // libzarvo_api.so: the GUI flavour of the Zarvo USB library over the shared core.
-#include "platform/usb/src/usb_core.h"
-#include "platform/usb/src/usb_rules.h"
+#include "usb_core.h"
+#include "usb_rules.h"
 #include "zarvo/zarvo_api.h"
 
 using zarvo::usb::UsbCore;

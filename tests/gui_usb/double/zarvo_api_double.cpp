@@ -1,5 +1,5 @@
 // The scripted stand-in for libzarvo_api.so used by the usbtester tests.
-#include "tests/gui_usb/double/zarvo_api_double.h"
+#include "zarvo_api_double.h"
 
 #include "zarvo/zarvo_api.h"
 

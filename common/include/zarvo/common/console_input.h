@@ -22,10 +22,10 @@
 //     tools then send nothing of it (a printer given half a tag line prints garbage).
 #pragma once
 
+#include "zarvo/common/io_buffer.h"
+
 #include <cstdint>
 #include <cstdio>
-
-#include "io_buffer.h"
 
 namespace zarvo {
 

@@ -34,7 +34,7 @@
 // finds the answer only after the caller has let events run (the testers wait 100 ms).
 #pragma once
 
-#include "platform/qt/serial_line.h"
+#include "zarvo/qt/serial_line.h"
 
 #include <QByteArray>
 #include <QString>

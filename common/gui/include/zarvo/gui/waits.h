@@ -26,7 +26,7 @@
 // clock); the rules above hold for either.
 #pragma once
 
-#include "common/gui/wait_timer.h"
+#include "zarvo/gui/wait_timer.h"
 
 #include <QObject>
 #include <QPointer>

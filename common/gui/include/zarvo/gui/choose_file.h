@@ -1,7 +1,7 @@
 // choose_file.h - the file the testers' "Send File" procedures ask for.
 #pragma once
 
-#include "platform/qt/common_dialog.h"
+#include "zarvo/qt/common_dialog.h"
 
 #include <QString>
 

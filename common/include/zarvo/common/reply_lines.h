@@ -1,7 +1,7 @@
 // reply_lines.h - the character and hexadecimal lines of a console tool's reply listing.
 #pragma once
 
-#include "io_buffer.h"
+#include "zarvo/common/io_buffer.h"
 
 #include <cstddef>
 

@@ -14,7 +14,7 @@
 //   PortMapSummary(ports)          "COM1=/dev/ttyUSB0 (--port), COM2=..." for a log header
 #pragma once
 
-#include "common/command_line.h"
+#include "zarvo/common/command_line.h"
 
 #include <span>
 #include <string>

@@ -51,7 +51,7 @@
 // has no code logs NoCodeMessage() after the procedure's line.
 #pragma once
 
-#include "common/gui/procedure_guard.h"
+#include "zarvo/gui/procedure_guard.h"
 
 #include <QByteArray>
 #include <QObject>

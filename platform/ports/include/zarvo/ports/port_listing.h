@@ -18,7 +18,7 @@
 // machine in a folder.
 #pragma once
 
-#include "platform/ports/device_map.h"
+#include "zarvo/ports/device_map.h"
 
 #include <span>
 #include <string>

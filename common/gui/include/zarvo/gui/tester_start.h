@@ -13,7 +13,7 @@
 // Each returns the exit status when the program is to end now, nothing when it goes on.
 #pragma once
 
-#include "common/command_line.h"
+#include "zarvo/common/command_line.h"
 
 #include <optional>
 #include <span>

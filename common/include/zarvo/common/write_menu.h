@@ -10,9 +10,9 @@
 // Nothing is sent while asking: a tool sends once its printer or port is ready.
 #pragma once
 
-#include "console_input.h"
-#include "io_buffer.h"
-#include "test_ticket.h"
+#include "zarvo/common/console_input.h"
+#include "zarvo/common/io_buffer.h"
+#include "zarvo/common/test_ticket.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // port in sercon and parcon), through the shared IoBuffer.
 #pragma once
 
-#include "io_buffer.h"
+#include "zarvo/common/io_buffer.h"
 
 #include <array>
 #include <cstddef>
