@@ -34,7 +34,7 @@
 //                  ReadBuffer; the first trial whose reply begins with X-On (17) is shown by
 //                  the view as the settings in force and kept at the port. Writes nothing
 //                  to the log.
-//   Pause(s)       the waits of common/gui/waits.h on the window's Timer1
+//   Pause(s)       the waits of zarvo/gui/waits.h on the window's Timer1
 // The module reaches its window only through SupportView: every report goes to its
 // AddMessage.
 #pragma once
