@@ -38,15 +38,15 @@ void MakeRaw(termios& line) {
     line.c_cc[VTIME] = 0;
 }
 
-void ApplyLine(termios& line, const SerialLine& settings) {
+void ApplyLine(termios& line, const LineSettings& settings) {
     if (const speed_t speed = SpeedOf(settings.baud); speed != B0) {
         ::cfsetispeed(&line, speed);
         ::cfsetospeed(&line, speed);
     }
     line.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
     line.c_cflag |= settings.dataBits == 7 ? CS7 : CS8;
-    if (settings.parity == 'E' || settings.parity == 'O') {
-        line.c_cflag |= PARENB | (settings.parity == 'O' ? PARODD : 0);
+    if (settings.parity != Parity::None) {
+        line.c_cflag |= PARENB | (settings.parity == Parity::Odd ? PARODD : 0);
     }
     if (settings.stopBits == 2) {
         line.c_cflag |= CSTOPB;

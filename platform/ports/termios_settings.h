@@ -15,6 +15,6 @@
 namespace zarvo::ports {
 
 void MakeRaw(termios& line);
-void ApplyLine(termios& line, const SerialLine& settings);
+void ApplyLine(termios& line, const LineSettings& settings);
 
 } // namespace zarvo::ports

@@ -34,7 +34,7 @@ class TermiosPortTest : public ::testing::Test {
 protected:
     void OpenSerial() {
         ASSERT_TRUE(port->OpenDevice(pty.path, PortAccess::ReadWrite));
-        port->Configure(SerialLine{});
+        port->Configure(LineSettings{});
     }
 
     PtyPair pty;
@@ -111,14 +111,14 @@ TEST(TermiosSettingsTest, ApplyLineSets8N1WhateverThePortHadAndKeepsTheOtherFlag
     line.c_cflag = CS7 | PARENB | PARODD | CSTOPB | CRTSCTS | CLOCAL | HUPCL;
     line.c_iflag = IXON | INPCK;
     ::cfsetospeed(&line, B19200);
-    ApplyLine(line, SerialLine{9600, 8, 'N', 1});
+    ApplyLine(line, LineSettings{9600, Parity::None, 8, 1});
     EXPECT_EQ(::cfgetospeed(&line), B9600);
     EXPECT_EQ(line.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB), static_cast<tcflag_t>(CS8));
     EXPECT_EQ(line.c_cflag & (CRTSCTS | CLOCAL | HUPCL),
               static_cast<tcflag_t>(CRTSCTS | CLOCAL | HUPCL));
     EXPECT_EQ(line.c_iflag, static_cast<tcflag_t>(IXON | INPCK)) << "input flags untouched";
 
-    ApplyLine(line, SerialLine{4800, 7, 'E', 2});
+    ApplyLine(line, LineSettings{4800, Parity::Even, 7, 2});
     EXPECT_EQ(line.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB),
               static_cast<tcflag_t>(CS7 | PARENB | CSTOPB));
 }

@@ -38,7 +38,7 @@ TEST(GadgetOptions, DefaultsAreTheUsbFacesIdentity) {
     EXPECT_EQ(options->identity.productId, 0x0101);
     EXPECT_EQ(options->identity.serial, "ZV00123401");
     EXPECT_EQ(options->identity.manufacturer, "Zarvo Systems");
-    EXPECT_EQ(options->line, (LineSettings{9600, 'N', 8}));
+    EXPECT_EQ(options->line, (LineSettings{9600, Parity::None, 8}));
     EXPECT_TRUE(options->program.empty());
 }
 
@@ -91,7 +91,7 @@ TEST(GadgetOptions, EveryOptionReachesItsField) {
     EXPECT_EQ(options->delayMs, 250);
     EXPECT_EQ(options->recordPath, "/tmp/r");
     EXPECT_EQ(options->controlPath, "/tmp/c");
-    EXPECT_EQ(options->line, (LineSettings{19200, 'O', 7}));
+    EXPECT_EQ(options->line, (LineSettings{19200, Parity::Odd, 7}));
     EXPECT_EQ(options->paper, PaperState::Jammed);
     // The program keeps its own options.
     EXPECT_EQ(options->program, (std::vector<std::string>{"usbcon", "--help"}));

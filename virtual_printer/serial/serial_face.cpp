@@ -79,11 +79,11 @@ std::optional<LineSettings> SerialFace::HostLineSettings() const {
     if (!baud || (size != CS7 && size != CS8)) {
         return std::nullopt;
     }
-    char parity = 'N';
+    Parity parity = Parity::None;
     if (line.c_cflag & PARENB) {
-        parity = (line.c_cflag & PARODD) ? 'O' : 'E';
+        parity = (line.c_cflag & PARODD) ? Parity::Odd : Parity::Even;
     }
-    return LineSettings{*baud, parity, size == CS7 ? 7 : 8};
+    return LineSettings{*baud, parity, size == CS7 ? 7 : 8, (line.c_cflag & CSTOPB) ? 2 : 1};
 }
 
 void SerialFace::Send(std::span<const std::uint8_t> bytes) {
