@@ -1,5 +1,5 @@
 // The Linux port: device files, termios and poll().
-#include "termios_settings.h"
+#include "zarvo/ports/termios_settings.h"
 #include "zarvo/ports/device_map.h"
 #include "zarvo/ports/port.h"
 #include "zarvo/ports/port_lock.h"

@@ -1,7 +1,7 @@
 // The Linux port against a real pseudo-terminal: open, raw mode, timed reads, bounded writes.
 #include "pty_pair.h"
-#include "termios_settings.h"
 #include "zarvo/ports/port.h"
+#include "zarvo/ports/termios_settings.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -121,6 +121,27 @@ TEST(TermiosSettingsTest, ApplyLineSets8N1WhateverThePortHadAndKeepsTheOtherFlag
     ApplyLine(line, LineSettings{4800, Parity::Even, 7, 2});
     EXPECT_EQ(line.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB),
               static_cast<tcflag_t>(CS7 | PARENB | CSTOPB));
+}
+
+// Whatever ApplyLine sets, LineSettingsOf reads back the same; what the table has no speed
+// for, or a size the printers never use, reads back as nothing.
+TEST(TermiosSettingsTest, LineSettingsOfReadsBackWhatApplyLineSet) {
+    const LineSettings kLines[] = {{1200, Parity::None, 8, 1},  {9600, Parity::Even, 7, 1},
+                                   {19200, Parity::Odd, 7, 2},  {57600, Parity::None, 8, 2},
+                                   {115200, Parity::Odd, 8, 1}, {230400, Parity::Even, 8, 1}};
+    for (const LineSettings& settings : kLines) {
+        termios line{};
+        ApplyLine(line, settings);
+        EXPECT_EQ(LineSettingsOf(line), std::optional<LineSettings>(settings)) << settings.Text();
+    }
+    termios odd{};
+    ApplyLine(odd, LineSettings{9600, Parity::None, 8, 1});
+    ::cfsetospeed(&odd, B300);
+    EXPECT_EQ(LineSettingsOf(odd), std::nullopt) << "a speed outside the table";
+    termios small{};
+    ApplyLine(small, LineSettings{9600, Parity::None, 8, 1});
+    small.c_cflag = (small.c_cflag & ~CSIZE) | CS6;
+    EXPECT_EQ(LineSettingsOf(small), std::nullopt) << "6 data bits";
 }
 
 TEST(TermiosSettingsTest, MakeRawClearsEveryTranslationAndKeepsTheLine) {
