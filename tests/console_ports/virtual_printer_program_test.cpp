@@ -86,23 +86,6 @@ TEST_F(VirtualPrinterProgramTest, AloneItPrintsThePortSettingAndServesUntilTermi
               std::string::npos);
 }
 
-TEST_F(VirtualPrinterProgramTest, WithoutAFaceItShowsTheUsage) {
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string said; // before the usage
-    };
-    for (const Case& c :
-         {Case{{}, 2, ""}, Case{{"usb-nonsense"}, 2, "no face named usb-nonsense\n"},
-          Case{{"--help"}, 0, ""}}) {
-        const ToolResult result = RunTool(Command(c.args), Env(), "", workDir);
-        EXPECT_EQ(result.status, c.status) << (c.args.empty() ? "" : c.args.back());
-        const std::string usage = c.status == 0 ? result.output : Slurp(ErrPath());
-        EXPECT_NE(usage.find(c.said + "usage: zarvo-virtual-printer FACE"), std::string::npos)
-            << usage;
-    }
-}
-
 // Each face reads its own table: the options it has, the model's options among them, and
 // the one message of each mistake, with exit status 2 before anything is set up.
 TEST_F(VirtualPrinterProgramTest, EachFaceRefusesABadCommandLineWithItsReason) {
@@ -222,11 +205,36 @@ TEST_F(VirtualPrinterProgramTest, TakesOnlyThePortsTheToolsRead) {
 TEST_F(VirtualPrinterProgramTest, VersionComesFirstAndAlone) {
     const ToolResult result = RunTool(Command({"--version"}), Env(), "", workDir);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, "zarvo-virtual-printer " ZARVO_PROJECT_VERSION "\n");
+    EXPECT_EQ(result.output,
+              "zarvo-virtual-printer (Zarvo printer kit) " ZARVO_PROJECT_VERSION "\n");
     const ToolResult help = RunTool(Command({"--help"}), Env(), "", workDir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("Usage: zarvo-virtual-printer [OPTION]... FACE ", 0), 0u)
+        << help.output;
     for (const char* part :
          {"serial", "usb", "gadget", "--version", "ZARVO_COM1", "zarvo-virtual-printer(1)"}) {
         EXPECT_NE(help.output.find(part), std::string::npos) << part;
+    }
+}
+
+TEST_F(VirtualPrinterProgramTest, ACommandLineWithoutAKnownFaceSaysWhyAndEndsWith2) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string why;
+    };
+    const Case cases[] = {
+        {{}, "no face given"},
+        {{"printer", "--", "true"}, "no face named printer"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--help=x"}, "option '--help' takes no value"},
+    };
+    for (const Case& c : cases) {
+        const ToolResult result = RunTool(Command(c.args), Env(), "", workDir);
+        EXPECT_EQ(result.status, 2) << c.why;
+        EXPECT_EQ(Slurp(ErrPath()), "zarvo-virtual-printer: " + c.why +
+                                        "\nTry 'zarvo-virtual-printer --help' for more "
+                                        "information.\n");
+        EXPECT_EQ(result.output, "") << c.why;
     }
 }
 

@@ -12,9 +12,14 @@
 namespace zarvo::vp {
 namespace {
 
-int Fail(const std::string& message) {
+// As the other faces: 1 when the printers cannot be set up; 127, as a shell says, when the
+// program cannot be started.
+constexpr int kSetUpFailed = 1;
+constexpr int kProgramNotStarted = 127;
+
+int Fail(const std::string& message, int status = kSetUpFailed) {
     std::fprintf(stderr, "zarvo-virtual-printer usb: %s\n", message.c_str());
-    return 2;
+    return status;
 }
 
 } // namespace
@@ -44,7 +49,7 @@ int RunUsbFace(int argc, char** argv) {
         return Fail(error);
     }
     const int status = RunOnBus(options.program, bus.RootDir(), control.Path(), &error);
-    return status < 0 ? Fail(error) : status;
+    return status < 0 ? Fail(error, kProgramNotStarted) : status;
 }
 
 } // namespace zarvo::vp
