@@ -38,7 +38,7 @@ struct PortOnPrinter {
     PortOnPrinter() {
         printer.Start();
         port->OpenDevice(printer.DevicePath(), zarvo::ports::PortAccess::ReadWrite);
-        port->Configure(zarvo::ports::SerialLine{});
+        port->Configure(zarvo::LineSettings{});
     }
     zarvo::vp::SerialPrinterThread printer;
     std::unique_ptr<zarvo::ports::Port> port = zarvo::ports::CreateSystemPort();

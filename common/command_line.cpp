@@ -30,12 +30,6 @@ std::string OptionColumn(const OptionSpec& option) {
     return column;
 }
 
-int Refuse(const ProgramDescription& program, const std::string& why) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.program,
-                 why.c_str(), program.program);
-    return 2;
-}
-
 int Answer(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
@@ -46,7 +40,19 @@ std::string VersionText(const ProgramDescription& program) {
     return std::string(program.program) + " (Zarvo printer kit) " + KitVersion() + "\n";
 }
 
+// A subcommand is documented in its program's manual page.
+std::string ManualPage(const ProgramDescription& program) {
+    const std::string name = program.program;
+    return name.substr(0, name.find(' ')) + "(1)";
+}
+
 } // namespace
+
+int RefuseCommandLine(const ProgramDescription& program, const std::string& why) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.program,
+                 why.c_str(), program.program);
+    return 2;
+}
 
 bool CommandLine::Has(std::string_view name) const {
     for (const GivenOption& option : options) {
@@ -68,7 +74,8 @@ std::vector<std::string> CommandLine::Values(std::string_view name) const {
 }
 
 std::string HelpText(const ProgramDescription& program) {
-    std::string text = std::string("Usage: ") + program.program + " [OPTION]...\n" +
+    std::string text = std::string("Usage: ") + program.program + " [OPTION]..." +
+                       (program.runs != nullptr ? std::string(" ") + program.runs : "") + "\n" +
                        program.summary + "\n\nOptions:\n";
     const std::vector<OptionSpec> all = AllOptions(program);
     std::size_t width = 0;
@@ -82,13 +89,16 @@ std::string HelpText(const ProgramDescription& program) {
         column.resize(width + 2, ' ');
         text += "  " + column + option.help + "\n";
     }
+    if (!program.notes.empty()) {
+        text += "\n" + program.notes;
+    }
     if (!program.environment.empty()) {
         text += "\nEnvironment:\n" + program.environment;
     }
     if (!program.files.empty()) {
         text += "\nFiles:\n" + program.files;
     }
-    text += std::string("\nSee the manual page ") + program.program + "(1).\n";
+    text += "\nSee the manual page " + ManualPage(program) + ".\n";
     return text;
 }
 
@@ -119,9 +129,14 @@ CommandLine ParseCommandLine(int argc, char** argv, const ProgramDescription& pr
 
     opterr = 0;
     optind = 0; // 0: getopt starts afresh, so the table can be parsed more than once
+    // "+": a program that runs another stops at the first word that is no option, so that
+    // program keeps its own options; ":" tells a missing value apart from an unknown option.
+    const char* const shortOptions = program.runs != nullptr ? "+:" : ":";
     bool help = false, version = false;
     std::optional<std::string> refused;
-    for (int got; (got = ::getopt_long(argc, argv, ":", table.data(), nullptr)) != -1;) {
+    int examined = 1; // the word the last call of getopt started on
+    for (int got; (got = ::getopt_long(argc, argv, shortOptions, table.data(), nullptr)) != -1;
+         examined = optind) {
         if (got == '?' || got == ':') {
             if (!refused) {
                 // A short option has no entry of its own in argv ("-zq" holds two); getopt
@@ -147,15 +162,21 @@ CommandLine ParseCommandLine(int argc, char** argv, const ProgramDescription& pr
         version = version || std::strcmp(spec.name, "version") == 0;
         parsed.options.push_back({spec.name, optarg != nullptr ? optarg : ""});
     }
+    // getopt steps over a "--" that ends the options, and stops on any other word.
+    const bool doubleDash = optind > examined;
+    if (program.runs != nullptr && doubleDash) {
+        parsed.program.emplace(argv + optind, argv + argc);
+    }
     if (help) {
         parsed.exitStatus = Answer(HelpText(program));
     } else if (version) {
         parsed.exitStatus = Answer(VersionText(program));
     } else if (refused) {
-        parsed.exitStatus = Refuse(program, *refused);
-    } else if (optind < argc) {
-        parsed.exitStatus =
-            Refuse(program, std::string("unexpected argument '") + argv[optind] + "'");
+        parsed.exitStatus = RefuseCommandLine(program, *refused);
+    } else if (optind < argc && !parsed.program) {
+        parsed.exitStatus = RefuseCommandLine(
+            program, std::string("unexpected argument '") + argv[optind] + "'" +
+                         (program.runs != nullptr ? " (a program to run comes after --)" : ""));
     }
     return parsed;
 }

@@ -2,9 +2,10 @@
 #include "gadget_face.h"
 #include "serial_command.h"
 #include "usb_face.h"
+#include "zarvo/common/command_line.h"
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -22,46 +23,46 @@ constexpr Face kFaces[] = {
      zarvo::vp::RunGadgetFace},
 };
 
-int Usage(std::FILE* out) {
-    std::fputs("usage: zarvo-virtual-printer FACE [OPTIONS...] [-- PROGRAM ARGS...]\n"
-               "       zarvo-virtual-printer --help | --version\n"
-               "Plays a Zarvo ticket printer for the kit's tools.\n"
-               "faces:\n",
-               out);
+std::string FaceLines() {
+    std::string lines = "Faces:\n";
     for (const Face& face : kFaces) {
-        std::fprintf(out, "  %-8s %s\n", face.name, face.summary);
+        std::string name = face.name;
+        name.resize(8, ' ');
+        lines += "  " + name + face.summary + "\n";
     }
-    std::fputs("options:\n"
-               "  --help     this text\n"
-               "  --version  the kit's version\n"
-               "\"zarvo-virtual-printer FACE --help\" lists a face's options.\n"
-               "environment:\n"
-               "  ZARVO_COM1..ZARVO_COM3, ZARVO_LPT1..ZARVO_LPT4  set for PROGRAM by the serial "
-               "face (--as)\n"
-               "  ZARVO_VIRTUAL_USB_CONTROL  set for PROGRAM by the usb face: its control socket\n"
-               "See the manual page zarvo-virtual-printer(1).\n",
-               out);
-    return out == stdout ? 0 : 2;
+    return lines + "\"zarvo-virtual-printer FACE --help\" lists a face's options.\n";
+}
+
+const zarvo::ProgramDescription& Program() {
+    static const zarvo::ProgramDescription program{
+        "zarvo-virtual-printer",
+        "Plays a Zarvo ticket printer for the kit's tools.",
+        {},
+        "  ZARVO_COM1..ZARVO_COM3, ZARVO_LPT1..ZARVO_LPT4  set for PROGRAM by the serial face "
+        "(--as)\n"
+        "  ZARVO_VIRTUAL_USB_CONTROL  set for PROGRAM by the usb face: its control socket\n",
+        "",
+        FaceLines(),
+        "FACE [FACE OPTIONS...] [-- PROGRAM ARGS...]",
+    };
+    return program;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        return Usage(stderr);
+        return zarvo::RefuseCommandLine(Program(), "no face given");
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
-        std::puts("zarvo-virtual-printer " ZARVO_VERSION);
-        return 0;
-    }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        return Usage(stdout);
+    // Only the program's own options come before the face; what follows is the face's.
+    if (argv[1][0] == '-') {
+        const zarvo::CommandLine given = zarvo::ParseCommandLine(2, argv, Program());
+        return given.exitStatus.value_or(2);
     }
     for (const Face& face : kFaces) {
         if (std::strcmp(argv[1], face.name) == 0) {
             return face.run(argc - 1, argv + 1);
         }
     }
-    std::fprintf(stderr, "zarvo-virtual-printer: no face named %s\n", argv[1]);
-    return Usage(stderr);
+    return zarvo::RefuseCommandLine(Program(), std::string("no face named ") + argv[1]);
 }

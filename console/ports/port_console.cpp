@@ -1,6 +1,7 @@
 #include "port_console.h"
 
 #include "zarvo/common/io_buffer.h"
+#include "zarvo/common/line_settings.h"
 #include "zarvo/common/reply_lines.h"
 #include "zarvo/common/test_ticket.h"
 #include "zarvo/common/write_menu.h"
@@ -43,8 +44,8 @@ public:
             return;
         }
         openName_ = portName;
-        const std::optional<ports::SerialLine> line =
-            serial_ ? std::optional(ports::SerialLine{9600, 8, 'N', 1}) : std::nullopt;
+        const std::optional<LineSettings> line =
+            serial_ ? std::optional(LineSettings{9600, Parity::None, 8, 1}) : std::nullopt;
         if (!port_.Configure(line)) {
             TellFailure(); // the port stays open: a refused setting need not stop the pass
         }

@@ -1,7 +1,6 @@
 #include "frm_comm.h"
 
 #include "frm_zarvo.h"
-#include "zarvo/gui/code_page.h"
 #include "zarvo/gui/list_picks.h"
 #include "zarvo/gui/window_geometry.h"
 #include "zarvo/gui/wrap_button.h"
@@ -152,15 +151,17 @@ void FrmComm::CmdOK_Click() {
     owner_->TxtBaud()->setText(TxtBaud->text());
     owner_->TxtBits()->setText(TxtBits->text());
     owner_->TxtParity()->setText(TxtParity->text());
-    const auto inForce = [this] {
-        return owner_->TxtBaud()->text() + QLatin1Char(',') + owner_->TxtParity()->text() +
-               QLatin1Char(',') + owner_->TxtBits()->text();
-    };
+    // The start-up search fills the main boxes, and the dialog's take only list items and
+    // theirs: they hold line settings once the window has loaded.
+    const std::optional<LineSettings> chosen = owner_->SettingsInForce();
+    if (!chosen) {
+        hide();
+        return;
+    }
     ModSupport& mod = owner_->modSupport();
-    mod.SendString(
-        gui::ToSingleByteCodePage(QStringLiteral("<br") + inForce() + QLatin1Char('>')).bytes);
+    mod.SendString(QByteArray::fromStdString("<br" + chosen->Text() + ">"));
     mod.Pause(1.5); // the window's turn is held: no other procedure starts meanwhile
-    owner_->ComPort().SetSettings(inForce() + QStringLiteral(",1"));
+    owner_->ComPort().SetSettings(*chosen);
     mod.ReportRefusedSettings();
     hide();
 }

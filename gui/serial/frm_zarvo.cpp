@@ -175,11 +175,16 @@ void FrmZarvo::AddMessage(const QString& text) {
     log_.AddMessage(text);
 }
 
-void FrmZarvo::ShowSettingsInForce(const QString& baud, const QString& parity,
-                                   const QString& bits) {
-    txtBaud_->setText(baud);
-    txtBits_->setText(bits);
-    txtParity_->setText(parity);
+void FrmZarvo::ShowSettingsInForce(const LineSettings& settings) {
+    txtBaud_->setText(QString::number(settings.baud));
+    txtBits_->setText(QString::number(settings.dataBits));
+    txtParity_->setText(QString(QLatin1Char(ParityLetter(settings.parity))));
+}
+
+std::optional<LineSettings> FrmZarvo::SettingsInForce() const {
+    const QString text = txtBaud_->text() + QLatin1Char(',') + txtParity_->text() +
+                         QLatin1Char(',') + txtBits_->text();
+    return LineSettings::Parse(text.toStdString());
 }
 
 void FrmZarvo::CmdClear_Click() {

@@ -17,6 +17,7 @@
 
 #include "mod_support.h"
 #include "tester_build.h"
+#include "zarvo/common/line_settings.h"
 #include "zarvo/gui/message_log.h"
 #include "zarvo/gui/procedure_guard.h"
 #include "zarvo/gui/procedure_list.h"
@@ -26,6 +27,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -76,6 +78,9 @@ public:
     QLineEdit* TxtBits() const { return txtBits_; }
     QPushButton* CmdBaud() const { return cmdBaud_; }
     QPlainTextEdit* txtmsg() const { return txtmsg_; }
+    // The line settings TxtBaud, TxtParity and TxtBits show, with one stop bit; nullopt
+    // when the boxes hold no such settings.
+    std::optional<LineSettings> SettingsInForce() const;
 
     // The outer size the window is meant to have, in pixels.
     QSize OuterSize() const;
@@ -86,8 +91,7 @@ protected:
 
 private:
     void AddMessage(const QString& text) override;
-    void ShowSettingsInForce(const QString& baud, const QString& parity,
-                             const QString& bits) override;
+    void ShowSettingsInForce(const LineSettings& settings) override;
 
     // Declared before log_, which is made over txtmsg_.
     QLabel* lblCmd_ = nullptr;

@@ -14,6 +14,7 @@ namespace {
 constexpr int kReadWaitMs = 100;
 constexpr int kLastListedByte = 1023;
 constexpr std::uint8_t kXOn = 17;
+constexpr LineSettings kFallback{9600, Parity::None, 8, 1};
 const QString kCrLf = QStringLiteral("\r\n");
 const QChar kTab = QLatin1Char('\t');
 } // namespace
@@ -56,15 +57,15 @@ bool ModSupport::PortReady() {
     return false;
 }
 
-const std::array<Trial, 27>& ModSupport::SearchTable() {
-    static const std::array<Trial, 27> table = [] {
-        std::array<Trial, 27> rows{};
+const std::array<LineSettings, 27>& ModSupport::SearchTable() {
+    static const std::array<LineSettings, 27> table = [] {
+        std::array<LineSettings, 27> rows{};
         const int bauds[] = {9600, 115200, 1200, 2400, 4800, 19200, 28800, 38400, 57600};
         std::size_t row = 0;
         for (int baud : bauds) {
-            rows[row++] = {baud, 'E', 7};
-            rows[row++] = {baud, 'O', 7};
-            rows[row++] = {baud, 'N', 8};
+            rows[row++] = {baud, Parity::Even, 7};
+            rows[row++] = {baud, Parity::Odd, 7};
+            rows[row++] = {baud, Parity::None, 8};
         }
         return rows;
     }();
@@ -163,26 +164,16 @@ void ModSupport::FindBaud() {
     } searchEnd{searching_};
     const auto& table = SearchTable();
     for (std::size_t i = 1; i <= table.size() + 1; ++i) {
-        QString baud = QStringLiteral("9600");
-        QString parity = QStringLiteral("N");
-        QString bits = QStringLiteral("8");
-        if (i <= table.size()) {
-            const Trial& trial = table[i - 1];
-            baud = QString::number(trial.baud);
-            parity = QString(QChar(trial.parity));
-            bits = QString::number(trial.dataBits);
-        } else {
-            view_.ShowSettingsInForce(baud, parity, bits); // the fallback, answered or not
-        }
-        const QString settings =
-            baud + QLatin1Char(',') + parity + QLatin1Char(',') + bits + QStringLiteral(",1");
+        const LineSettings trial = i <= table.size() ? table[i - 1] : kFallback;
+        if (i > table.size())
+            view_.ShowSettingsInForce(trial); // the fallback, answered or not
         comPort_.SetInputLen(0);
         comPort_.SetInputMode(qt::InputMode::Text);
-        comPort_.SetSettings(settings);
+        comPort_.SetSettings(trial);
         SendString(QByteArrayLiteral("<S1>"));
         ReadBuffer(ReadReport::Quiet);
         if (replyCount_ > 0 && replyBytes_[1] == kXOn) {
-            view_.ShowSettingsInForce(baud, parity, bits);
+            view_.ShowSettingsInForce(trial);
             return;
         }
     }

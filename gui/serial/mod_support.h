@@ -34,11 +34,12 @@
 //                  ReadBuffer; the first trial whose reply begins with X-On (17) is shown by
 //                  the view as the settings in force and kept at the port. Writes nothing
 //                  to the log.
-//   Pause(s)       the waits of common/gui/waits.h on the window's Timer1
+//   Pause(s)       the waits of zarvo/gui/waits.h on the window's Timer1
 // The module reaches its window only through SupportView: every report goes to its
 // AddMessage.
 #pragma once
 
+#include "zarvo/common/line_settings.h"
 #include "zarvo/gui/waits.h"
 #include "zarvo/qt/serial_control.h"
 
@@ -49,21 +50,14 @@
 
 namespace zarvo::sertester {
 
-struct Trial {
-    int baud;
-    char parity;
-    int dataBits;
-};
-
 // What the procedures need of the window around them.
 class SupportView {
 public:
     virtual ~SupportView() = default;
     // One line of the message log.
     virtual void AddMessage(const QString& text) = 0;
-    // The line settings in force, as the window's boxes show them ("9600", "N", "8").
-    virtual void ShowSettingsInForce(const QString& baud, const QString& parity,
-                                     const QString& bits) = 0;
+    // The line settings in force, for the window's boxes ("9600", "N", "8").
+    virtual void ShowSettingsInForce(const LineSettings& settings) = 0;
 };
 
 // Whether ReadBuffer lists what it took (Read Buffer) or only keeps it (the start-up search).
@@ -83,8 +77,9 @@ public:
     void FindBaud();
     void Pause(double seconds) { waits_.Pause(seconds); }
 
-    // The 27 trials of the start-up search, in order (the fallback 9600,N,8 is the 28th).
-    static const std::array<Trial, 27>& SearchTable();
+    // The 27 trials of the start-up search, in order (the fallback 9600,N,8 is the 28th),
+    // each with one stop bit.
+    static const std::array<LineSettings, 27>& SearchTable();
 
     // How long a file piece may wait for the device to take earlier ones.
     static constexpr int kWriteBoundMs = 3000;

@@ -1,9 +1,9 @@
 // The Linux port: device files, termios and poll().
+#include "zarvo/ports/termios_settings.h"
 #include "zarvo/ports/device_map.h"
 #include "zarvo/ports/port.h"
 #include "zarvo/ports/port_lock.h"
 #include "zarvo/ports/port_report.h"
-#include "zarvo/ports/termios_settings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -78,7 +78,7 @@ public:
 
     bool IsOpen() const override { return fd_ >= 0; }
 
-    PortResult Configure(const std::optional<SerialLine>& settings,
+    PortResult Configure(const std::optional<LineSettings>& settings,
                          const PortTimeouts& timeouts) override {
         failure_ = {"configure", device_, {}};
         timeouts_ = timeouts;
@@ -89,7 +89,7 @@ public:
         std::string what = "raw";
         if (settings) {
             what = std::to_string(settings->baud) + " " + std::to_string(settings->dataBits) +
-                   settings->parity + std::to_string(settings->stopBits) + " raw";
+                   ParityLetter(settings->parity) + std::to_string(settings->stopBits) + " raw";
         }
         if (::tcgetattr(fd_, &line) != 0) {
             if (errno != ENOTTY) {

@@ -83,17 +83,16 @@ public:
 
     bool SetBaudRate(int baud) override { return Settle(port_.setBaudRate(baud)); }
 
-    bool SetParity(char parity) override {
+    bool SetParity(Parity parity) override {
         switch (parity) {
-        case 'N':
+        case Parity::None:
             return Settle(port_.setParity(QSerialPort::NoParity));
-        case 'E':
+        case Parity::Even:
             return Settle(port_.setParity(QSerialPort::EvenParity));
-        case 'O':
+        case Parity::Odd:
             return Settle(port_.setParity(QSerialPort::OddParity));
-        default:
-            return false;
         }
+        return false;
     }
 
     bool SetDataBits(int bits) override {

@@ -19,36 +19,10 @@ QString SerialControl::DevicePath() const {
     return QString::fromStdString(ports::DevicePathForPort(name));
 }
 
-bool SerialControl::ParseSettings(const QString& text, LineSettingsText* into) {
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != 4)
-        return false;
-    bool baudOk = false;
-    bool bitsOk = false;
-    bool stopOk = false;
-    const int baud = parts[0].trimmed().toInt(&baudOk);
-    const QString parity = parts[1].trimmed().toUpper();
-    const int bits = parts[2].trimmed().toInt(&bitsOk);
-    const int stop = parts[3].trimmed().toInt(&stopOk);
-    if (!baudOk || baud <= 0 || parity.size() != 1 || !QStringLiteral("NEO").contains(parity[0]) ||
-        !bitsOk || bits < 5 || bits > 8 || !stopOk || stop != 1)
-        return false;
-    into->baud = baud;
-    into->parity = parity[0].toLatin1();
-    into->dataBits = bits;
-    into->stopBits = stop;
-    return true;
-}
-
-bool SerialControl::SetSettings(const QString& settings) {
-    LineSettingsText parsed;
-    if (!ParseSettings(settings, &parsed))
-        return false;
-    settings_ = parsed;
-    settingsText_ = settings;
+void SerialControl::SetSettings(const LineSettings& settings) {
+    settings_ = settings;
     if (line_->IsOpen())
         ApplySettings();
-    return true;
 }
 
 void SerialControl::ApplySettings() {
@@ -59,7 +33,7 @@ void SerialControl::ApplySettings() {
     if (!line_->SetDataBits(settings_.dataBits))
         refused_ << QStringLiteral("%1 data bits").arg(settings_.dataBits);
     if (!line_->SetParity(settings_.parity))
-        refused_ << QStringLiteral("parity %1").arg(QLatin1Char(settings_.parity));
+        refused_ << QStringLiteral("parity %1").arg(QLatin1Char(ParityLetter(settings_.parity)));
     if (!line_->SetStopBits(settings_.stopBits))
         refused_ << QStringLiteral("%1 stop bit").arg(settings_.stopBits);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,7 +37,7 @@ std::string Drain(std::FILE* file) {
     return text;
 }
 
-Outcome Parse(std::vector<std::string> args) {
+Outcome Parse(std::vector<std::string> args, const ProgramDescription& program = kProgram) {
     args.insert(args.begin(), "tool");
     std::vector<char*> argv;
     for (std::string& arg : args) {
@@ -50,7 +51,7 @@ Outcome Parse(std::vector<std::string> args) {
     const int savedOut = ::dup(STDOUT_FILENO), savedErr = ::dup(STDERR_FILENO);
     ::dup2(::fileno(out), STDOUT_FILENO);
     ::dup2(::fileno(err), STDERR_FILENO);
-    Outcome outcome{ParseCommandLine(static_cast<int>(args.size()), argv.data(), kProgram), {}, {}};
+    Outcome outcome{ParseCommandLine(static_cast<int>(args.size()), argv.data(), program), {}, {}};
     std::fflush(stdout);
     std::fflush(stderr);
     ::dup2(savedOut, STDOUT_FILENO);
@@ -130,6 +131,82 @@ TEST(CommandLineTest, HelpIsMadeFromTheTable) {
                                   "  ports.conf  the map\n"
                                   "\n"
                                   "See the manual page tool(1).\n");
+}
+
+// A subcommand that runs a program: "tool run [OPTION]... [-- PROGRAM ARGS...]".
+const ProgramDescription kRunner{"tool run",
+                                 "Runs a program.",
+                                 kOptions,
+                                 "",
+                                 "",
+                                 "Notes, one a line.\n",
+                                 "[-- PROGRAM ARGS...]"};
+
+TEST(CommandLineTest, ARunnerHandsBackTheWordsAfterTheDoubleDashUntouched) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> port;
+        std::optional<std::vector<std::string>> program;
+    };
+    for (const Case& c : {
+             Case{{"--port", "a", "--", "prog", "--help", "-x", "--"},
+                  {"a"},
+                  std::vector<std::string>{"prog", "--help", "-x", "--"}},
+             Case{{"--port", "a"}, {"a"}, std::nullopt},
+             Case{{"--", "--port", "b"}, {}, std::vector<std::string>{"--port", "b"}},
+             Case{{"--list-ports", "--"}, {}, std::vector<std::string>{}},
+             Case{{"--port", "--", "--", "prog"}, {"--"}, std::vector<std::string>{"prog"}},
+         }) {
+        const Outcome o = Parse(c.args, kRunner);
+        ASSERT_FALSE(o.parsed.exitStatus.has_value()) << c.args[0] << ": " << o.err;
+        EXPECT_EQ(o.parsed.Values("port"), c.port) << c.args[0];
+        EXPECT_EQ(o.parsed.program, c.program) << c.args[0];
+        EXPECT_EQ(o.out + o.err, "");
+    }
+}
+
+TEST(CommandLineTest, ARunnerRefusesAProgramNotAfterADoubleDash) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"prog"}, {"--port", "a", "prog", "--", "x"}, {"--port", "--", "prog"}}) {
+        const Outcome o = Parse(args, kRunner);
+        EXPECT_EQ(o.parsed.exitStatus, 2) << args[0];
+        EXPECT_EQ(o.err, "tool run: unexpected argument 'prog' (a program to run comes after "
+                         "--)\nTry 'tool run --help' for more information.\n");
+    }
+    // A program that runs none takes nothing after "--" either.
+    EXPECT_EQ(Parse({"--", "prog"}).parsed.exitStatus, 2);
+    const Outcome bare = Parse({"--"});
+    EXPECT_FALSE(bare.parsed.exitStatus.has_value());
+    EXPECT_FALSE(bare.parsed.program.has_value());
+}
+
+TEST(CommandLineTest, ARunnersHelpShowsTheProgramItsNotesAndItsProgramsManualPage) {
+    EXPECT_EQ(HelpText(kRunner), "Usage: tool run [OPTION]... [-- PROGRAM ARGS...]\n"
+                                 "Runs a program.\n"
+                                 "\n"
+                                 "Options:\n"
+                                 "  --port NAME=DEVICE  use DEVICE for port NAME\n"
+                                 "  --list-ports        list the ports\n"
+                                 "  --help              show this help and exit\n"
+                                 "  --version           show the version and exit\n"
+                                 "\n"
+                                 "Notes, one a line.\n"
+                                 "\n"
+                                 "See the manual page tool(1).\n");
+}
+
+TEST(CommandLineTest, AValueTheProgramRefusesReadsLikeEveryOtherRefusal) {
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    std::FILE* sink = std::tmpfile();
+    ::dup2(::fileno(sink), STDERR_FILENO);
+    const int status = RefuseCommandLine(kRunner, "--port takes NAME=DEVICE");
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(Drain(sink),
+              "tool run: --port takes NAME=DEVICE\nTry 'tool run --help' for more information.\n");
 }
 
 TEST(CommandLineTest, TheEarlyAnswerSeesOnlyHelpAndVersionBeforeADoubleDash) {

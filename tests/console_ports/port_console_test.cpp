@@ -54,11 +54,11 @@ public:
         return Open(devicePath, access);
     }
     bool IsOpen() const override { return open_; }
-    ports::PortResult Configure(const std::optional<ports::SerialLine>& line,
+    ports::PortResult Configure(const std::optional<LineSettings>& line,
                                 const ports::PortTimeouts&) override {
         failure_ = {};
         calls.push_back(line ? "configure " + std::to_string(line->baud) + " " +
-                                   std::to_string(line->dataBits) + line->parity +
+                                   std::to_string(line->dataBits) + ParityLetter(line->parity) +
                                    std::to_string(line->stopBits)
                              : std::string("configure raw"));
         if (refuseSettings) {

@@ -4,6 +4,7 @@
 
 #include "serial_printer_thread.h"
 #include "tool_process.h"
+#include "write_menu_texts.h"
 #include "zarvo/ports/port_lock.h"
 
 #include <chrono>
@@ -56,16 +57,6 @@ inline const std::string kParconPortMenu = "\n\nChoose Port\n"
                                            " 4. LPT4:\n"
                                            "99. Exit\n"
                                            "\nEnter Port choice: ";
-inline const std::string kWriteMenu = "\n\nChoose Write Function\n"
-                                      "==========================\n"
-                                      " 1. Send Text\n"
-                                      " 2. Send ASCII value\n"
-                                      " 3. Print ZTS Test Ticket\n"
-                                      " 4. Print HP Test Ticket\n"
-                                      "99. Exit\n"
-                                      "\nChoose function: ";
-inline const std::string kEnterText = "\n\nEnter Text: ";
-inline const std::string kEnterValue = "\n\nEnter Decimal ASCII Value: ";
 
 inline const std::string& Banner(Tool tool) {
     return tool == Tool::Sercon ? kSerconBanner : kParconBanner;

@@ -1,4 +1,4 @@
-// zarvo-virtual-printer serial, as users and scripts run it.
+// zarvo-virtual-printer serial as users and scripts run it, and the command line of every face.
 #include "port_tool_fixture.h"
 
 #include <csignal>
@@ -86,20 +86,103 @@ TEST_F(VirtualPrinterProgramTest, AloneItPrintsThePortSettingAndServesUntilTermi
               std::string::npos);
 }
 
-TEST_F(VirtualPrinterProgramTest, RefusesBadOptionsWithUsage) {
+// Each face reads its own table: the options it has, the model's options among them, and
+// the one message of each mistake, with exit status 2 before anything is set up.
+TEST_F(VirtualPrinterProgramTest, EachFaceRefusesABadCommandLineWithItsReason) {
     struct Case {
+        std::string face;
         std::vector<std::string> args;
-        int status;
+        std::string why;
     };
-    for (const Case& c :
-         {Case{{}, 2}, Case{{"usb-nonsense"}, 2}, Case{{"serial", "--bogus"}, 2},
-          Case{{"serial", "--reply", "<S1>=XYZ"}, 2}, Case{{"serial", "--reply", "<S1>=123"}, 2},
-          Case{{"serial", "--as", "COM"}, 2}, Case{{"serial", "--"}, 2},
-          Case{{"serial", "--help"}, 0}, Case{{"--help"}, 0}}) {
-        const ToolResult result = RunTool(Command(c.args), Env(), "", workDir);
-        EXPECT_EQ(result.status, c.status) << (c.args.empty() ? "" : c.args.back());
-        const std::string usage = c.status == 0 ? result.output : Slurp(ErrPath());
-        EXPECT_NE(usage.find("usage"), std::string::npos) << usage;
+    const Case cases[] = {
+        {"serial", {"--bogus"}, "unknown option '--bogus'"},
+        {"serial", {"--record"}, "option '--record' needs a value"},
+        {"serial", {"sercon"}, "unexpected argument 'sercon' (a program to run comes after --)"},
+        {"serial", {"--"}, "no program after --"},
+        {"serial", {"--reply", "<S1>=XYZ"}, "bad --reply <S1>=XYZ (TAG=HEX, e.g. \"<S1>=11\")"},
+        {"serial", {"--reply", "<S1>=123"}, "bad --reply <S1>=123 (TAG=HEX, e.g. \"<S1>=11\")"},
+        {"serial", {"--reply", "=06"}, "bad --reply =06 (TAG=HEX, e.g. \"<S1>=11\")"},
+        {"serial", {"--delay", "600001"}, "--delay takes milliseconds 0..600000, not 600001"},
+        {"serial", {"--delay", "5ms"}, "--delay takes milliseconds 0..600000, not 5ms"},
+        {"serial", {"--greeting", "484"}, "bad --greeting 484 (hex bytes, e.g. 4849)"},
+        {"serial", {"--line", "9600,X,8"}, "bad --line 9600,X,8 (e.g. 19200,O,7)"},
+        {"serial", {"--as", "COM"}, "--as COM is no port the tools read (COM1..COM3, LPT1..LPT4)"},
+        {"serial", {"--paper", "out"}, "unknown option '--paper'"},
+        {"usb",
+         {"--printers", "201", "--", "true"},
+         "--printers takes a number from 0 to 200, not 201"},
+        {"usb",
+         {"--printers", "two", "--", "true"},
+         "--printers takes a number from 0 to 200, not two"},
+        {"usb",
+         {"--product", "0x10000", "--", "true"},
+         "--product takes a hexadecimal number 0..ffff, not 0x10000"},
+        {"usb",
+         {"--vendor", "xyz", "--", "true"},
+         "--vendor takes a hexadecimal number 0..ffff, not xyz"},
+        {"usb", {"--paper", "wet", "--", "true"}, "--paper takes ready, out or jam, not wet"},
+        {"usb", {"--printers", "1"}, "no program given after --"},
+        {"usb", {"--printers", "1", "--"}, "no program given after --"},
+        {"usb", {"--other-printer=yes", "--", "true"}, "option '--other-printer' takes no value"},
+        {"usb", {"--delay", "5", "--", "true"}, "unknown option '--delay'"},
+        {"gadget", {"--printer", "--bogus"}, "unknown option '--bogus'"},
+        {"gadget", {"--printer", "--udc"}, "option '--udc' needs a value"},
+        {"gadget",
+         {"--printer", "usbcon"},
+         "unexpected argument 'usbcon' (a program to run comes after --)"},
+        {"gadget", {"--udc", "x"}, "give --printer, --serial or both"},
+        {"gadget", {"--serial", "--line", "19200,O,9"}, "bad --line 19200,O,9 (e.g. 19200,O,7)"},
+        {"gadget",
+         {"--printer", "--vendor", "12345"},
+         "--vendor takes a hexadecimal number 0..ffff, not 12345"},
+        {"gadget",
+         {"--printer", "--reply", "<S1>"},
+         "bad --reply <S1> (TAG=HEX, e.g. \"<S1>=11\")"},
+        {"gadget", {"--printer", "--greeting", "41"}, "unknown option '--greeting'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), c.face);
+        const ToolResult result = RunTool(Command(args), Env(), "", workDir);
+        const std::string program = "zarvo-virtual-printer " + c.face;
+        EXPECT_EQ(result.status, 2) << c.why;
+        EXPECT_EQ(Slurp(ErrPath()), program + ": " + c.why + "\nTry '" + program +
+                                        " --help' for more information.\n");
+        EXPECT_EQ(result.output, "") << c.why;
+    }
+}
+
+TEST_F(VirtualPrinterProgramTest, EachFacesHelpListsItsOptions) {
+    struct Case {
+        std::string face;
+        std::vector<std::string> options;
+    };
+    for (const Case& c : {
+             Case{"serial",
+                  {"[-- PROGRAM ARGS...]", "--as PORT", "--reply TAG=HEX", "--delay MS",
+                   "--greeting HEX", "--record FILE", "--line B,P,BITS", "ZARVO_COM1"}},
+             Case{"usb",
+                  {"-- PROGRAM [ARGS...]", "--printers N", "--serial TEXT", "--product HEX",
+                   "--vendor HEX", "--other-printer", "--paper STATE",
+                   "ZARVO_VIRTUAL_USB_CONTROL"}},
+             Case{"gadget",
+                  {"[-- PROGRAM ARGS...]", "--printer", "--serial", "--udc NAME", "--line B,P,BITS",
+                   "--control FIFO", "--serial-number TEXT", "--reply TAG=HEX",
+                   "Control commands"}},
+         }) {
+        // --help wins over the rest, so no face starts.
+        const ToolResult result =
+            RunTool(Command({c.face, "--bogus", "--help"}), Env(), "", workDir);
+        EXPECT_EQ(result.status, 0) << c.face;
+        EXPECT_EQ(result.output.rfind("Usage: zarvo-virtual-printer " + c.face + " [OPTION]...", 0),
+                  0u)
+            << result.output;
+        for (const std::string& option : c.options) {
+            EXPECT_NE(result.output.find(option), std::string::npos) << c.face << ": " << option;
+        }
+        EXPECT_NE(result.output.find("See the manual page zarvo-virtual-printer(1)."),
+                  std::string::npos);
+        EXPECT_EQ(Slurp(ErrPath()), "");
     }
 }
 
@@ -122,11 +205,36 @@ TEST_F(VirtualPrinterProgramTest, TakesOnlyThePortsTheToolsRead) {
 TEST_F(VirtualPrinterProgramTest, VersionComesFirstAndAlone) {
     const ToolResult result = RunTool(Command({"--version"}), Env(), "", workDir);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, "zarvo-virtual-printer " ZARVO_PROJECT_VERSION "\n");
+    EXPECT_EQ(result.output,
+              "zarvo-virtual-printer (Zarvo printer kit) " ZARVO_PROJECT_VERSION "\n");
     const ToolResult help = RunTool(Command({"--help"}), Env(), "", workDir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("Usage: zarvo-virtual-printer [OPTION]... FACE ", 0), 0u)
+        << help.output;
     for (const char* part :
          {"serial", "usb", "gadget", "--version", "ZARVO_COM1", "zarvo-virtual-printer(1)"}) {
         EXPECT_NE(help.output.find(part), std::string::npos) << part;
+    }
+}
+
+TEST_F(VirtualPrinterProgramTest, ACommandLineWithoutAKnownFaceSaysWhyAndEndsWith2) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string why;
+    };
+    const Case cases[] = {
+        {{}, "no face given"},
+        {{"printer", "--", "true"}, "no face named printer"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--help=x"}, "option '--help' takes no value"},
+    };
+    for (const Case& c : cases) {
+        const ToolResult result = RunTool(Command(c.args), Env(), "", workDir);
+        EXPECT_EQ(result.status, 2) << c.why;
+        EXPECT_EQ(Slurp(ErrPath()), "zarvo-virtual-printer: " + c.why +
+                                        "\nTry 'zarvo-virtual-printer --help' for more "
+                                        "information.\n");
+        EXPECT_EQ(result.output, "") << c.why;
     }
 }
 

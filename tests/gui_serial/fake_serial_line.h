@@ -30,7 +30,7 @@ struct FakeLineState {
     bool failOpen = false;
     bool refuseParityAndSeven = false;
     int baud = 9600;
-    char parity = 'N';
+    Parity parity = Parity::None;
     int dataBits = 8;
     QList<QByteArray> writes;    // each Write, as one piece
     QStringList settingsAtWrite; // "9600,N,8" at each write
@@ -55,7 +55,8 @@ struct FakeLineState {
     }
 
     QString Settings() const {
-        return QString::number(baud) + "," + QChar(parity) + "," + QString::number(dataBits);
+        return QString::number(baud) + "," + QLatin1Char(ParityLetter(parity)) + "," +
+               QString::number(dataBits);
     }
     QByteArray AllWritten() const {
         QByteArray all;
@@ -76,7 +77,7 @@ public:
             return false;
         s_->open = true;
         s_->baud = 9600;
-        s_->parity = 'N';
+        s_->parity = Parity::None;
         s_->dataBits = 8;
         return true;
     }
@@ -86,8 +87,8 @@ public:
         s_->baud = baud;
         return true;
     }
-    bool SetParity(char parity) override {
-        if (s_->refuseParityAndSeven && parity != 'N')
+    bool SetParity(Parity parity) override {
+        if (s_->refuseParityAndSeven && parity != Parity::None)
             return false;
         s_->parity = parity;
         return true;

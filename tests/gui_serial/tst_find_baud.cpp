@@ -14,8 +14,8 @@ using zarvo::sertester::ModSupport;
 using zarvo::sertester::TesterBuild;
 
 namespace {
-QString Text(const zarvo::sertester::Trial& t) {
-    return QString::number(t.baud) + "," + QChar(t.parity) + "," + QString::number(t.dataBits);
+QString Text(const zarvo::LineSettings& t) {
+    return QString::fromStdString(t.Text());
 }
 } // namespace
 
@@ -79,8 +79,8 @@ void FindBaudTest::printerAnswersAtItsTrial() {
     QCOMPARE(f.window->TxtParity()->text(), parts[1]);
     QCOMPARE(f.window->TxtBits()->text(), parts[2]);
     QCOMPARE(f.state.Settings(), found); // the port keeps the trial the search ended at
-    QCOMPARE(f.window->ComPort().Settings(), found + ",1");
-    QCOMPARE(f.window->messageLog().Text(), QString()); // the search writes nothing
+    QCOMPARE(Text(f.window->ComPort().Settings()), found); // one stop bit: no ",2"
+    QCOMPARE(f.window->messageLog().Text(), QString());    // the search writes nothing
     QCOMPARE(f.state.opens, 1);
     QCOMPARE(clock->starts, QList<int>(trials, 100)); // one 100 ms wait a trial
     QCOMPARE(clock->nowMs, trials * 100);

@@ -96,7 +96,8 @@ void FrmCommTest::baudChangeSendsPausesThenSwitches() {
     QCOMPARE(portDuringPause, QString("9600,E,7"));
     QVERIFY2(took >= 1480 && took < 4000, qPrintable(QString::number(took)));
     QCOMPARE(f.state.Settings(), QString("19200,N,8"));
-    QCOMPARE(f.window->ComPort().Settings(), QString("19200,N,8,1"));
+    QCOMPARE(QString::fromStdString(f.window->ComPort().Settings().Text()),
+             QString("19200,N,8")); // one stop bit: no ",2"
     QCOMPARE(f.MainBoxes(), (QStringList{"19200", "N", "8"}));
     QVERIFY(!f.dialog->isVisible());
     QCOMPARE(f.window->messageLog().Text(), QString());

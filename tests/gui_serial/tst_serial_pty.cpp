@@ -34,10 +34,11 @@
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+using zarvo::LineSettings;
+using zarvo::Parity;
 using zarvo::qt::SerialControl;
 using zarvo::sertester::FrmZarvo;
 using zarvo::sertester::TesterBuild;
-using zarvo::vp::LineSettings;
 using zarvo::vp::SerialPrinterThread;
 
 namespace {
@@ -93,11 +94,10 @@ private slots:
 };
 
 void SerialPtyTest::settingsGivenBeforeOpenApplyAtOpen() {
-    PtyPrinter pty({19200, 'N', 8});
+    PtyPrinter pty({19200, Parity::None, 8});
     SerialControl control;
-    QVERIFY(control.SetSettings("19200,N,8,1"));
-    QVERIFY(!control.SetSettings("19200,N,8")); // another form is refused
-    QCOMPARE(control.Settings(), QString("19200,N,8,1"));
+    control.SetSettings({19200, Parity::None, 8, 1});
+    QCOMPARE(QString::fromStdString(control.Settings().Text()), QString("19200,N,8"));
     control.SetPortOpen(true);
     QVERIFY(control.PortOpen());
     QCOMPARE(pty.Host(), QString("19200,N,8"));
@@ -110,12 +110,12 @@ void SerialPtyTest::settingsWhileOpenAndRefusedParts() {
     SerialControl control;
     control.SetPortOpen(true);
     QCOMPARE(pty.Host(), QString("9600,N,8"));
-    QVERIFY(control.SetSettings("2400,E,7,1")); // parity and 7 bits are refused by a pty
+    control.SetSettings({2400, Parity::Even, 7, 1}); // parity and 7 bits are refused by a pty
     QVERIFY(control.PortOpen());
     QCOMPARE(pty.Host(), QString("2400,N,8")); // the speed went on all the same
     control.Output("after");
     QVERIFY(pty.printer.WaitForReceived(5, 2s));
-    QVERIFY(control.SetSettings("115200,N,8,1"));
+    control.SetSettings({115200, Parity::None, 8, 1});
     QCOMPARE(pty.Host(), QString("115200,N,8"));
 }
 
@@ -161,7 +161,7 @@ void SerialPtyTest::missingDeviceStaysClosed() {
     QVERIFY(!control.PortOpen());
     control.Output("ignored");
     QCOMPARE(control.Input(), QByteArray());
-    QVERIFY(control.SetSettings("4800,N,8,1"));
+    control.SetSettings({4800, Parity::None, 8, 1});
 }
 
 void SerialPtyTest::failedOpenKeepsTheReasonAndTheLibrarysText_data() {
@@ -213,7 +213,7 @@ void SerialPtyTest::exclusiveAgainstAConsoleTool() {
 }
 
 void SerialPtyTest::findBaudAgainstAPrinterOnAPty() {
-    PtyPrinter pty({38400, 'N', 8});
+    PtyPrinter pty({38400, Parity::None, 8});
     FrmZarvo window(TesterBuild::Current);
     window.Form_Load();
     // Trials 1 to 21 go unanswered; the first 38400 trial asks for E,7, which the pty
@@ -227,8 +227,8 @@ void SerialPtyTest::findBaudAgainstAPrinterOnAPty() {
 }
 
 void SerialPtyTest::findBaudWithNoPrinterFallsBack() {
-    PtyPrinter pty({9600, 'E', 7});      // never heard on a pty
-    FrmZarvo window(TesterBuild::Older); // COM2
+    PtyPrinter pty({9600, Parity::Even, 7}); // never heard on a pty
+    FrmZarvo window(TesterBuild::Older);     // COM2
     window.Form_Load();
     QCOMPARE(pty.Count("<S1>"), 28);
     QCOMPARE(window.TxtBaud()->text(), QString("9600"));
@@ -238,7 +238,7 @@ void SerialPtyTest::findBaudWithNoPrinterFallsBack() {
 }
 
 void SerialPtyTest::baudChangeSwitchesPrinterAndPort() {
-    PtyPrinter pty({9600, 'N', 8});
+    PtyPrinter pty({9600, Parity::None, 8});
     int beeps = 0;
     zarvo::qt::SetBeepHandler([&] { ++beeps; });
     FrmZarvo window(TesterBuild::Current);
@@ -264,7 +264,7 @@ void SerialPtyTest::baudChangeSwitchesPrinterAndPort() {
     QCOMPARE(beeps, 1);
     zarvo::qt::SetBeepHandler({});
     pty.printer.Stop();
-    QCOMPARE(pty.printer.model.lineSettings, (LineSettings{19200, 'N', 8}));
+    QVERIFY(pty.printer.model.lineSettings == (LineSettings{19200, Parity::None, 8}));
 }
 
 void SerialPtyTest::largeFileGoesOutWhole() {

@@ -109,7 +109,7 @@ TEST_F(PortReasonsTest, AHangUpEndsReadAndWriteAtOnceWithEio) {
     auto pty = std::make_unique<PtyPair>();
     const std::string path = pty->path;
     ASSERT_TRUE(port->OpenDevice(path, PortAccess::ReadWrite));
-    port->Configure(SerialLine{});
+    port->Configure(LineSettings{});
     pty.reset(); // the printer's end goes away
 
     std::uint8_t reply[128];
@@ -129,15 +129,16 @@ TEST_F(PortReasonsTest, ConfiguringAHungUpTerminalReturnsTheSystemsReason) {
     const std::string path = pty->path;
     ASSERT_TRUE(port->OpenDevice(path, PortAccess::ReadWrite));
     pty.reset();
-    ExpectFailure(port->Configure(SerialLine{}), "configure", path, EIO);
+    ExpectFailure(port->Configure(LineSettings{}), "configure", path, EIO);
 }
 
 TEST_F(PortReasonsTest, AReadThatEndsWithNothingIsNoFailureButAShortWriteTimesOut) {
     PtyPair pty;
     ASSERT_TRUE(port->OpenDevice(pty.path, PortAccess::ReadWrite));
     using std::chrono::milliseconds;
-    port->Configure(SerialLine{}, PortTimeouts{milliseconds(20), milliseconds(1), milliseconds(20),
-                                               milliseconds(0), milliseconds(20)});
+    port->Configure(LineSettings{},
+                    PortTimeouts{milliseconds(20), milliseconds(1), milliseconds(20),
+                                 milliseconds(0), milliseconds(20)});
     std::uint8_t reply[8];
     EXPECT_EQ(port->Read(reply, sizeof reply), 0u);
     EXPECT_FALSE(port->LastFailure().reason);
@@ -152,7 +153,7 @@ TEST_F(PortReasonsTest, ConfiguringADeviceThatIsNoTerminalIsNoFailure) {
     const std::string file = "/tmp/zarvo-plain-" + std::to_string(::getpid());
     std::ofstream(file).put('x');
     ASSERT_TRUE(port->OpenDevice(file, PortAccess::ReadWrite));
-    EXPECT_TRUE(port->Configure(SerialLine{}));
+    EXPECT_TRUE(port->Configure(LineSettings{}));
     EXPECT_FALSE(port->LastFailure().reason);
     port->Close();
     std::filesystem::remove(file);
@@ -163,7 +164,7 @@ TEST_F(PortReasonsTest, TracingTellsEveryCallWithItsResult) {
     SetPortReporter([&](std::string_view line) { lines.emplace_back(line); }, true);
     PtyPair pty;
     ASSERT_TRUE(port->OpenDevice(pty.path, PortAccess::ReadWrite));
-    port->Configure(SerialLine{});
+    port->Configure(LineSettings{});
     const std::uint8_t text[] = {'<', 'S', '1', '>'};
     port->Write(text, sizeof text);
     pty.Send({0x11});

@@ -34,7 +34,7 @@ class TermiosPortTest : public ::testing::Test {
 protected:
     void OpenSerial() {
         ASSERT_TRUE(port->OpenDevice(pty.path, PortAccess::ReadWrite));
-        port->Configure(SerialLine{});
+        port->Configure(LineSettings{});
     }
 
     PtyPair pty;
@@ -111,16 +111,37 @@ TEST(TermiosSettingsTest, ApplyLineSets8N1WhateverThePortHadAndKeepsTheOtherFlag
     line.c_cflag = CS7 | PARENB | PARODD | CSTOPB | CRTSCTS | CLOCAL | HUPCL;
     line.c_iflag = IXON | INPCK;
     ::cfsetospeed(&line, B19200);
-    ApplyLine(line, SerialLine{9600, 8, 'N', 1});
+    ApplyLine(line, LineSettings{9600, Parity::None, 8, 1});
     EXPECT_EQ(::cfgetospeed(&line), B9600);
     EXPECT_EQ(line.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB), static_cast<tcflag_t>(CS8));
     EXPECT_EQ(line.c_cflag & (CRTSCTS | CLOCAL | HUPCL),
               static_cast<tcflag_t>(CRTSCTS | CLOCAL | HUPCL));
     EXPECT_EQ(line.c_iflag, static_cast<tcflag_t>(IXON | INPCK)) << "input flags untouched";
 
-    ApplyLine(line, SerialLine{4800, 7, 'E', 2});
+    ApplyLine(line, LineSettings{4800, Parity::Even, 7, 2});
     EXPECT_EQ(line.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB),
               static_cast<tcflag_t>(CS7 | PARENB | CSTOPB));
+}
+
+// Whatever ApplyLine sets, LineSettingsOf reads back the same; what the table has no speed
+// for, or a size the printers never use, reads back as nothing.
+TEST(TermiosSettingsTest, LineSettingsOfReadsBackWhatApplyLineSet) {
+    const LineSettings kLines[] = {{1200, Parity::None, 8, 1},  {9600, Parity::Even, 7, 1},
+                                   {19200, Parity::Odd, 7, 2},  {57600, Parity::None, 8, 2},
+                                   {115200, Parity::Odd, 8, 1}, {230400, Parity::Even, 8, 1}};
+    for (const LineSettings& settings : kLines) {
+        termios line{};
+        ApplyLine(line, settings);
+        EXPECT_EQ(LineSettingsOf(line), std::optional<LineSettings>(settings)) << settings.Text();
+    }
+    termios odd{};
+    ApplyLine(odd, LineSettings{9600, Parity::None, 8, 1});
+    ::cfsetospeed(&odd, B300);
+    EXPECT_EQ(LineSettingsOf(odd), std::nullopt) << "a speed outside the table";
+    termios small{};
+    ApplyLine(small, LineSettings{9600, Parity::None, 8, 1});
+    small.c_cflag = (small.c_cflag & ~CSIZE) | CS6;
+    EXPECT_EQ(LineSettingsOf(small), std::nullopt) << "6 data bits";
 }
 
 TEST(TermiosSettingsTest, MakeRawClearsEveryTranslationAndKeepsTheLine) {

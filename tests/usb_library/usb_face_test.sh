@@ -21,6 +21,10 @@ out=$("$vp" usb --printers 0 -- sh -c 'echo "$ZARVO_VIRTUAL_USB_CONTROL"' </dev/
 [ -n "$out" ] && [ ! -e "$out" ]
 check "control socket named, and gone afterwards" 0 $?
 
+err=$("$vp" usb -- /nonexistent/program </dev/null 2>&1 >/dev/null)
+check "a program that cannot be started" 127 $?
+case $err in "zarvo-virtual-printer usb: cannot run /nonexistent/program"*) ;; *) echo "FAILED: no reason for the program not started"; failures=$((failures + 1)) ;; esac
+
 for bad in "--printers 201 -- true" "--paper wet -- true" "--bogus -- true" "--printers 1"; do
     # shellcheck disable=SC2086
     err=$("$vp" usb $bad </dev/null 2>&1 >/dev/null)
@@ -31,6 +35,6 @@ done
 
 help=$("$vp" usb --help </dev/null)
 check "help on standard output" 0 $?
-case $help in usage:*) ;; *) echo "FAILED: help text"; failures=$((failures + 1)) ;; esac
+case $help in "Usage: zarvo-virtual-printer usb "*) ;; *) echo "FAILED: help text"; failures=$((failures + 1)) ;; esac
 
 exit $((failures > 0))

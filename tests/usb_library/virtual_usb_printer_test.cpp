@@ -139,7 +139,16 @@ std::optional<UsbFaceOptions> Parse(std::vector<std::string> words, std::string*
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
-    return ParseUsbFaceOptions(static_cast<int>(argv.size()), argv.data(), error);
+    argv.push_back(nullptr);
+    const CommandLine given =
+        ParseCommandLine(static_cast<int>(words.size()), argv.data(), kUsbFace);
+    UsbFaceOptions options;
+    *error = given.exitStatus ? "exit status " + std::to_string(*given.exitStatus)
+                              : ReadUsbFaceOptions(given, options);
+    if (!error->empty()) {
+        return std::nullopt;
+    }
+    return options;
 }
 
 TEST(UsbFaceOptionsTest, DefaultsToOneZarvoPrinter) {

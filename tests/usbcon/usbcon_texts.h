@@ -1,6 +1,8 @@
 // usbcon_texts.h - what usbcon prints and what the double logs, for the expected results.
 #pragma once
 
+#include "write_menu_texts.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -80,16 +82,9 @@ inline std::string Menu(int serialNumber) {
            "\nChoose function: ";
 }
 
-inline const std::string kWriteMenu = "\n\nChoose Write Function\n"
-                                      "==========================\n"
-                                      " 1. Send Text\n"
-                                      " 2. Send ASCII value\n"
-                                      " 3. Print ZTS Test Ticket\n"
-                                      " 4. Print HP Test Ticket\n"
-                                      "99. Exit\n"
-                                      "\nChoose function: ";
-inline const std::string kEnterText = "\n\nEnter Text: ";
-inline const std::string kEnterValue = "\n\nEnter Decimal ASCII Value: ";
+using zarvo::testing::kEnterText;
+using zarvo::testing::kEnterValue;
+using zarvo::testing::kWriteMenu;
 inline const std::string kEnterReadTimeout = "\n\nEnter Read Timeout in Milliseconds: ";
 inline const std::string kEnterWriteTimeout = "\n\nEnter Write Timeout in Milliseconds: ";
 

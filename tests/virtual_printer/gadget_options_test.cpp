@@ -10,6 +10,8 @@
 namespace zarvo::vp {
 namespace {
 
+// The options as the face reads them; error says why not (the command line's own refusals,
+// with their messages, are those of every program).
 std::optional<GadgetOptions> Parse(std::vector<std::string> words, std::string& error) {
     words.insert(words.begin(), "gadget");
     std::vector<char*> argv;
@@ -17,7 +19,15 @@ std::optional<GadgetOptions> Parse(std::vector<std::string> words, std::string& 
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    return ParseGadgetOptions(static_cast<int>(words.size()), argv.data(), error);
+    const CommandLine given =
+        ParseCommandLine(static_cast<int>(words.size()), argv.data(), kGadgetFace);
+    GadgetOptions options;
+    error = given.exitStatus ? "exit status " + std::to_string(*given.exitStatus)
+                             : ReadGadgetOptions(given, options);
+    if (!error.empty()) {
+        return std::nullopt;
+    }
+    return options;
 }
 
 TEST(GadgetOptions, DefaultsAreTheUsbFacesIdentity) {
@@ -30,7 +40,7 @@ TEST(GadgetOptions, DefaultsAreTheUsbFacesIdentity) {
     EXPECT_EQ(options->identity.productId, 0x0101);
     EXPECT_EQ(options->identity.serial, "ZV00123401");
     EXPECT_EQ(options->identity.manufacturer, "Zarvo Systems");
-    EXPECT_EQ(options->line, (LineSettings{9600, 'N', 8}));
+    EXPECT_EQ(options->line, (LineSettings{9600, Parity::None, 8}));
     EXPECT_TRUE(options->program.empty());
 }
 
@@ -83,7 +93,7 @@ TEST(GadgetOptions, EveryOptionReachesItsField) {
     EXPECT_EQ(options->delayMs, 250);
     EXPECT_EQ(options->recordPath, "/tmp/r");
     EXPECT_EQ(options->controlPath, "/tmp/c");
-    EXPECT_EQ(options->line, (LineSettings{19200, 'O', 7}));
+    EXPECT_EQ(options->line, (LineSettings{19200, Parity::Odd, 7}));
     EXPECT_EQ(options->paper, PaperState::Jammed);
     // The program keeps its own options.
     EXPECT_EQ(options->program, (std::vector<std::string>{"usbcon", "--help"}));
@@ -107,8 +117,6 @@ TEST(GadgetOptions, MistakesAreNamed) {
     const Case cases[] = {
         {{}, "give --printer, --serial or both"},
         {{"--udc", "x"}, "give --printer, --serial or both"},
-        {{"--printer", "--bogus"}, "unknown option --bogus"},
-        {{"--printer", "--udc"}, "--udc needs a value"},
         {{"--printer", "--vendor", "12345"},
          "--vendor takes a hexadecimal number 0..ffff, not 12345"},
         {{"--printer", "--product", "zz"}, "--product takes a hexadecimal number 0..ffff, not zz"},
@@ -117,7 +125,9 @@ TEST(GadgetOptions, MistakesAreNamed) {
         {{"--printer", "--reply", "<S1>=1"}, "bad --reply <S1>=1 (TAG=HEX, e.g. \"<S1>=11\")"},
         {{"--printer", "--delay", "-1"}, "--delay takes milliseconds 0..600000, not -1"},
         {{"--printer", "--paper", "wet"}, "--paper takes ready, out or jam, not wet"},
-        {{"--printer", "usbcon"}, "unexpected usbcon (a program comes after --)"},
+        {{"--printer", "--bogus"}, "exit status 2"},
+        {{"--printer", "--udc"}, "exit status 2"},
+        {{"--printer", "usbcon"}, "exit status 2"},
         {{"--printer", "--gadgets", "0"}, "--gadgets takes a number 1..16, not 0"},
         {{"--printer", "--gadgets", "17"}, "--gadgets takes a number 1..16, not 17"},
     };
@@ -173,10 +183,9 @@ TEST(GadgetOptions, SerialNumbersCountOnInTheirTrailingDigits) {
 
 TEST(GadgetOptions, HelpListsEveryOption) {
     std::string error;
-    const auto options = Parse({"--help"}, error);
-    ASSERT_TRUE(options);
-    EXPECT_TRUE(options->help);
-    const std::string usage = GadgetUsage();
+    EXPECT_FALSE(Parse({"--help"}, error));
+    EXPECT_EQ(error, "exit status 0");
+    const std::string usage = HelpText(kGadgetFace);
     for (const char* option : {"--printer", "--serial", "--udc NAME", "--line B,P,BITS",
                                "--control FIFO", "--serial-number TEXT", "--gadgets N"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;

@@ -22,7 +22,6 @@ enum : std::uint8_t {
     kSetControlLineState = 0x22,
     kSendBreak = 0x23,
 };
-constexpr std::size_t kLineCodingSize = 7;
 constexpr std::size_t kTransferSize = 4096;
 
 // The descriptors of one speed: the interface, a filler and its three endpoints, in endpoint file
@@ -162,26 +161,15 @@ void AcmFunction::Setup(const usb_ctrlrequest& request) {
     const bool toHost = (request.bRequestType & USB_DIR_IN) != 0;
     const bool classRequest = (request.bRequestType & USB_TYPE_MASK) == USB_TYPE_CLASS;
     if (classRequest && request.bRequest == kSetLineCoding && !toHost &&
-        length == kLineCodingSize) {
-        std::uint8_t coding[kLineCodingSize];
-        if (::read(ep0_, coding, sizeof coding) == static_cast<ssize_t>(sizeof coding)) {
-            rate_ = static_cast<std::uint32_t>(coding[0] | coding[1] << 8 | coding[2] << 16 |
-                                               static_cast<std::uint32_t>(coding[3]) << 24);
-            stopBits_ = coding[4];
-            parity_ = coding[5];
-            dataBits_ = coding[6];
+        length == lineCoding_.size()) {
+        LineCoding coding;
+        if (::read(ep0_, coding.data(), coding.size()) == static_cast<ssize_t>(coding.size())) {
+            lineCoding_ = coding;
         }
         return;
     }
     if (classRequest && request.bRequest == kGetLineCoding && toHost) {
-        const std::uint8_t coding[kLineCodingSize] = {static_cast<std::uint8_t>(rate_),
-                                                      static_cast<std::uint8_t>(rate_ >> 8),
-                                                      static_cast<std::uint8_t>(rate_ >> 16),
-                                                      static_cast<std::uint8_t>(rate_ >> 24),
-                                                      stopBits_,
-                                                      parity_,
-                                                      dataBits_};
-        WriteAll(ep0_, coding, std::min<std::size_t>(length, sizeof coding));
+        WriteAll(ep0_, lineCoding_.data(), std::min<std::size_t>(length, lineCoding_.size()));
         return;
     }
     if (classRequest &&
@@ -265,12 +253,35 @@ void AcmFunction::Queue(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<LineSettings> AcmFunction::HostLineSettings() const {
-    // CDC parity: 0 none, 1 odd, 2 even (3 mark and 4 space no printer of ours runs).
-    static constexpr char kParity[] = {'N', 'O', 'E'};
-    if (parity_ > 2 || (dataBits_ != 7 && dataBits_ != 8) || rate_ == 0) {
+    return LineSettingsOf(lineCoding_);
+}
+
+LineCoding LineCodingOf(const LineSettings& settings) {
+    const auto rate = static_cast<std::uint32_t>(settings.baud);
+    const std::uint8_t parity = settings.parity == Parity::Odd    ? 1
+                                : settings.parity == Parity::Even ? 2
+                                                                  : 0;
+    return {static_cast<std::uint8_t>(rate),
+            static_cast<std::uint8_t>(rate >> 8),
+            static_cast<std::uint8_t>(rate >> 16),
+            static_cast<std::uint8_t>(rate >> 24),
+            settings.stopBits == 2 ? std::uint8_t{2} : std::uint8_t{0},
+            parity,
+            static_cast<std::uint8_t>(settings.dataBits)};
+}
+
+std::optional<LineSettings> LineSettingsOf(const LineCoding& coding) {
+    const auto rate = static_cast<std::uint32_t>(coding[0] | coding[1] << 8 | coding[2] << 16 |
+                                                 static_cast<std::uint32_t>(coding[3]) << 24);
+    static constexpr Parity kParity[] = {Parity::None, Parity::Odd, Parity::Even};
+    const std::uint8_t stopBits = coding[4];
+    const std::uint8_t parity = coding[5];
+    const std::uint8_t dataBits = coding[6];
+    if (rate == 0 || (stopBits != 0 && stopBits != 2) || parity > 2 ||
+        (dataBits != 7 && dataBits != 8)) {
         return std::nullopt;
     }
-    return LineSettings{static_cast<int>(rate_), kParity[parity_], dataBits_};
+    return LineSettings{static_cast<int>(rate), kParity[parity], dataBits, stopBits == 2 ? 2 : 1};
 }
 
 } // namespace zarvo::vp

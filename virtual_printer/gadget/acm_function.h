@@ -18,10 +18,17 @@
 //   SetHolding(on)          stop (and start again) taking what the host sends
 //   HostLineSettings()      the line the host's tty was last set to
 //   Stop()                  cancel transfers, close, unmount
+//
+// LineCodingOf and LineSettingsOf map line settings to the 7 bytes of SET_LINE_CODING and
+// GET_LINE_CODING (rate, little-endian; stop bits 0 for one, 2 for two; parity 0 none,
+// 1 odd, 2 even; data bits) and back. A coding no printer of ours runs (1.5 stop bits, mark
+// or space parity, other than 7 or 8 data bits, rate 0) maps to no settings; GET_LINE_CODING
+// still answers it as the host set it.
 #pragma once
 
 #include "zarvo/vp/printer_model.h"
 
+#include <array>
 #include <cstdint>
 #include <linux/aio_abi.h>
 #include <linux/usb/ch9.h>
@@ -31,6 +38,10 @@
 #include <vector>
 
 namespace zarvo::vp {
+
+using LineCoding = std::array<std::uint8_t, 7>;
+LineCoding LineCodingOf(const LineSettings& settings);
+std::optional<LineSettings> LineSettingsOf(const LineCoding& coding);
 
 class AcmFunction {
 public:
@@ -78,11 +89,8 @@ private:
     std::vector<std::uint8_t> queued_;
     bool enabled_ = false;
     bool holding_ = false;
-    // The CDC line coding as the host sent it: rate, stop bits, parity, data bits.
-    std::uint32_t rate_ = 9600;
-    std::uint8_t stopBits_ = 0;
-    std::uint8_t parity_ = 0;
-    std::uint8_t dataBits_ = 8;
+    // The CDC line coding as the host sent it.
+    LineCoding lineCoding_ = LineCodingOf(LineSettings{});
     std::uint16_t controlLines_ = 0;
 };
 

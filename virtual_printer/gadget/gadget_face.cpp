@@ -152,11 +152,7 @@ Faces::~Faces() {
 }
 
 bool Face::SetUp(GadgetConfigfs& configfs, std::string& error) {
-    model_.lineSettings = options_.line;
-    model_.paper = options_.paper;
-    for (const auto& [tag, bytes] : options_.replies) {
-        model_.SetReply(tag, bytes);
-    }
+    options_.ApplyTo(model_);
     if (!options_.recordPath.empty()) {
         recordFd_ =
             ::open(options_.recordPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -605,18 +601,15 @@ int Faces::Run() {
 } // namespace
 
 int RunGadgetFace(int argc, char** argv) {
-    std::string error;
-    const auto options = ParseGadgetOptions(argc, argv, error);
-    if (!options) {
-        std::fprintf(stderr, "zarvo-virtual-printer gadget: %s\n%s", error.c_str(),
-                     GadgetUsage().c_str());
-        return 2;
+    const CommandLine given = ParseCommandLine(argc, argv, kGadgetFace);
+    if (given.exitStatus) {
+        return *given.exitStatus;
     }
-    if (options->help) {
-        std::fputs(GadgetUsage().c_str(), stdout);
-        return 0;
+    GadgetOptions options;
+    if (const std::string why = ReadGadgetOptions(given, options); !why.empty()) {
+        return RefuseCommandLine(kGadgetFace, why);
     }
-    Faces faces(*options);
+    Faces faces(options);
     return faces.Run();
 }
 

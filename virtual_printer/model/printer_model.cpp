@@ -1,7 +1,5 @@
 #include "zarvo/vp/printer_model.h"
 
-#include <charconv>
-
 namespace zarvo::vp {
 namespace {
 
@@ -9,43 +7,7 @@ constexpr std::size_t kLongestTag = 64;
 constexpr std::uint8_t kXOn = 17;
 constexpr std::uint8_t kTicketAck = 6;
 
-std::optional<int> ParseNumber(std::string_view text) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 } // namespace
-
-std::string LineSettings::Text() const {
-    return std::to_string(baud) + "," + parity + "," + std::to_string(dataBits);
-}
-
-std::optional<LineSettings> LineSettings::Parse(std::string_view text) {
-    std::vector<std::string_view> fields;
-    while (true) {
-        const auto comma = text.find(',');
-        fields.push_back(text.substr(0, comma));
-        if (comma == std::string_view::npos) {
-            break;
-        }
-        text.remove_prefix(comma + 1);
-    }
-    if (fields.size() < 3 || fields.size() > 4 || (fields.size() == 4 && fields[3] != "1")) {
-        return std::nullopt;
-    }
-    const auto baud = ParseNumber(fields[0]);
-    const auto bits = ParseNumber(fields[2]);
-    const bool parityOk = fields[1].size() == 1 &&
-                          std::string_view("NEO").find(fields[1][0]) != std::string_view::npos;
-    if (!baud || *baud <= 0 || !bits || (*bits != 7 && *bits != 8) || !parityOk) {
-        return std::nullopt;
-    }
-    return LineSettings{*baud, fields[1][0], *bits};
-}
 
 std::vector<std::uint8_t> PrinterModel::Receive(std::span<const std::uint8_t> bytes) {
     std::vector<std::uint8_t> answer;
@@ -68,7 +30,9 @@ std::vector<std::uint8_t> PrinterModel::Receive(std::span<const std::uint8_t> by
 
 std::vector<std::uint8_t> PrinterModel::ReceiveAt(std::span<const std::uint8_t> bytes,
                                                   const std::optional<LineSettings>& host) {
-    const bool heard = host && *host == lineSettings;
+    const bool heard = host && host->baud == lineSettings.baud &&
+                       host->parity == lineSettings.parity &&
+                       host->dataBits == lineSettings.dataBits;
     std::vector<std::uint8_t> answer = Receive(bytes);
     const std::optional<LineSettings> change = TakeLineChange();
     if (!heard) {

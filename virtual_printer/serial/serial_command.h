@@ -12,13 +12,8 @@
 //                    on this terminal's standard input and output, and ends when it ends,
 //                    with its exit status
 // Either way a short summary of what the printer received goes to standard error at the end.
-//   --reply TAG=HEX   answer the complete tag TAG (e.g. "<S1>") with these bytes, given as
-//                     hex pairs ("06419C"); an empty HEX silences a built-in answer
-//   --delay MS        every answer goes out MS milliseconds after what asked for it
-//   --greeting HEX    bytes the printer sends at once, unasked (they wait in the port)
-//   --record FILE     write every byte received to FILE, as it arrives
-//   --line B,P,BITS   the line settings the printer runs at (9600,N,8 unless given); it
-//                     answers only a host at these settings, and "<br...>" changes them
+// The options (serial_options.h) set up the printer model: its replies, the delay of its
+// answers, a greeting, a record of what it received and the line settings it runs at.
 #pragma once
 
 namespace zarvo::vp {

@@ -1,5 +1,7 @@
 #include "serial_face.h"
 
+#include "zarvo/ports/termios_settings.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,22 +14,6 @@ namespace zarvo::vp {
 namespace {
 
 constexpr std::size_t kReadBlock = 4096;
-
-std::optional<int> BaudOf(speed_t speed) {
-    struct Entry {
-        speed_t speed;
-        int baud;
-    };
-    static constexpr Entry kSpeeds[] = {{B1200, 1200},   {B2400, 2400},     {B4800, 4800},
-                                        {B9600, 9600},   {B19200, 19200},   {B38400, 38400},
-                                        {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
-    for (const Entry& entry : kSpeeds) {
-        if (entry.speed == speed) {
-            return entry.baud;
-        }
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -74,16 +60,7 @@ std::optional<LineSettings> SerialFace::HostLineSettings() const {
     if (::tcgetattr(slaveFd_, &line) != 0) {
         return std::nullopt;
     }
-    const auto baud = BaudOf(::cfgetospeed(&line));
-    const tcflag_t size = line.c_cflag & CSIZE;
-    if (!baud || (size != CS7 && size != CS8)) {
-        return std::nullopt;
-    }
-    char parity = 'N';
-    if (line.c_cflag & PARENB) {
-        parity = (line.c_cflag & PARODD) ? 'O' : 'E';
-    }
-    return LineSettings{*baud, parity, size == CS7 ? 7 : 8};
+    return ports::LineSettingsOf(line);
 }
 
 void SerialFace::Send(std::span<const std::uint8_t> bytes) {

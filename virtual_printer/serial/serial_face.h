@@ -4,11 +4,11 @@
 // printer's serial port: a tool opens that path as it would /dev/ttyS0. Every block of bytes
 // the host writes goes to the PrinterModel; the model's answer goes back to the host, after
 // the reply delay when one is set.
-// The printer hears the host only while the host's line settings (the slave's termios) equal
-// the model's lineSettings: at any other setting it answers nothing. A "<br...>" command it
-// hears becomes its lineSettings once the command's answer (none) is out. A Linux
-// pseudo-terminal always runs 8 data bits without parity, whatever the host asks for, so on
-// a pty the printer is heard only at "N,8" settings of the right speed.
+// The printer hears the host only while the host's line settings (the slave's termios) match
+// the model's lineSettings in baud, parity and data bits: at any other setting it answers
+// nothing. A "<br...>" command it hears becomes its lineSettings once the command's answer
+// (none) is out. A Linux pseudo-terminal always runs 8 data bits without parity, whatever the
+// host asks for, so on a pty the printer is heard only at "N,8" settings of the right speed.
 //
 //   Open(error)        create the pseudo-terminal (raw mode, so nothing is echoed or
 //                      translated before the host configures the line)

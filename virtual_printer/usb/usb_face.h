@@ -5,14 +5,11 @@
 //   zarvo-virtual-printer usb [OPTIONS] -- PROGRAM [ARGS...]
 //
 // The program runs with the umockdev preload; its exit status is the face's. While it runs,
-// a control socket (its path in ZARVO_VIRTUAL_USB_CONTROL) takes one command per line and
-// answers "ok ..." or "error ...":
-//   unplug N                   printer N (0-based) is pulled out
-//   paper N ready|out|jam      the paper state its port status reports
-//   hold N on|off              printer N takes no bytes (writes time out) / takes them again
-//   driver N                   "ok usblp", "ok usbfs" (claimed by a program) or "ok none"
-//   received N                 "ok COUNT HEX": every byte printer N received so far
-//   reply N TAG HEX            printer N answers the tag TAG with the bytes HEX
+// a control socket (its path in ZARVO_VIRTUAL_USB_CONTROL) takes commands that unplug a
+// printer, set its paper state, hold its bytes, name its driver, list what it received and
+// give it replies (usb_control_commands.h). The parts: the bus (usb_bus.h), the control socket
+// (usb_control_socket.h) and the program (usb_child_program.h); the options in
+// usb_face_options.h.
 #pragma once
 
 namespace zarvo::vp {

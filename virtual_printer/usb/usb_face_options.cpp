@@ -3,98 +3,99 @@
 #include "usb_identity_defaults.h"
 #include "zarvo/usb/vendor_filter.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace zarvo::vp {
-
-const char kUsbFaceUsage[] =
-    "usage: zarvo-virtual-printer usb [OPTIONS] -- PROGRAM [ARGS...]\n"
-    "Runs PROGRAM with virtual Zarvo USB printers attached (umockdev).\n"
-    "  --printers N     how many Zarvo printers, 0..200 (default 1)\n"
-    "  --serial TEXT    serial-number string of the next printer (repeatable;\n"
-    "                   default ZV00123401, ZV00123402, ...)\n"
-    "  --product HEX    product id of the next printer (repeatable; the last one given\n"
-    "                   holds for the rest; default 0x0101)\n"
-    "  --vendor HEX     vendor id the Zarvo printers present (default 0xf5a0)\n"
-    "  --other-printer  also attach a printer of another vendor (not a Zarvo one)\n"
-    "  --paper STATE    ready, out or jam (default ready)\n";
-
 namespace {
 
 constexpr int kMostPrinters = 200;
 constexpr std::uint16_t kOtherVendor = 0x0a5e;
 
+constexpr OptionSpec kPrintersOption{"printers", "N",
+                                     "how many Zarvo printers, 0..200 (default 1)"};
+constexpr OptionSpec kSerialOption{
+    "serial", "TEXT", "serial number of the next printer (repeatable; default ZV00123401, ...)"};
+constexpr OptionSpec kProductOption{
+    "product", "HEX",
+    "product id of the next printer (repeatable, the last for the rest; default 0x0101)"};
+constexpr OptionSpec kVendorOption{"vendor", "HEX",
+                                   "vendor id the Zarvo printers present (default 0xf5a0)"};
+constexpr OptionSpec kOtherPrinterOption{"other-printer", nullptr,
+                                         "also attach a printer of another vendor (not a Zarvo "
+                                         "one)"};
+
+constexpr OptionSpec kOptions[] = {
+    kPrintersOption, kSerialOption,       kProductOption,
+    kVendorOption,   kOtherPrinterOption, kPaperOption,
+};
+
+std::optional<int> ParsePrinterCount(std::string_view text) {
+    int count = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || count < 0 ||
+        count > kMostPrinters) {
+        return std::nullopt;
+    }
+    return count;
+}
+
+UsbIdentity OtherVendorsPrinter() {
+    UsbIdentity other;
+    other.vendorId = kOtherVendor;
+    other.productId = 0x0001;
+    other.manufacturer = "Another printer maker";
+    other.product = "Office printer";
+    other.serial = "OTHER00099";
+    return other;
+}
+
 } // namespace
 
-std::optional<UsbFaceOptions> ParseUsbFaceOptions(int argc, char** argv, std::string* error) {
-    UsbFaceOptions options;
+const ProgramDescription kUsbFace{
+    "zarvo-virtual-printer usb",
+    "Runs PROGRAM with virtual Zarvo USB printers attached (umockdev).",
+    kOptions,
+    "  ZARVO_VIRTUAL_USB_CONTROL  set for PROGRAM: the control socket, one command a line\n",
+    "",
+    "Control commands: unplug N, paper N ready|out|jam, hold N on|off, driver N, received N,\n"
+    "reply N TAG HEX (N: the printer, from 0).\n",
+    "-- PROGRAM [ARGS...]"};
+
+std::string ReadUsbFaceOptions(const CommandLine& given, UsbFaceOptions& options) {
+    if (std::string why = ReadModelSettings(given, options); !why.empty()) {
+        return why;
+    }
     int printers = 1;
     std::vector<std::string> serials;
     std::vector<std::uint16_t> products;
     std::uint16_t vendor = usb::kZarvoVendorId;
-    bool otherPrinter = false;
-
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--") {
-            options.program.assign(argv + i + 1, argv + argc);
-            break;
-        }
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            return options;
-        }
-        if (arg == "--other-printer") {
-            otherPrinter = true;
-            continue;
-        }
-        const bool takesValue = arg == "--printers" || arg == "--serial" || arg == "--product" ||
-                                arg == "--vendor" || arg == "--paper";
-        if (!takesValue) {
-            *error = "unknown option " + std::string(arg);
-            return std::nullopt;
-        }
-        if (i + 1 >= argc) {
-            *error = std::string(arg) + " needs a value";
-            return std::nullopt;
-        }
-        const std::string_view value = argv[++i];
-        if (arg == "--printers") {
-            auto [end, failure] =
-                std::from_chars(value.data(), value.data() + value.size(), printers);
-            if (value.empty() || failure != std::errc{} || end != value.data() + value.size() ||
-                printers < 0 || printers > kMostPrinters) {
-                *error = "--printers takes a number from 0 to " + std::to_string(kMostPrinters);
-                return std::nullopt;
+    for (const GivenOption& option : given.options) {
+        const std::string_view name = option.name;
+        if (name == kPrintersOption.name) {
+            const auto count = ParsePrinterCount(option.value);
+            if (!count) {
+                return "--printers takes a number from 0 to " + std::to_string(kMostPrinters) +
+                       ", not " + option.value;
             }
-        } else if (arg == "--serial") {
-            serials.emplace_back(value);
-        } else if (arg == "--paper") {
-            if (value == "ready") {
-                options.paper = PaperState::Ready;
-            } else if (value == "out") {
-                options.paper = PaperState::OutOfPaper;
-            } else if (value == "jam") {
-                options.paper = PaperState::Jammed;
-            } else {
-                *error = "--paper takes ready, out or jam";
-                return std::nullopt;
-            }
-        } else {
-            const auto number = ParseHex16(value);
+            printers = *count;
+        } else if (name == kSerialOption.name) {
+            serials.push_back(option.value);
+        } else if (name == kProductOption.name || name == kVendorOption.name) {
+            const auto number = ParseHex16(option.value);
             if (!number) {
-                *error = std::string(arg) + " takes a hexadecimal number 0..ffff";
-                return std::nullopt;
+                return "--" + option.name + " takes a hexadecimal number 0..ffff, not " +
+                       option.value;
             }
-            (arg == "--vendor" ? vendor : products.emplace_back()) = *number;
+            (name == kVendorOption.name ? vendor : products.emplace_back()) = *number;
         }
     }
-    if (options.program.empty()) {
-        *error = "no program given after --";
-        return std::nullopt;
+    if (!given.program || given.program->empty()) {
+        return "no program given after --";
     }
+    options.program = *given.program;
     for (int i = 0; i < printers; ++i) {
         UsbIdentity identity;
         identity.vendorId = vendor;
@@ -104,16 +105,10 @@ std::optional<UsbFaceOptions> ParseUsbFaceOptions(int argc, char** argv, std::st
         identity.serial = i < static_cast<int>(serials.size()) ? serials[i] : DefaultSerial(i);
         options.printers.push_back(identity);
     }
-    if (otherPrinter) {
-        UsbIdentity other;
-        other.vendorId = kOtherVendor;
-        other.productId = 0x0001;
-        other.manufacturer = "Another printer maker";
-        other.product = "Office printer";
-        other.serial = "OTHER00099";
-        options.printers.push_back(other);
+    if (given.Has(kOtherPrinterOption.name)) {
+        options.printers.push_back(OtherVendorsPrinter());
     }
-    return options;
+    return {};
 }
 
 } // namespace zarvo::vp

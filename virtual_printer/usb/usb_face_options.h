@@ -1,27 +1,28 @@
 // usb_face_options.h - the command line of the virtual printer's USB face.
+//
+//   kUsbFace                 its description: the option table, --help
+//   ReadUsbFaceOptions(given, options)
+//       the options given (ParseCommandLine with kUsbFace) into options; returns what is
+//       wrong with them (a bad value, no program), or an empty text
 #pragma once
 
 #include "usb_descriptors.h"
-#include "zarvo/vp/printer_model.h"
+#include "zarvo/common/command_line.h"
+#include "zarvo/vp/model_options.h"
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace zarvo::vp {
 
-struct UsbFaceOptions {
+// The model settings (only --paper here) hold for every printer.
+struct UsbFaceOptions : ModelSettings {
     std::vector<UsbIdentity> printers; // what each emulated printer presents, in bus order
-    PaperState paper = PaperState::Ready;
-    std::vector<std::string> program; // the program and its arguments
-    bool help = false;
+    std::vector<std::string> program;  // the program and its arguments
 };
 
-// Parses argv[1..argc-1] (argv[0] is the subcommand). nullopt with `error` set when an option
-// is unknown or its value is bad.
-std::optional<UsbFaceOptions> ParseUsbFaceOptions(int argc, char** argv, std::string* error);
+extern const ProgramDescription kUsbFace;
 
-extern const char kUsbFaceUsage[];
+std::string ReadUsbFaceOptions(const CommandLine& given, UsbFaceOptions& options);
 
 } // namespace zarvo::vp

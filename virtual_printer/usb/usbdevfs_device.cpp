@@ -27,11 +27,12 @@ usbdevfs_urb* UrbOf(UMockdevIoctlData* data) {
 }
 
 // The memory an ioctl's pointer argument points to, `length` bytes of it.
-UMockdevIoctlData* Resolve(UMockdevIoctlData* data, std::size_t offset, std::size_t length) {
-    GError* error = nullptr;
-    UMockdevIoctlData* resolved = umockdev_ioctl_data_resolve(data, offset, length, &error);
-    if (error != nullptr) {
-        g_error_free(error);
+GObjectPtr<UMockdevIoctlData> Resolve(UMockdevIoctlData* data, std::size_t offset,
+                                      std::size_t length) {
+    GError* failure = nullptr;
+    GObjectPtr<UMockdevIoctlData> resolved(
+        umockdev_ioctl_data_resolve(data, offset, length, &failure));
+    if (GErrorPtr error{failure}) {
         return nullptr;
     }
     return resolved;
@@ -40,24 +41,14 @@ UMockdevIoctlData* Resolve(UMockdevIoctlData* data, std::size_t offset, std::siz
 // The struct an ioctl argument points to. Its memory lives as long as the argument, which
 // keeps its own reference to what it resolved, so ours is given up at once.
 template <typename T> T* ResolveStruct(UMockdevIoctlData* arg) {
-    UMockdevIoctlData* data = Resolve(arg, 0, sizeof(T));
-    if (data == nullptr) {
-        return nullptr;
-    }
-    auto* resolved = reinterpret_cast<T*>(data->data);
-    g_object_unref(data);
-    return resolved;
+    const GObjectPtr<UMockdevIoctlData> data = Resolve(arg, 0, sizeof(T));
+    return data == nullptr ? nullptr : reinterpret_cast<T*>(data->data);
 }
 
 // A reap's argument points to the client's URB pointer; it is set to the reaped URB.
 bool HandOver(UMockdevIoctlData* arg, UMockdevIoctlData* urb) {
-    UMockdevIoctlData* slot = Resolve(arg, 0, sizeof(void*));
-    if (slot == nullptr) {
-        return false;
-    }
-    const bool set = umockdev_ioctl_data_set_ptr(slot, 0, urb);
-    g_object_unref(slot);
-    return set;
+    const GObjectPtr<UMockdevIoctlData> slot = Resolve(arg, 0, sizeof(void*));
+    return slot != nullptr && umockdev_ioctl_data_set_ptr(slot.get(), 0, urb);
 }
 
 } // namespace
@@ -65,23 +56,10 @@ bool HandOver(UMockdevIoctlData* arg, UMockdevIoctlData* urb) {
 UsbdevfsDevice::UsbdevfsDevice(VirtualUsbPrinter& printer, std::mutex& lock)
     : printer_(printer), lock_(lock) {}
 
+// The URBs and reaps still held give up their references as the queues go.
 UsbdevfsDevice::~UsbdevfsDevice() {
-    for (Urb& urb : waitingReads_) {
-        Forget(urb);
-    }
-    for (Urb& urb : waitingWrites_) {
-        Forget(urb);
-    }
-    for (Urb& urb : finished_) {
-        Forget(urb);
-    }
-    for (WaitingReap& reap : waitingReaps_) {
-        g_object_unref(reap.arg);
-        g_object_unref(reap.client);
-    }
     if (handler_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(handler_, this);
-        g_object_unref(handler_);
+        g_signal_handlers_disconnect_by_data(handler_.get(), this);
     }
     if (fifo_ >= 0) {
         close(fifo_);
@@ -90,9 +68,7 @@ UsbdevfsDevice::~UsbdevfsDevice() {
 
 bool UsbdevfsDevice::Attach(UMockdevTestbed* testbed, const std::string& devnode,
                             const std::string& nodeFile, std::string* error) {
-    gchar* folder = g_path_get_dirname(nodeFile.c_str());
-    g_mkdir_with_parents(folder, 0755);
-    g_free(folder);
+    g_mkdir_with_parents(GText(g_path_get_dirname(nodeFile.c_str())).get(), 0755);
     if (unlink(nodeFile.c_str()) != 0 && errno != ENOENT) {
         *error = "cannot replace " + nodeFile + ": " + std::strerror(errno);
         return false;
@@ -108,18 +84,17 @@ bool UsbdevfsDevice::Attach(UMockdevTestbed* testbed, const std::string& devnode
     }
     SignalCompletions(false);
 
-    handler_ = umockdev_ioctl_base_new();
-    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(OnIoctl), this);
-    g_signal_connect(handler_, "client-vanished", G_CALLBACK(OnVanished), this);
+    handler_.reset(umockdev_ioctl_base_new());
+    g_signal_connect(handler_.get(), "handle-ioctl", G_CALLBACK(OnIoctl), this);
+    g_signal_connect(handler_.get(), "client-vanished", G_CALLBACK(OnVanished), this);
     GError* failure = nullptr;
-    if (!umockdev_testbed_attach_ioctl(testbed, devnode.c_str(), handler_, &failure)) {
-        *error = "cannot serve " + devnode + ": " + (failure ? failure->message : "?");
-        if (failure != nullptr) {
-            g_error_free(failure);
-        }
-        return false;
+    const bool attached =
+        umockdev_testbed_attach_ioctl(testbed, devnode.c_str(), handler_.get(), &failure);
+    const GErrorPtr reason(failure);
+    if (!attached) {
+        *error = "cannot serve " + devnode + ": " + (reason ? reason->message : "?");
     }
-    return true;
+    return attached;
 }
 
 void UsbdevfsDevice::ShowDriverAt(const std::string& interfaceDir, const std::string& driversDir) {
@@ -165,15 +140,13 @@ void UsbdevfsDevice::Unplug() {
     plugged_ = false;
     for (auto* queue : {&waitingReads_, &waitingWrites_}) {
         while (!queue->empty()) {
-            Urb urb = queue->front();
+            Urb urb = std::move(queue->front());
             queue->pop_front();
-            Finish(urb, -ESHUTDOWN, 0);
+            Finish(std::move(urb), -ESHUTDOWN, 0);
         }
     }
     for (WaitingReap& reap : waitingReaps_) {
-        umockdev_ioctl_client_complete(reap.client, -1, ENODEV);
-        g_object_unref(reap.arg);
-        g_object_unref(reap.client);
+        umockdev_ioctl_client_complete(reap.client.get(), -1, ENODEV);
     }
     waitingReaps_.clear();
     SignalCompletions(true);
@@ -201,25 +174,10 @@ void UsbdevfsDevice::OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client,
         device->claimedBy_ = nullptr;
     }
     for (auto* queue : {&device->waitingReads_, &device->waitingWrites_, &device->finished_}) {
-        for (auto it = queue->begin(); it != queue->end();) {
-            if (it->client == client) {
-                device->Forget(*it);
-                it = queue->erase(it);
-            } else {
-                ++it;
-            }
-        }
+        std::erase_if(*queue, [client](const Urb& urb) { return urb.client.get() == client; });
     }
-    auto& reaps = device->waitingReaps_;
-    for (auto it = reaps.begin(); it != reaps.end();) {
-        if (it->client == client) {
-            g_object_unref(it->arg);
-            g_object_unref(it->client);
-            it = reaps.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::erase_if(device->waitingReaps_,
+                  [client](const WaitingReap& reap) { return reap.client.get() == client; });
     device->SignalCompletions(!device->finished_.empty());
     device->ShowDriver();
 }
@@ -335,27 +293,22 @@ long UsbdevfsDevice::Handle(UMockdevIoctlClient* client, bool* deferred) {
 }
 
 long UsbdevfsDevice::Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
-    UMockdevIoctlData* urbData = Resolve(arg, 0, sizeof(usbdevfs_urb));
+    GObjectPtr<UMockdevIoctlData> urbData = Resolve(arg, 0, sizeof(usbdevfs_urb));
     if (urbData == nullptr) {
         return -EFAULT;
     }
-    usbdevfs_urb* urb = UrbOf(urbData);
-    UMockdevIoctlData* buffer = nullptr;
+    usbdevfs_urb* urb = UrbOf(urbData.get());
+    GObjectPtr<UMockdevIoctlData> buffer;
     if (urb->buffer_length > 0) {
-        buffer = Resolve(urbData, offsetof(usbdevfs_urb, buffer), urb->buffer_length);
+        buffer = Resolve(urbData.get(), offsetof(usbdevfs_urb, buffer), urb->buffer_length);
     }
-    // From here on the URB owns the references; Forget gives them up.
-    Urb entry{static_cast<UMockdevIoctlClient*>(g_object_ref(client)), urbData, buffer,
-              std::max(urb->buffer_length, 0)};
-    const long refused = Accept(entry);
-    if (refused < 0) {
-        Forget(entry);
-    }
-    return refused;
+    const int length = std::max(urb->buffer_length, 0);
+    Urb entry{NewReference(client), std::move(urbData), std::move(buffer), length};
+    return Accept(entry); // a refused URB gives its references up here
 }
 
 long UsbdevfsDevice::Accept(Urb& entry) {
-    usbdevfs_urb* urb = UrbOf(entry.urb);
+    usbdevfs_urb* urb = UrbOf(entry.urb.get());
     if (urb->buffer_length < 0 || (urb->buffer_length > 0 && entry.buffer == nullptr)) {
         return -EFAULT;
     }
@@ -371,12 +324,12 @@ long UsbdevfsDevice::Accept(Urb& entry) {
         }
         const auto answer = printer_.Control(setup);
         if (!answer) {
-            Finish(entry, -EPIPE, 0);
+            Finish(std::move(entry), -EPIPE, 0);
         } else if (setup[0] & 0x80) {
             std::copy(answer->begin(), answer->end(), bytes.begin() + kSetupSize);
-            Finish(entry, 0, static_cast<int>(answer->size()));
+            Finish(std::move(entry), 0, static_cast<int>(answer->size()));
         } else {
-            Finish(entry, 0, wanted);
+            Finish(std::move(entry), 0, wanted);
         }
         return 0;
     }
@@ -386,14 +339,14 @@ long UsbdevfsDevice::Accept(Urb& entry) {
     }
     // The printer driver owns its endpoints until a program detaches it.
     if (printer_.Driver() == InterfaceDriver::Printer ||
-        (claimedBy_ != nullptr && claimedBy_ != entry.client)) {
+        (claimedBy_ != nullptr && claimedBy_ != entry.client.get())) {
         return -EBUSY;
     }
     if (urb->endpoint == kBulkOutEndpoint) {
-        waitingWrites_.push_back(entry);
+        waitingWrites_.push_back(std::move(entry));
         ServeWaitingWrites();
     } else {
-        waitingReads_.push_back(entry);
+        waitingReads_.push_back(std::move(entry));
     }
     ServeWaitingReads();
     return 0;
@@ -406,19 +359,20 @@ void UsbdevfsDevice::SetHolding(bool holding) {
 
 void UsbdevfsDevice::ServeWaitingWrites() {
     while (!holding_ && !waitingWrites_.empty()) {
-        Urb urb = waitingWrites_.front();
+        Urb urb = std::move(waitingWrites_.front());
         waitingWrites_.pop_front();
         if (urb.buffer != nullptr) {
             printer_.BulkOut(std::span<const std::uint8_t>(urb.buffer->data, urb.length));
         }
-        Finish(urb, 0, urb.length);
+        const int length = urb.length;
+        Finish(std::move(urb), 0, length);
     }
     ServeWaitingReads();
 }
 
 void UsbdevfsDevice::ServeWaitingReads() {
     while (!waitingReads_.empty() && printer_.HasReply()) {
-        Urb urb = waitingReads_.front();
+        Urb urb = std::move(waitingReads_.front());
         waitingReads_.pop_front();
         // The reply goes out in packets of up to kHighSpeedPacket bytes. A packet longer than
         // the room left in the URB overflows it: the host keeps what fits, loses the rest of
@@ -430,41 +384,37 @@ void UsbdevfsDevice::ServeWaitingReads() {
             printer_.TakeReply(overflow ? packets * kHighSpeedPacket : room);
         reply.resize(std::min(reply.size(), room));
         std::copy(reply.begin(), reply.end(), urb.buffer->data);
-        Finish(urb, overflow ? -EOVERFLOW : 0, static_cast<int>(reply.size()));
+        Finish(std::move(urb), overflow ? -EOVERFLOW : 0, static_cast<int>(reply.size()));
     }
 }
 
 void UsbdevfsDevice::Finish(Urb urb, int status, int actualLength) {
-    usbdevfs_urb* fields = UrbOf(urb.urb);
+    usbdevfs_urb* fields = UrbOf(urb.urb.get());
     fields->status = status;
     fields->actual_length = actualLength;
     for (auto it = waitingReaps_.begin(); it != waitingReaps_.end(); ++it) {
         if (it->client == urb.client) {
-            HandOver(it->arg, urb.urb);
-            umockdev_ioctl_client_complete(it->client, 0, 0);
-            g_object_unref(it->arg);
-            g_object_unref(it->client);
+            HandOver(it->arg.get(), urb.urb.get());
+            umockdev_ioctl_client_complete(it->client.get(), 0, 0);
             waitingReaps_.erase(it);
-            Forget(urb);
             return;
         }
     }
-    finished_.push_back(urb);
+    finished_.push_back(std::move(urb));
     SignalCompletions(true);
 }
 
 long UsbdevfsDevice::Reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg, bool block,
                           bool* deferred) {
     for (auto it = finished_.begin(); it != finished_.end(); ++it) {
-        if (it->client == client) {
-            if (!HandOver(arg, it->urb)) {
+        if (it->client.get() == client) {
+            if (!HandOver(arg, it->urb.get())) {
                 return -EFAULT;
             }
             // The client sees the URB's new status once this ioctl completes; only then may
             // the local copies go.
             umockdev_ioctl_client_complete(client, 0, 0);
             *deferred = true;
-            Forget(*it);
             finished_.erase(it);
             SignalCompletions(!finished_.empty());
             return 0;
@@ -476,9 +426,7 @@ long UsbdevfsDevice::Reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg, b
     if (!block) {
         return -EAGAIN;
     }
-    g_object_ref(client);
-    g_object_ref(arg);
-    waitingReaps_.push_back({client, arg});
+    waitingReaps_.push_back({NewReference(client), NewReference(arg)});
     *deferred = true;
     return 0;
 }
@@ -491,24 +439,15 @@ long UsbdevfsDevice::Discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg
     std::memcpy(&address, arg->data, sizeof address);
     for (auto* queue : {&waitingReads_, &waitingWrites_}) {
         for (auto it = queue->begin(); it != queue->end(); ++it) {
-            if (it->client == client && it->urb->client_addr == address) {
-                Urb urb = *it;
+            if (it->client.get() == client && it->urb->client_addr == address) {
+                Urb urb = std::move(*it);
                 queue->erase(it);
-                Finish(urb, -ENOENT, 0);
+                Finish(std::move(urb), -ENOENT, 0);
                 return 0;
             }
         }
     }
     return -EINVAL; // already completed
-}
-
-void UsbdevfsDevice::Forget(Urb& urb) {
-    if (urb.buffer != nullptr) {
-        g_object_unref(urb.buffer);
-    }
-    g_object_unref(urb.urb);
-    g_object_unref(urb.client);
-    urb = Urb{};
 }
 
 } // namespace zarvo::vp

@@ -12,6 +12,7 @@
 // reached from the main thread under `lock`.
 #pragma once
 
+#include "glib_handles.h"
 #include "virtual_usb_printer.h"
 
 #include <deque>
@@ -46,15 +47,16 @@ public:
     void SetHolding(bool holding);
 
 private:
+    // Each holds its own references, given up when it goes.
     struct Urb {
-        UMockdevIoctlClient* client = nullptr;
-        UMockdevIoctlData* urb = nullptr;
-        UMockdevIoctlData* buffer = nullptr; // null for a zero-length transfer
+        GObjectPtr<UMockdevIoctlClient> client;
+        GObjectPtr<UMockdevIoctlData> urb;
+        GObjectPtr<UMockdevIoctlData> buffer; // null for a zero-length transfer
         int length = 0;
     };
     struct WaitingReap {
-        UMockdevIoctlClient* client = nullptr;
-        UMockdevIoctlData* arg = nullptr;
+        GObjectPtr<UMockdevIoctlClient> client;
+        GObjectPtr<UMockdevIoctlData> arg;
     };
 
     static gboolean OnIoctl(UMockdevIoctlBase* base, UMockdevIoctlClient* client, gpointer self);
@@ -70,13 +72,12 @@ private:
     void Finish(Urb urb, int status, int actualLength);
     void ServeWaitingWrites();
     void ServeWaitingReads();
-    void Forget(Urb& urb);
     void SignalCompletions(bool pending);
     void ShowDriver();
 
     VirtualUsbPrinter& printer_;
     std::mutex& lock_;
-    UMockdevIoctlBase* handler_ = nullptr;
+    GObjectPtr<UMockdevIoctlBase> handler_;
     int fifo_ = -1;
     bool fifoFull_ = false;
     bool plugged_ = true;

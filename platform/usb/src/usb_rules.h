@@ -1,22 +1,18 @@
-// usb_rules.h - the parts of the Zarvo USB libraries that do not touch USB: which devices
-// count as Zarvo printers, how a serial-number string becomes serialNumber, the mode-130
-// reply layout, time-out settings and handle numbering. Kept apart from libusb so they are
-// tested on their own.
+// usb_rules.h - the parts of the Zarvo USB libraries that do not touch USB: how a
+// serial-number string becomes serialNumber, the mode-130 reply layout, time-out settings and
+// handle numbering, beside the vendor filter (zarvo/usb/vendor_filter.h), which the tools and
+// the virtual printer share. Kept apart from libusb so they are tested on their own.
 #pragma once
 
-#include "zarvo/protocol.h"
+#include "zarvo/usb/vendor_filter.h"
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace zarvo::usb {
 
-// The public header's vendor id as the type USB descriptors carry; the virtual printer
-// presents the same value.
-inline constexpr std::uint16_t kZarvoVendorId = ZARVO_VENDOR_ID;
 inline constexpr std::uint8_t kPrinterInterfaceClass = 7;
 
 // Time-outs before any Timeout_Port/USB_Timeout call.
@@ -25,20 +21,6 @@ inline constexpr int kDefaultWriteTimeoutMs = 3000;
 // Control requests (status, USB_Control) answer at once on a working printer; they use this
 // fixed bound so that a short bulk read time-out cannot starve them.
 inline constexpr int kControlTimeoutMs = 2000;
-
-// Which devices are listed: the Zarvo vendor id, another one, or every vendor.
-struct VendorFilter {
-    bool anyVendor = false;
-    std::uint16_t vendorId = kZarvoVendorId;
-
-    bool Matches(std::uint16_t vendor) const { return anyVendor || vendor == vendorId; }
-};
-
-// The value of ZARVO_USB_VENDOR: null or empty gives the Zarvo vendor id; "any" (any case)
-// every vendor; a hexadecimal number 0..ffff with or without "0x" that vendor. Anything else
-// is nullopt, and the caller keeps the Zarvo vendor id.
-std::optional<VendorFilter> ParseVendorFilter(const char* text);
-VendorFilter VendorFilterFromEnvironment();
 
 // serialNumber from the device's serial-number string: its decimal digits, in order, as one
 // number; other characters are skipped. Only the last nine digits count, so the value always

@@ -4,6 +4,8 @@
 //                                          program is to end at once
 //   AnswerHelpOrVersion(argc, argv, program)  only --help and --version, for a program whose
 //                                          window toolkit takes its own options out first
+//   RefuseCommandLine(program, why)        a refusal, as ParseCommandLine makes it, for a value
+//                                          the program itself found wrong; returns 2
 //   HelpText(program)                      what --help prints
 //   KitVersion()                           the kit's version, as the build gives it
 //
@@ -16,6 +18,11 @@
 //   an unknown option, a missing value, or an argument that is no option: a message and a
 //   pointer to --help on standard error, exit status 2
 // --help and --version are answered before any other option is looked at.
+// A program that runs another (ProgramDescription::runs) takes its options up to the first
+// word that is no option; the words after "--" are that program and its arguments, kept as
+// they are (its own options included).
+// The name may be a program and a subcommand ("zarvo-virtual-printer usb"); the manual page
+// --help points to is the program's.
 #pragma once
 
 #include <optional>
@@ -38,6 +45,11 @@ struct ProgramDescription {
     std::span<const OptionSpec> options;
     std::string environment; // lines of "  NAME  meaning\n"; empty: none read
     std::string files;       // the same for the files read
+    // Given by the programs that have them (the defaults keep the others' tables short).
+    std::string notes{}; // lines --help shows after the options; empty: none
+    // For a program that runs another: the usage after the options, "[-- PROGRAM ARGS...]".
+    // nullptr: the program takes no arguments.
+    const char* runs = nullptr;
 };
 
 struct GivenOption {
@@ -48,6 +60,9 @@ struct GivenOption {
 struct CommandLine {
     std::vector<GivenOption> options; // in the order given
     std::optional<int> exitStatus;    // set: the program ends now with this status
+    // With ProgramDescription::runs: the words after "--" (empty when nothing follows it);
+    // nullopt when no "--" was given.
+    std::optional<std::vector<std::string>> program;
 
     bool Has(std::string_view name) const;
     std::vector<std::string> Values(std::string_view name) const;
@@ -55,6 +70,7 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(int argc, char** argv, const ProgramDescription& program);
 std::optional<int> AnswerHelpOrVersion(int argc, char** argv, const ProgramDescription& program);
+int RefuseCommandLine(const ProgramDescription& program, const std::string& why);
 std::string HelpText(const ProgramDescription& program);
 const char* KitVersion();
 

@@ -22,7 +22,7 @@
 //
 // Configure, on a terminal device (a serial port, a USB serial adapter, a pseudo-terminal):
 // raw mode, so bytes pass unchanged both ways: no echo, no line editing, no CR/LF
-// translation, no XON/XOFF in either direction, no signals, receiver on. With a SerialLine
+// translation, no XON/XOFF in either direction, no signals, receiver on. With LineSettings
 // also the speed, 8/7 data bits, parity and stop bits. Everything else (hardware handshake,
 // modem lines, ...) stays as the port had it. A device that is no terminal (a parallel
 // printer port, a file) keeps what it has; settings the device refuses are skipped, and
@@ -49,6 +49,8 @@
 // Every wait blocks in poll(); nothing spins.
 #pragma once
 
+#include "zarvo/common/line_settings.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -61,13 +63,6 @@
 namespace zarvo::ports {
 
 enum class PortAccess { ReadWrite, ReadOnly, WriteOnly };
-
-struct SerialLine {
-    int baud = 9600;
-    int dataBits = 8;  // 7 or 8
-    char parity = 'N'; // 'N', 'E' or 'O'
-    int stopBits = 1;  // 1 or 2
-};
 
 struct PortTimeouts {
     std::chrono::milliseconds readInterval{50};
@@ -108,7 +103,7 @@ public:
     virtual PortResult OpenDevice(const std::string& devicePath, PortAccess access) = 0;
     virtual bool IsOpen() const = 0;
     // The reason is what tcsetattr reported; no terminal, or no open port, is no failure.
-    virtual PortResult Configure(const std::optional<SerialLine>& line,
+    virtual PortResult Configure(const std::optional<LineSettings>& line,
                                  const PortTimeouts& timeouts = {}) = 0;
     virtual std::size_t Read(std::uint8_t* into, std::size_t capacity) = 0;
     virtual std::size_t Write(const std::uint8_t* bytes, std::size_t n) = 0;

@@ -3,13 +3,11 @@
 // The testers use these properties of their port, and nothing else:
 //   CommPort       port number n; the device is the kit's mapping of "COMn:"
 //                  (device_map.h: $ZARVO_COMn, else /dev/ttyS(n-1))
-//   Settings       "baud,parity,data bits,stop bits", e.g. "9600,N,8,1"; parity "N", "E" or
-//                  "O", stop bits 1. Taken also while the port is open: each part is put on
-//                  the line at once, and a part the line refuses is skipped without a word
-//                  (the port stays open, the other parts and later steps go on);
-//                  RefusedSettings() names the parts the line refused at the last
-//                  application. A text of another form is refused (SetSettings gives false)
-//                  and changes nothing.
+//   Settings       baud, parity, data bits and stop bits (LineSettings), 9600,N,8,1 until
+//                  set. Taken also while the port is open: each part is put on the line at
+//                  once, and a part the line refuses is skipped without a word (the port
+//                  stays open, the other parts and later steps go on); RefusedSettings()
+//                  names the parts the line refused at the last application.
 //   PortOpen       open state. Opening opens the device exclusively at 8N1 and then applies
 //                  Settings; a port that fails to open stays closed, and then every Output
 //                  does nothing and every Input gives nothing. OpenFailure() says why.
@@ -50,13 +48,6 @@ enum class InputMode { Text, Binary };
 
 inline constexpr qint64 kPacedHighWater = 4096;
 
-struct LineSettingsText {
-    int baud = 9600;
-    char parity = 'N';
-    int dataBits = 8;
-    int stopBits = 1;
-};
-
 class SerialControl {
 public:
     // line: the line to drive; the system's serial line when null.
@@ -68,8 +59,8 @@ public:
     // The device CommPort maps to.
     QString DevicePath() const;
 
-    bool SetSettings(const QString& settings);
-    QString Settings() const { return settingsText_; }
+    void SetSettings(const LineSettings& settings);
+    const LineSettings& Settings() const { return settings_; }
     // The parts the line refused when the settings were last put on it ("parity E",
     // "7 data bits", "baud 300", "1 stop bit"); empty when it took them all.
     QStringList RefusedSettings() const { return refused_; }
@@ -98,16 +89,12 @@ public:
 
     SerialLine& line() { return *line_; }
 
-    // "9600,N,8,1" into its parts; false for any other form.
-    static bool ParseSettings(const QString& text, LineSettingsText* into);
-
 private:
     void ApplySettings();
 
     std::unique_ptr<SerialLine> line_;
     int commPort_ = 1;
-    QString settingsText_ = QStringLiteral("9600,N,8,1");
-    LineSettingsText settings_;
+    LineSettings settings_;
     int inputLen_ = 0;
     InputMode inputMode_ = InputMode::Text;
     QByteArray held_;

@@ -14,6 +14,8 @@
 // event loop (the window stays live, no CPU is spent) until fewer than a given number wait.
 #pragma once
 
+#include "zarvo/common/line_settings.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -44,9 +46,9 @@ public:
     virtual bool IsOpen() const = 0;
 
     virtual bool SetBaudRate(int baud) = 0;
-    virtual bool SetParity(char parity) = 0; // 'N', 'E' or 'O'
-    virtual bool SetDataBits(int bits) = 0;  // 7 or 8
-    virtual bool SetStopBits(int bits) = 0;  // 1
+    virtual bool SetParity(Parity parity) = 0;
+    virtual bool SetDataBits(int bits) = 0; // 7 or 8
+    virtual bool SetStopBits(int bits) = 0; // 1
 
     // Hands the bytes to the line; they may still be queued when it returns.
     virtual bool Write(const QByteArray& bytes) = 0;

@@ -12,6 +12,8 @@
 // it) or give an answer to any other tag.
 #pragma once
 
+#include "zarvo/common/line_settings.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -22,18 +24,6 @@
 
 namespace zarvo::vp {
 
-struct LineSettings {
-    int baud = 9600;
-    char parity = 'N'; // 'N', 'E' or 'O'
-    int dataBits = 8;  // 7 or 8
-
-    bool operator==(const LineSettings&) const = default;
-    // "9600,N,8"
-    std::string Text() const;
-    // Accepts "9600,N,8" and "9600,N,8,1"; nullopt for anything else.
-    static std::optional<LineSettings> Parse(std::string_view text);
-};
-
 enum class PaperState { Ready, OutOfPaper, Jammed };
 
 class PrinterModel {
@@ -41,9 +31,10 @@ public:
     // Records the bytes and returns the printer's answer to every tag they complete.
     std::vector<std::uint8_t> Receive(std::span<const std::uint8_t> bytes);
 
-    // Receive as a serial printer does: it hears the host only when the host's line settings
-    // equal lineSettings (at any other setting it takes in noise, answers nothing and follows
-    // no "<br...>"); a "<br...>" it hears becomes lineSettings once its answer is out.
+    // Receive as a serial printer does: it hears the host only when the host's baud, parity
+    // and data bits equal those of lineSettings (at any other setting it takes in noise,
+    // answers nothing and follows no "<br...>"; the count of stop bits does not matter to a
+    // receiver); a "<br...>" it hears becomes lineSettings once its answer is out.
     // `host` is nullopt when the host's settings are not known to be any the printer runs.
     std::vector<std::uint8_t> ReceiveAt(std::span<const std::uint8_t> bytes,
                                         const std::optional<LineSettings>& host);

@@ -1,0 +1,27 @@
+// serial_options.h - the command line of the virtual printer's serial face.
+//
+//   kSerialFace                 its description: the option table, --help
+//   ReadSerialOptions(given, options)
+//       the options given (ParseCommandLine with kSerialFace) into options; returns what is
+//       wrong with them, or an empty text
+#pragma once
+
+#include "zarvo/common/command_line.h"
+#include "zarvo/vp/model_options.h"
+
+#include <string>
+#include <vector>
+
+namespace zarvo::vp {
+
+struct SerialOptions : ModelSettings {
+    std::string port = "COM1";
+    std::string portVariable = "ZARVO_COM1"; // what PROGRAM finds the device in
+    std::vector<std::string> program;        // empty: serve until interrupted
+};
+
+extern const ProgramDescription kSerialFace;
+
+std::string ReadSerialOptions(const CommandLine& given, SerialOptions& options);
+
+} // namespace zarvo::vp

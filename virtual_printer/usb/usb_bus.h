@@ -1,0 +1,56 @@
+// usb_bus.h - the USB face's emulated bus: a umockdev testbed with virtual Zarvo printers on
+// it, each shown in sysfs and /dev/bus/usb as the kernel shows a real one and its node served
+// by a UsbdevfsDevice.
+//
+//   Attach(identity, settings, error)  puts the next printer on the bus (printer N on bus
+//                                      1 + N / 120 as device 2 + N % 120); false with a message
+//   Unplug(n)                          printer n is pulled out and leaves the bus
+//   RootDir()                          the testbed's root, UMOCKDEV_DIR of a program under it
+//   Lock()                             guards the printers' state, which umockdev's worker
+//                                      thread reaches too; Printer(n) and Device(n) under it
+#pragma once
+
+#include "glib_handles.h"
+#include "usb_descriptors.h"
+#include "usbdevfs_device.h"
+#include "virtual_usb_printer.h"
+#include "zarvo/vp/model_options.h"
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <umockdev.h>
+#include <vector>
+
+namespace zarvo::vp {
+
+class UsbBus {
+public:
+    UsbBus();
+    ~UsbBus();
+    UsbBus(const UsbBus&) = delete;
+    UsbBus& operator=(const UsbBus&) = delete;
+
+    bool Attach(const UsbIdentity& identity, const ModelSettings& settings, std::string* error);
+    void Unplug(std::size_t index);
+    std::string RootDir() const;
+
+    std::size_t Size() const { return printers_.size(); }
+    std::mutex& Lock() { return lock_; }
+    VirtualUsbPrinter& Printer(std::size_t index) { return *printers_[index].printer; }
+    UsbdevfsDevice& Device(std::size_t index) { return *printers_[index].device; }
+
+private:
+    struct AttachedPrinter {
+        std::unique_ptr<VirtualUsbPrinter> printer;
+        std::unique_ptr<UsbdevfsDevice> device;
+        std::string syspath;
+    };
+
+    GObjectPtr<UMockdevTestbed> testbed_;
+    std::mutex lock_;
+    std::vector<AttachedPrinter> printers_;
+};
+
+} // namespace zarvo::vp
