@@ -91,10 +91,23 @@ expect d 10 1 "hp_id.prn: "
 elapsed=$(($(now_cs) - began))
 [ "$elapsed" -lt 200 ] && pass "the send stopped $elapsed cs after the unplug" ||
     fail "the send stopped only $elapsed cs after the unplug (a piece's write bound is 1330 ms)"
-expect d 1 1 "COM1: cannot write $acm: "
 expect d 1 1 "of 32768 bytes sent; the printer took no more, so the rest was not sent."
 passes_d=2
 expect d 10 2 "$menu_d"
+# The tty hears of the unplug when the host's hub work has run, which under emulation can
+# come after the waiting piece's 1330 ms: then that piece reports its time-out, and the next
+# write meets the gone device. Either way the reason is told, and the pass after the device
+# failure finds no port.
+if has_said d 1 "COM1: cannot write $acm: "; then
+    pass "d says the device went during the send"
+elif has_said d 1 "within the write time-out of 1330 ms"; then
+    pass "d says the piece waiting at the unplug timed out; the next write meets the unplug"
+    pass_menu d '2\n1\n1\n<S1>\n'
+    expect d 1 1 "COM1: cannot write $acm: "
+else
+    fail "d did not say why the send stopped; the end of its output:"
+    tail -n 30 "$work/d.log"
+fi
 pass_menu d '2\n1\n1\n<S1>\n'
 expect d 1 1 "Could not open COM1:"
 say d '99\n'
