@@ -5,6 +5,7 @@
 #include "printer_function.h"
 #include "usb_gadget.h"
 #include "zarvo/vp/byte_text.h"
+#include "zarvo/vp/record_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -97,7 +98,7 @@ private:
     int retryTimerFd_ = -1;
     int openRetries_ = 0;
     int controlFd_ = -1;
-    int recordFd_ = -1;
+    RecordFile record_;
     std::string controlPending_;
     bool holding_ = false;
 };
@@ -135,9 +136,6 @@ Face::~Face() {
         ::close(controlFd_);
         ::unlink(options_.controlPath.c_str());
     }
-    if (recordFd_ >= 0) {
-        ::close(recordFd_);
-    }
     if (retryTimerFd_ >= 0) {
         ::close(retryTimerFd_);
     }
@@ -153,13 +151,8 @@ Faces::~Faces() {
 
 bool Face::SetUp(GadgetConfigfs& configfs, std::string& error) {
     options_.ApplyTo(model_);
-    if (!options_.recordPath.empty()) {
-        recordFd_ =
-            ::open(options_.recordPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (recordFd_ < 0) {
-            error = "cannot write " + options_.recordPath + ": " + std::strerror(errno);
-            return false;
-        }
+    if (!record_.Open(options_.recordPath, error)) {
+        return false;
     }
     if (!options_.controlPath.empty()) {
         struct stat existing {};
@@ -273,7 +266,7 @@ void Face::Unplug() {
 }
 
 void Face::Record(std::span<const std::uint8_t> bytes) {
-    if (recordFd_ >= 0 && ::write(recordFd_, bytes.data(), bytes.size()) < 0) {
+    if (!record_.Write(bytes)) {
         std::perror("zarvo-virtual-printer gadget: record");
     }
 }
@@ -335,12 +328,12 @@ void Face::OnSerialInput() {
 }
 
 std::string Face::RunControl(const std::string& line) {
-    if (line == "paper ready" || line == "paper out" || line == "paper jam") {
-        model_.paper = line == "paper ready" ? PaperState::Ready
-                       : line == "paper out" ? PaperState::OutOfPaper
-                                             : PaperState::Jammed;
-        printer_.SetStatus(model_.StatusByte());
-        return "";
+    if (line.starts_with("paper ")) {
+        if (const auto paper = ParsePaperState(std::string_view(line).substr(6))) {
+            model_.paper = *paper;
+            printer_.SetStatus(model_.StatusByte());
+            return "";
+        }
     }
     if (line == "hold on" || line == "hold off") {
         holding_ = line == "hold on";

@@ -4,6 +4,7 @@
 #include "serial_options.h"
 #include "zarvo/common/command_line.h"
 #include "zarvo/vp/byte_text.h"
+#include "zarvo/vp/record_file.h"
 
 #include <chrono>
 #include <csignal>
@@ -74,15 +75,10 @@ int RunSerialCommand(int argc, char** argv) {
     if (const std::string why = ReadSerialOptions(given, options); !why.empty()) {
         return RefuseCommandLine(kSerialFace, why);
     }
-    int recordFd = -1;
-    if (!options.recordPath.empty()) {
-        recordFd =
-            ::open(options.recordPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (recordFd < 0) {
-            std::fprintf(stderr, "zarvo-virtual-printer: cannot write %s: %s\n",
-                         options.recordPath.c_str(), std::strerror(errno));
-            return 1;
-        }
+    RecordFile record;
+    if (std::string why; !record.Open(options.recordPath, why)) {
+        std::fprintf(stderr, "zarvo-virtual-printer: %s\n", why.c_str());
+        return 1;
     }
 
     PrinterModel model;
@@ -95,8 +91,8 @@ int RunSerialCommand(int argc, char** argv) {
     }
     face.Send(options.greeting); // at once, before any reply delay applies
     face.SetReplyDelay(std::chrono::milliseconds(options.delayMs));
-    face.onReceive = [recordFd](std::span<const std::uint8_t> bytes) {
-        if (recordFd >= 0 && ::write(recordFd, bytes.data(), bytes.size()) < 0) {
+    face.onReceive = [&record](std::span<const std::uint8_t> bytes) {
+        if (!record.Write(bytes)) {
             std::perror("zarvo-virtual-printer: record");
         }
     };
@@ -149,9 +145,6 @@ int RunSerialCommand(int argc, char** argv) {
     }
     face.Drain();
     std::fprintf(stderr, "%s\n", ReceivedSummary(model.Received()).c_str());
-    if (recordFd >= 0) {
-        ::close(recordFd);
-    }
     ::close(signalFd);
     return exitStatus;
 }

@@ -1,0 +1,67 @@
+// The --record file of the faces: what a test reads back of what reached the printer.
+#include "zarvo/vp/record_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace zarvo::vp {
+namespace {
+
+class RecordFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("zarvo-record-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string Slurp(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(RecordFileTest, EveryByteIsWrittenInTheOrderReceivedAndAnOldRecordIsEmptied) {
+    const auto path = folder / "sent.bin";
+    std::ofstream(path) << "from an earlier run";
+    std::string why;
+    {
+        RecordFile record;
+        ASSERT_TRUE(record.Open(path, why)) << why;
+        const std::vector<std::uint8_t> first{'<', 'S', '1', '>', 0x00, 0xFF};
+        const std::vector<std::uint8_t> big(100000, 0x1B);
+        ASSERT_TRUE(record.Write(first));
+        EXPECT_EQ(Slurp(path), std::string("<S1>\0\xFF", 6)) << "there while the face runs";
+        ASSERT_TRUE(record.Write(big));
+    }
+    const std::string recorded = Slurp(path);
+    ASSERT_EQ(recorded.size(), 6u + 100000u);
+    EXPECT_EQ(recorded.substr(6), std::string(100000, '\x1B'));
+}
+
+TEST_F(RecordFileTest, WithoutAPathNothingIsRecorded) {
+    RecordFile record;
+    std::string why;
+    EXPECT_TRUE(record.Open("", why));
+    EXPECT_TRUE(record.Write(std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST_F(RecordFileTest, AFileThatCannotBeWrittenNamesItsPathAndTheReason) {
+    RecordFile record;
+    std::string why;
+    const auto path = folder / "no-such-folder" / "sent.bin";
+    EXPECT_FALSE(record.Open(path, why));
+    EXPECT_EQ(why, "cannot write " + path.string() + ": No such file or directory");
+}
+
+} // namespace
+} // namespace zarvo::vp

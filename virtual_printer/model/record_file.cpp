@@ -1,0 +1,42 @@
+#include "zarvo/vp/record_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zarvo::vp {
+
+RecordFile::~RecordFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool RecordFile::Open(const std::string& path, std::string& error) {
+    if (path.empty()) {
+        return true;
+    }
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool RecordFile::Write(std::span<const std::uint8_t> bytes) {
+    while (fd_ >= 0 && !bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+} // namespace zarvo::vp
