@@ -52,25 +52,21 @@ QString Padded(const QString& model) {
 class TestUsbtesterEndToEnd : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ZarvoApiLibrary> api_;
-    std::unique_ptr<FrmZarvo> window_;
-    QString failure_;
+    testing::RealTester tester_;
 
-    QStringList Log() const { return zarvo::usbtester::testing::LogLines(*window_); }
-    void Pick(int position) { zarvo::usbtester::testing::PickProcedure(*window_, position); }
-    void SendString(const QString& text) { zarvo::usbtester::testing::SendString(*window_, text); }
-    void Click(const char* name) { zarvo::usbtester::testing::ClickButton(*window_, name); }
+    QStringList Log() const { return zarvo::usbtester::testing::LogLines(*tester_.window); }
+    void Pick(int position) { zarvo::usbtester::testing::PickProcedure(*tester_.window, position); }
+    void SendString(const QString& text) {
+        zarvo::usbtester::testing::SendString(*tester_.window, text);
+    }
+    void Click(const char* name) { zarvo::usbtester::testing::ClickButton(*tester_.window, name); }
 
 private slots:
     void initTestCase() {
         QVERIFY2(!qEnvironmentVariableIsEmpty("ZARVO_VIRTUAL_USB_CONTROL"),
                  "run under zarvo-virtual-printer usb");
-        api_ = std::make_unique<ZarvoApiLibrary>();
-        api_->SetFailureHandler(
-            [this](const std::string& message) { failure_ = QString::fromStdString(message); });
-        window_ = std::make_unique<FrmZarvo>(*api_, QCoreApplication::applicationDirPath());
-        window_->Form_Load();
-        QCOMPARE(failure_, QString());
+        tester_.Start();
+        QCOMPARE(tester_.failure, QString());
     }
 
     void startUpListsAndOpens() {
@@ -78,13 +74,13 @@ private slots:
                                      "Number\tNumber\tName", "======\t======\t==================",
                                      "1\t000042\t" + Padded("Model 63 - ZTS"),
                                      "2\t1234567\t" + Padded("Model 61 - ZTS/PCL4")}));
-        QVERIFY(window_->support().currentHandle() != 0);
-        QVERIFY(window_->findChild<QPushButton*>("CmdPick")->isEnabled());
+        QVERIFY(tester_.window->support().currentHandle() != 0);
+        QVERIFY(tester_.window->findChild<QPushButton*>("CmdPick")->isEnabled());
         QCOMPARE(Control("driver 0"), QStringLiteral("ok usbfs"));
     }
 
     void sendAndReadBack() {
-        window_->log().ClearMessages();
+        tester_.window->log().ClearMessages();
         SendString(QStringLiteral("<S1>"));
         QCOMPARE(Control("received 0"), QStringLiteral("ok 4 3c53313e"));
         Click("CmdRead");
@@ -95,7 +91,7 @@ private slots:
 
     void readListsRunsAndControls() {
         QCOMPARE(Control("reply 0 <S2> 104f4b0d"), QStringLiteral("ok"));
-        window_->log().ClearMessages();
+        tester_.window->log().ClearMessages();
         SendString(QStringLiteral("<S2>"));
         Click("CmdRead");
         QCOMPARE(Log(), (QStringList{"Sent String to Printer - <S2>",
@@ -103,7 +99,7 @@ private slots:
                                      "Byte #1 is 0x10 which is a Out of Tickets",
                                      "2 Bytes returned as string = OK",
                                      "Byte #4 is 0xD which is a Carriage Return"}));
-        window_->log().ClearMessages();
+        tester_.window->log().ClearMessages();
         Click("CmdRead"); // waits the read time-out of 500 ms for nothing
         QCOMPARE(Log(), QStringList{"Nothing read from the print buffer, this time.  If you were "
                                     "expecting data, try again."});
@@ -123,26 +119,27 @@ private slots:
         QFETCH(QString, paper);
         QFETCH(QString, line);
         QCOMPARE(Control("paper 0 " + paper), QStringLiteral("ok"));
-        window_->log().ClearMessages();
+        tester_.window->log().ClearMessages();
         Click("CmdStatus");
         QCOMPARE(Log(), QStringList{line});
     }
 
     void pickTheSecondPrinter() {
         Click("CmdPick");
-        window_->frmNum().findChild<QLineEdit*>("TxtNum1")->setText(QStringLiteral("2"));
-        QTest::mouseClick(window_->frmNum().findChild<QPushButton*>("CmdOK"), Qt::LeftButton);
-        QCOMPARE(window_->support().deviceNumber(), 2);
+        tester_.window->frmNum().findChild<QLineEdit*>("TxtNum1")->setText(QStringLiteral("2"));
+        QTest::mouseClick(tester_.window->frmNum().findChild<QPushButton*>("CmdOK"),
+                          Qt::LeftButton);
+        QCOMPARE(tester_.window->support().deviceNumber(), 2);
         Pick(5); // ZTS Form Feed
         QCOMPARE(Control("received 1"), QStringLiteral("ok 3 3c703e"));
         QCOMPARE(Control("received 0"), QStringLiteral("ok 8 3c53313e3c53323e"));
     }
 
     void closingReleasesThePrinter() {
-        window_->close();
-        QCOMPARE(window_->support().currentHandle(), 0);
+        tester_.window->close();
+        QCOMPARE(tester_.window->support().currentHandle(), 0);
         QVERIFY(Control("driver 1") != QStringLiteral("ok usbfs"));
-        QCOMPARE(failure_, QString());
+        QCOMPARE(tester_.failure, QString());
     }
 };
 

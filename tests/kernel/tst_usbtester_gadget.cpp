@@ -22,26 +22,18 @@ using zarvo::test::Recorded;
 class UsbtesterGadgetTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ZarvoApiLibrary> api_;
-    std::unique_ptr<FrmZarvo> window_;
-    QString failure_;
+    testing::RealTester tester_;
 
-    QStringList Log() const { return testing::LogLines(*window_); }
-    void Pick(int position) { testing::PickProcedure(*window_, position); }
-    void SendString(const QString& text) { testing::SendString(*window_, text); }
-    void Click(const char* name) { testing::ClickButton(*window_, name); }
-    void OpenWindow() {
-        window_ = std::make_unique<FrmZarvo>(*api_, QCoreApplication::applicationDirPath());
-        window_->Form_Load();
-    }
+    QStringList Log() const { return testing::LogLines(*tester_.window); }
+    void Pick(int position) { testing::PickProcedure(*tester_.window, position); }
+    void SendString(const QString& text) { testing::SendString(*tester_.window, text); }
+    void Click(const char* name) { testing::ClickButton(*tester_.window, name); }
+    void OpenWindow() { tester_.OpenWindow(); }
 
 private slots:
     void initTestCase() {
-        api_ = std::make_unique<ZarvoApiLibrary>();
-        api_->SetFailureHandler(
-            [this](const std::string& message) { failure_ = QString::fromStdString(message); });
-        OpenWindow();
-        QCOMPARE(failure_, QString());
+        tester_.Start();
+        QCOMPARE(tester_.failure, QString());
     }
 
     void startUpListsAndOpens() {
@@ -49,13 +41,13 @@ private slots:
                  (QStringList{"Found 1 Zarvo Systems USB printer(s)", "", "Device\tSerial",
                               "Number\tNumber\tName", "======\t======\t==================",
                               "1\t123407\t" + QString("Model 63 - PCL4").leftJustified(64)}));
-        QVERIFY(window_->support().currentHandle() != 0);
+        QVERIFY(tester_.window->support().currentHandle() != 0);
         // usbfs holds the interface now: usblp gave it up.
         QVERIFY(!QFile::exists("/dev/usb/lp0"));
     }
 
     void sendAndReadBack() {
-        window_->log().ClearMessages();
+        tester_.window->log().ClearMessages();
         const qsizetype before = Recorded().size();
         SendString(QStringLiteral("<S1>"));
         QTRY_COMPARE(Recorded().mid(before), QByteArray("<S1>"));
@@ -76,35 +68,35 @@ private slots:
         QFETCH(QByteArray, paper);
         QFETCH(QString, line);
         QVERIFY(Control("paper " + paper));
-        window_->log().ClearMessages();
+        tester_.window->log().ClearMessages();
         Click("CmdStatus");
         QCOMPARE(Log(), QStringList{line});
     }
 
     void closingGivesThePrinterBackToUsblp() {
-        window_->close();
-        QCOMPARE(window_->support().currentHandle(), 0);
+        tester_.window->close();
+        QCOMPARE(tester_.window->support().currentHandle(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/dev/usb/lp0"), 10000);
-        QCOMPARE(failure_, QString());
+        QCOMPARE(tester_.failure, QString());
     }
 
     // The printer goes: a read ends at once with nothing, the status is no answer, and
     // nothing hangs.
     void unplugDuringUse() {
         OpenWindow();
-        QVERIFY(window_->support().currentHandle() != 0);
+        QVERIFY(tester_.window->support().currentHandle() != 0);
         QVERIFY(Control("unplug"));
-        window_->log().ClearMessages();
+        tester_.window->log().ClearMessages();
         QElapsedTimer took;
         took.start();
         Click("CmdRead");
         QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(Log(), QStringList{"Nothing read from the print buffer, this time.  If you "
                                     "were expecting data, try again."});
-        window_->log().ClearMessages();
+        tester_.window->log().ClearMessages();
         Click("CmdStatus");
         QCOMPARE(Log(), QStringList{"No Response from Printer"});
-        window_->close();
+        tester_.window->close();
         QVERIFY(Control("plug"));
     }
 };

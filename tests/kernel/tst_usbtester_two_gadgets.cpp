@@ -22,22 +22,16 @@ using zarvo::test::Recorded;
 class UsbtesterTwoGadgetsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ZarvoApiLibrary> api_;
-    std::unique_ptr<FrmZarvo> window_;
-    QString failure_;
+    testing::RealTester tester_;
     int secondDevice_ = 0; // the device number the window gave the second printer
 
-    QStringList Log() const { return testing::LogLines(*window_); }
-    void Click(const char* name) { testing::ClickButton(*window_, name); }
+    QStringList Log() const { return testing::LogLines(*tester_.window); }
+    void Click(const char* name) { testing::ClickButton(*tester_.window, name); }
 
 private slots:
     void initTestCase() {
-        api_ = std::make_unique<ZarvoApiLibrary>();
-        api_->SetFailureHandler(
-            [this](const std::string& message) { failure_ = QString::fromStdString(message); });
-        window_ = std::make_unique<FrmZarvo>(*api_, QCoreApplication::applicationDirPath());
-        window_->Form_Load();
-        QCOMPARE(failure_, QString());
+        tester_.Start();
+        QCOMPARE(tester_.failure, QString());
     }
 
     // Both are listed, each with its own serial number; which bus comes first is the
@@ -57,29 +51,31 @@ private slots:
             secondDevice_ = 1;
         }
         QVERIFY2(secondDevice_ != 0, qPrintable(log.join('\n')));
-        QVERIFY(window_->support().currentHandle() != 0);
+        QVERIFY(tester_.window->support().currentHandle() != 0);
     }
 
     void pickTheSecond() {
         Click("CmdPick");
-        window_->frmNum().findChild<QLineEdit*>("TxtNum1")->setText(QString::number(secondDevice_));
-        QTest::mouseClick(window_->frmNum().findChild<QPushButton*>("CmdOK"), Qt::LeftButton);
-        QCOMPARE(window_->support().deviceNumber(), secondDevice_);
-        QVERIFY(window_->support().currentHandle() != 0);
+        tester_.window->frmNum().findChild<QLineEdit*>("TxtNum1")->setText(
+            QString::number(secondDevice_));
+        QTest::mouseClick(tester_.window->frmNum().findChild<QPushButton*>("CmdOK"),
+                          Qt::LeftButton);
+        QCOMPARE(tester_.window->support().deviceNumber(), secondDevice_);
+        QVERIFY(tester_.window->support().currentHandle() != 0);
     }
 
     // What the window sends reaches the second printer only, and its answer comes back.
     void sendAndReadBackWithTheSecond() {
-        window_->log().ClearMessages();
+        tester_.window->log().ClearMessages();
         const QByteArray first = Recorded(1);
         const qsizetype before = Recorded(2).size();
-        testing::SendString(*window_, QStringLiteral("<S1>"));
+        testing::SendString(*tester_.window, QStringLiteral("<S1>"));
         QTRY_COMPARE(Recorded(2).mid(before), QByteArray("<S1>"));
         Click("CmdRead");
         QCOMPARE(Log(), (QStringList{"Sent String to Printer - <S1>",
                                      "1 byte(s) read from printer buffer.",
                                      "Byte #1 is 0x11 which is a X-On"}));
-        testing::PickProcedure(*window_, 5); // ZTS Form Feed
+        testing::PickProcedure(*tester_.window, 5); // ZTS Form Feed
         QTRY_COMPARE(Recorded(2).mid(before), QByteArray("<S1><p>"));
         QCOMPARE(Recorded(1), first);
     }
@@ -99,17 +95,17 @@ private slots:
         QFETCH(QByteArray, paper);
         QFETCH(QString, line);
         QVERIFY(Control("paper " + paper, printer));
-        window_->log().ClearMessages();
+        tester_.window->log().ClearMessages();
         Click("CmdStatus");
         QCOMPARE(Log(), QStringList{line});
     }
 
     void closingGivesBothToUsblp() {
-        window_->close();
-        QCOMPARE(window_->support().currentHandle(), 0);
+        tester_.window->close();
+        QCOMPARE(tester_.window->support().currentHandle(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/dev/usb/lp0") && QFile::exists("/dev/usb/lp1"),
                                  10000);
-        QCOMPARE(failure_, QString());
+        QCOMPARE(tester_.failure, QString());
     }
 };
 
