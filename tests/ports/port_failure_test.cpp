@@ -5,11 +5,13 @@
 #include "zarvo/ports/port_lock.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -38,6 +40,14 @@ struct PlainCase {
     int code;
     const char* expected;
 };
+
+// Names the case in the test's name: port, action, device and error, as
+// "COM1: open /dev/ttyS0 ENOENT".
+void PrintTo(const PlainCase& c, std::ostream* out) {
+    const char* error = c.code != 0 ? ::strerrorname_np(c.code) : "no-error";
+    *out << c.portName << ' ' << c.action << ' ' << (*c.device != '\0' ? c.device : "(no device)")
+         << ' ' << (error != nullptr ? error : "?");
+}
 
 class PlainReasonTest : public ::testing::TestWithParam<PlainCase> {};
 
