@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace zarvo {
@@ -45,12 +46,30 @@ std::string Text(const IoBuffer& buffer) {
     return reinterpret_cast<const char*>(buffer.bytes);
 }
 
+// A case's input as the test's name shows it: line ends and tabs as <LF> and <TAB>, a long
+// input cut short with its length.
+std::string Shown(const std::string& input) {
+    if (input.empty()) {
+        return "(no input)";
+    }
+    std::string shown;
+    for (char c : input.substr(0, 24)) {
+        shown += c == '\n' ? "<LF>" : c == '\t' ? "<TAB>" : std::string(1, c);
+    }
+    return input.size() > 24 ? shown + "... (" + std::to_string(input.size()) + " characters)"
+                             : shown;
+}
+
 struct DecimalCase {
     const char* input;
     InputStatus status;
     std::int32_t value; // the value after the read (it starts at 7)
     const char* rest;   // what the stream still holds
 };
+
+void PrintTo(const DecimalCase& c, std::ostream* out) {
+    *out << Shown(c.input);
+}
 
 class ReadDecimalTest : public ::testing::TestWithParam<DecimalCase> {};
 
@@ -114,6 +133,10 @@ struct LineCase {
     std::string stored;
     std::string rest;
 };
+
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << Shown(c.input);
+}
 
 class ReadLineTest : public ::testing::TestWithParam<LineCase> {};
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +94,10 @@ struct ChunkCase {
     std::size_t fileSize;
     std::vector<std::size_t> chunks;
 };
+
+void PrintTo(const ChunkCase& c, std::ostream* out) {
+    *out << c.fileSize << " bytes";
+}
 
 class HpChunkTest : public HpTestFileTest, public ::testing::WithParamInterface<ChunkCase> {};
 
