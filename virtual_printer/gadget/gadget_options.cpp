@@ -2,8 +2,8 @@
 
 #include "usb_identity_defaults.h"
 #include "zarvo/usb/vendor_filter.h"
+#include "zarvo/vp/byte_text.h"
 
-#include <charconv>
 #include <string_view>
 #include <unistd.h>
 
@@ -40,16 +40,6 @@ constexpr OptionSpec kOptions[] = {
     kSerialNumberOption, kReplyOption,   kDelayOption,        kRecordOption,
     kLineOption,         kPaperOption,   kControlOption,      kGadgetsOption,
 };
-
-std::optional<int> ParseCount(std::string_view text, int low, int high) {
-    int value = 0;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || value < low ||
-        value > high) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 } // namespace
 
@@ -101,7 +91,7 @@ std::string ReadGadgetOptions(const CommandLine& given, GadgetOptions& options) 
         } else if (name == kControlOption.name) {
             options.controlPath = value;
         } else if (name == kGadgetsOption.name) {
-            const auto count = ParseCount(value, 1, kMostGadgets);
+            const auto count = ParseDecimal(value, 1, kMostGadgets);
             if (!count) {
                 return "--gadgets takes a number 1.." + std::to_string(kMostGadgets) + ", not " +
                        value;

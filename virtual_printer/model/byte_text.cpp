@@ -1,9 +1,20 @@
 #include "zarvo/vp/byte_text.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 
 namespace zarvo::vp {
+
+std::optional<int> ParseDecimal(std::string_view text, int low, int high) {
+    int value = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || value < low ||
+        value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text) {
     std::string digits;

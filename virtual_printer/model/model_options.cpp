@@ -2,7 +2,6 @@
 
 #include "zarvo/vp/byte_text.h"
 
-#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -10,16 +9,6 @@ namespace zarvo::vp {
 namespace {
 
 constexpr int kLongestDelayMs = 600000;
-
-std::optional<int> ParseDelay(std::string_view text) {
-    int ms = 0;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), ms);
-    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || ms < 0 ||
-        ms > kLongestDelayMs) {
-        return std::nullopt;
-    }
-    return ms;
-}
 
 // One option into settings; what is wrong with its value, or an empty text.
 std::string Take(const GivenOption& option, ModelSettings& settings) {
@@ -35,7 +24,7 @@ std::string Take(const GivenOption& option, ModelSettings& settings) {
         }
         settings.replies.emplace_back(std::string(value.substr(0, equals)), *bytes);
     } else if (name == kDelayOption.name) {
-        const auto ms = ParseDelay(value);
+        const auto ms = ParseDecimal(value, 0, kLongestDelayMs);
         if (!ms) {
             return "--delay takes milliseconds 0.." + std::to_string(kLongestDelayMs) + ", not " +
                    option.value;

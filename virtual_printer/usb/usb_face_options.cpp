@@ -2,9 +2,9 @@
 
 #include "usb_identity_defaults.h"
 #include "zarvo/usb/vendor_filter.h"
+#include "zarvo/vp/byte_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -31,16 +31,6 @@ constexpr OptionSpec kOptions[] = {
     kPrintersOption, kSerialOption,       kProductOption,
     kVendorOption,   kOtherPrinterOption, kPaperOption,
 };
-
-std::optional<int> ParsePrinterCount(std::string_view text) {
-    int count = 0;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || count < 0 ||
-        count > kMostPrinters) {
-        return std::nullopt;
-    }
-    return count;
-}
 
 UsbIdentity OtherVendorsPrinter() {
     UsbIdentity other;
@@ -75,7 +65,7 @@ std::string ReadUsbFaceOptions(const CommandLine& given, UsbFaceOptions& options
     for (const GivenOption& option : given.options) {
         const std::string_view name = option.name;
         if (name == kPrintersOption.name) {
-            const auto count = ParsePrinterCount(option.value);
+            const auto count = ParseDecimal(option.value, 0, kMostPrinters);
             if (!count) {
                 return "--printers takes a number from 0 to " + std::to_string(kMostPrinters) +
                        ", not " + option.value;

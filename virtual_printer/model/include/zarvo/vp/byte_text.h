@@ -1,4 +1,5 @@
-// byte_text.h - bytes as the virtual printer's command lines and summaries write them.
+// byte_text.h - bytes and numbers as the virtual printer's command lines and summaries write
+// them.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,10 @@ namespace zarvo::vp {
 // Hex pairs, with optional blanks, colons or commas between them: "06419C", "06 41 9c".
 // nullopt for any other character or an odd number of digits.
 std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text);
+
+// A whole decimal number from low to high ("250"); nullopt for anything else ("", "+5", "2x",
+// one out of range).
+std::optional<int> ParseDecimal(std::string_view text, int low, int high);
 
 // "virtual printer received N byte(s): <the first 160, printable ones as they are, others
 // as \xNN>..." without a line end.
