@@ -74,17 +74,12 @@ bool SerialControl::WaitForRoom(int boundMs) {
 QByteArray SerialControl::Input() {
     if (line_->IsOpen())
         held_ += line_->ReadAll();
-    if (inputLen_ <= 0 || inputLen_ >= held_.size()) {
-        QByteArray all;
-        all.swap(held_);
-        if (heldBeforeOutput_)
-            heldBeforeOutput_ = 0;
-        return all;
-    }
-    const QByteArray part = held_.left(inputLen_);
-    held_.remove(0, inputLen_);
+    const qsizetype taken =
+        inputLen_ <= 0 || inputLen_ >= held_.size() ? held_.size() : qsizetype(inputLen_);
+    const QByteArray part = held_.left(taken);
+    held_.remove(0, taken);
     if (heldBeforeOutput_)
-        heldBeforeOutput_ = std::max<qsizetype>(0, *heldBeforeOutput_ - inputLen_);
+        heldBeforeOutput_ = std::max<qsizetype>(0, *heldBeforeOutput_ - taken);
     return part;
 }
 
