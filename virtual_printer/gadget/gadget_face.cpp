@@ -5,6 +5,7 @@
 #include "printer_function.h"
 #include "usb_gadget.h"
 #include "zarvo/vp/byte_text.h"
+#include "zarvo/vp/program_start.h"
 #include "zarvo/vp/record_file.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -28,8 +28,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace zarvo::vp {
 namespace {
@@ -399,24 +397,8 @@ void Face::OnControlInput() {
 }
 
 bool Faces::StartProgram(std::string& error) {
-    std::vector<char*> argv;
-    for (const std::string& word : options_.program) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setsigmask(&attributes, &oldMask_);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    const int failure =
-        ::posix_spawnp(&child_, argv[0], nullptr, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (failure != 0) {
-        error = "cannot run " + options_.program[0] + ": " + std::strerror(failure);
-        child_ = -1;
-        return false;
-    }
-    return true;
+    child_ = zarvo::vp::StartProgram(options_.program, nullptr, oldMask_, error);
+    return child_ >= 0;
 }
 
 bool Faces::OnSignal() {

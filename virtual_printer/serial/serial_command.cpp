@@ -4,6 +4,7 @@
 #include "serial_options.h"
 #include "zarvo/common/command_line.h"
 #include "zarvo/vp/byte_text.h"
+#include "zarvo/vp/program_start.h"
 #include "zarvo/vp/record_file.h"
 
 #include <chrono>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
@@ -23,12 +23,11 @@ namespace {
 
 extern "C" char** environ;
 
-// Runs the program with the port's variable naming the device and the signal mask of before.
-// The environment is built here, in the parent: posix_spawnp does nothing between its fork
-// and the exec that could wait on a lock held by another thread. Returns the process, or -1
-// with a message on standard error.
-pid_t StartProgram(const SerialOptions& options, const std::string& devicePath,
-                   const sigset_t& oldMask) {
+// Runs the program with the port's variable naming the device and the signal mask of before;
+// the environment is built here, in the parent. Returns the process, or -1 with a message on
+// standard error.
+pid_t StartPortProgram(const SerialOptions& options, const std::string& devicePath,
+                       const sigset_t& oldMask) {
     const std::string prefix = options.portVariable + "=";
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -42,24 +41,10 @@ pid_t StartProgram(const SerialOptions& options, const std::string& devicePath,
         environment.push_back(entry.data());
     }
     environment.push_back(nullptr);
-    std::vector<char*> argv;
-    for (const std::string& word : options.program) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    ::posix_spawnattr_setsigmask(&attributes, &oldMask);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    pid_t child = -1;
-    const int failed =
-        ::posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environment.data());
-    ::posix_spawnattr_destroy(&attributes);
-    if (failed != 0) {
-        std::fprintf(stderr, "zarvo-virtual-printer: cannot run %s: %s\n", argv[0],
-                     std::strerror(failed));
-        return -1;
+    std::string error;
+    const pid_t child = StartProgram(options.program, environment.data(), oldMask, error);
+    if (child < 0) {
+        std::fprintf(stderr, "zarvo-virtual-printer: %s\n", error.c_str());
     }
     return child;
 }
@@ -117,7 +102,7 @@ int RunSerialCommand(int argc, char** argv) {
                      "(Ctrl-C ends it)\n",
                      face.DevicePath().c_str(), variable, face.DevicePath().c_str());
     } else {
-        child = StartProgram(options, face.DevicePath(), oldMask);
+        child = StartPortProgram(options, face.DevicePath(), oldMask);
         if (child < 0) {
             exitStatus = 127; // as a shell ends when it cannot run a program
         }
