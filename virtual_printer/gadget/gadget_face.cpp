@@ -413,7 +413,7 @@ bool Faces::OnSignal() {
         } else if (info.ssi_signo == SIGCHLD) {
             int status = 0;
             if (::waitpid(child_, &status, WNOHANG) == child_) {
-                exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                exitStatus_ = ShellExitStatus(status);
                 return false;
             }
         }

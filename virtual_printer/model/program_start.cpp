@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern "C" char** environ;
@@ -29,6 +30,13 @@ pid_t StartProgram(const std::vector<std::string>& program, char* const* environ
         return -1;
     }
     return child;
+}
+
+int ShellExitStatus(int status) {
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
 }
 
 } // namespace zarvo::vp

@@ -122,7 +122,7 @@ int RunSerialCommand(int argc, char** argv) {
         } else if (info.ssi_signo == SIGCHLD) {
             int status = 0;
             if (::waitpid(child, &status, WNOHANG) == child) {
-                exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                exitStatus = ShellExitStatus(status);
                 running = false;
             }
         }

@@ -1,10 +1,10 @@
 #include "usb_child_program.h"
 
 #include "glib_handles.h"
+#include "zarvo/vp/program_start.h"
 
 #include <glib-unix.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zarvo::vp {
@@ -20,9 +20,7 @@ struct Wait {
 
 void OnProgramExit(GPid pid, gint status, gpointer data) {
     auto* wait = static_cast<Wait*>(data);
-    wait->exitStatus = WIFEXITED(status)     ? WEXITSTATUS(status)
-                       : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
-                                             : 1;
+    wait->exitStatus = ShellExitStatus(status);
     g_spawn_close_pid(pid);
     g_main_loop_quit(wait->loop);
 }
