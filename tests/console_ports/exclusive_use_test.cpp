@@ -1,4 +1,5 @@
 // While one program holds a port, no other opens it, whichever way the holder locks it.
+#include "gone_pid.h"
 #include "port_tool_fixture.h"
 
 #include <fcntl.h>
@@ -66,12 +67,7 @@ protected:
             break;
         }
         case OtherLock::StaleLockFile: {
-            const pid_t gone = ::fork();
-            if (gone == 0) {
-                ::_exit(0);
-            }
-            ::waitpid(gone, nullptr, 0);
-            std::ofstream(lockFile) << gone << "\nsercon\nhost\nid\nboot\n";
+            std::ofstream(lockFile) << GonePid() << "\nsercon\nhost\nid\nboot\n";
             break;
         }
         }

@@ -1,6 +1,7 @@
 // The port tools in the field: devices chosen by option, variable or file; why a port failed
 // on standard error while standard output keeps its texts; a printer that hangs up; the
 // command line answered before any menu.
+#include "gone_pid.h"
 #include "port_tool_fixture.h"
 #include "pty_pair.h"
 
@@ -258,11 +259,7 @@ TEST_F(FieldUseTest, AStaleLockFileThatCannotBeRemovedDoesNotBlockAFreeDevice) {
         (directory.st_mode & S_ISVTX) == 0) {
         GTEST_SKIP() << "the lock directory is not sticky";
     }
-    const pid_t gone = ::fork();
-    if (gone == 0) {
-        ::_exit(0);
-    }
-    ::waitpid(gone, nullptr, 0);
+    const pid_t gone = GonePid();
     std::ofstream(lockFile) << gone << "\nparcon\n";
 
     const std::vector<std::string> argv = {"/usr/bin/setpriv",
