@@ -17,11 +17,11 @@
 
 #include "mod_support.h"
 #include "tester_build.h"
-#include "zarvo/common/line_settings.h"
 #include "zarvo/gui/message_log.h"
 #include "zarvo/gui/procedure_guard.h"
 #include "zarvo/gui/procedure_list.h"
 #include "zarvo/gui/waits.h"
+#include "zarvo/line/line_settings.h"
 #include "zarvo/qt/common_dialog.h"
 #include "zarvo/qt/serial_control.h"
 
