@@ -1,28 +1,63 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, every Debian package the kit needs to build, test and run.
+# Installs, with apt-get, the Debian packages the kit needs.
+#   ./setup.sh              what building and running the programs needs (the quick start)
+#   ./setup.sh --packaging  and what making the Debian packages adds
+#   ./setup.sh --tests      and what the tests and benchmarks add (./test.sh runs this itself);
+#                           the tests check the packages too, so it brings the packaging set
 # Idempotent: packages already present are left alone, and nothing is printed when all is there.
 set -euo pipefail
 
-packages=(
-    # toolchain
-    g++ cmake make pkg-config clang-format
-    # tests and benchmarks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
-    # lsusb, the yardstick of the USB scan benchmark
-    usbutils
-    # windows and the serial control
-    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-    # fonts the windows ask for by name (a "MS Sans Serif" face and a Comic Sans look-alike)
-    fonts-wine fonts-comic-neue
-    # USB printers, and the emulated USB printer of the tests
-    libusb-1.0-0-dev umockdev libumockdev-dev
-    # packaging, and the check of the packages
-    dpkg-dev file lintian fakeroot
-    # checks of the installed manual pages, desktop entries and icon
-    groff-base desktop-file-utils libxml2-utils
-    # the virtual printer's gadget face, and the test machine that runs it on a real kernel
-    libusbgx-dev libconfig-dev qemu-system-x86 busybox-static kmod cpio
+build=(
+    g++                   # the compiler
+    cmake                 # the build
+    make                  # cmake's default generator
+    pkg-config            # finds libusb, umockdev and libusbgx for cmake
+    qt6-base-dev          # the windows
+    qt6-base-dev-tools    # the windows: moc
+    qt6-serialport-dev    # the serial testers' control
+    fonts-wine            # a "MS Sans Serif" face the windows ask for by name
+    fonts-comic-neue      # a Comic Sans look-alike the windows ask for by name
+    libusb-1.0-0-dev      # the USB libraries
+    umockdev              # the virtual printer's emulated USB bus
+    libumockdev-dev       # the virtual printer's emulated USB bus
+    libusbgx-dev          # the virtual printer's gadget face
+    libconfig-dev         # the virtual printer's gadget face (libusbgx's pkg-config needs it)
 )
+
+packaging=(
+    dpkg-dev              # dpkg-shlibdeps: the packages' dependencies
+    file                  # how cpack tells the programs and libraries among the files
+)
+
+tests=(
+    googletest            # the tests
+    libgtest-dev          # the tests
+    libgmock-dev          # the tests
+    usbutils              # lsusb, the yardstick of the USB scan benchmark
+    lintian               # the check of the packages
+    fakeroot              # the check of the packages
+    groff-base            # the check of the installed manual pages
+    desktop-file-utils    # the check of the installed desktop entries
+    libxml2-utils         # the check of the installed icon
+    qemu-system-x86       # the kernel tests' machine
+    busybox-static        # the kernel tests' machine: its initramfs
+    kmod                  # the kernel tests' machine: the modules it loads
+    cpio                  # the kernel tests' machine: its initramfs
+    clang-format          # the sources' style (.clang-format), for whoever changes them
+)
+
+packages=("${build[@]}")
+for option in "$@"; do
+    case "$option" in
+    --packaging) packages+=("${packaging[@]}") ;;
+    --tests) packages+=("${packaging[@]}" "${tests[@]}") ;;
+    *)
+        sed -n '2,6s/^# //p' "$0" >&2
+        echo "setup: unknown option $option" >&2
+        exit 2
+        ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,6 +66,8 @@ for p in "${packages[@]}"; do
     fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+# A package named twice (--packaging --tests) is asked for once.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
