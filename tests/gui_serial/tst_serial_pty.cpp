@@ -1,6 +1,7 @@
 // The serial control and the tester over a real pseudo-terminal, with the virtual printer on
 // its other side: line settings as the kernel sees them, bytes both ways, the discard after a
-// send, exclusive use against a console tool, the start-up search and the baud change.
+// send, exclusive use against a console tool, the start-up search and the baud change, and a
+// printer unplugged under the tester (the virtual printer program, through its link).
 // A Linux pseudo-terminal takes any speed but always runs 8 data bits without parity.
 #include "find_control.h"
 #include "frm_comm.h"
@@ -16,11 +17,13 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSerialPort>
@@ -316,14 +319,54 @@ struct HeldPty {
         qputenv("ZARVO_COM1", pty.path.c_str());
         window.modSupport().InitComm();
     }
-    void CloseOtherEnd() {
-        ::close(pty.held);
-        ::close(pty.master);
-        pty.held = pty.master = -1;
-    }
     QString Log() const { return const_cast<FrmZarvo&>(window).messageLog().Text(); }
     zarvo::ports::testing::PtyPair pty;
     FrmZarvo window{TesterBuild::Current};
+};
+
+// zarvo-virtual-printer serial as its own program, its device at a link in a folder of the
+// test's own and its control FIFO beside it. An unplug closes the printer's end and removes
+// the link, so a later open finds no device at that name, whatever program takes the freed
+// pseudo-terminal number meanwhile.
+class LinkedPrinter {
+public:
+    LinkedPrinter() {
+        printer_.setProcessChannelMode(QProcess::MergedChannels);
+        printer_.start(VIRTUAL_PRINTER_PATH, {"serial", "--link", link, "--control", control_});
+        if (!WaitFor("(Ctrl-C ends it)\n"))
+            qFatal("the virtual printer did not start: %s", output_.constData());
+    }
+    ~LinkedPrinter() {
+        printer_.terminate();
+        printer_.waitForFinished(5000);
+    }
+    // Writes one control command and waits for the printer's report that it is carried out.
+    bool Tell(const QByteArray& command) {
+        const qsizetype from = output_.size();
+        QFile fifo(control_);
+        if (!fifo.open(QIODevice::WriteOnly) || fifo.write(command + "\n") < 0)
+            return false;
+        fifo.close();
+        return WaitFor("zarvo-virtual-printer: " + command + ": done\n", from);
+    }
+
+    const QTemporaryDir dir;
+    const QString link = dir.filePath("com1");
+
+private:
+    bool WaitFor(const QByteArray& text, qsizetype from = 0) {
+        QDeadlineTimer deadline(10000);
+        while (output_.indexOf(text, from) < 0) {
+            if (!printer_.waitForReadyRead(int(deadline.remainingTime())))
+                return false;
+            output_ += printer_.readAll();
+        }
+        return true;
+    }
+
+    const QString control_ = dir.filePath("control");
+    QProcess printer_;
+    QByteArray output_;
 };
 
 // Counts the paint events of the widget it watches.
@@ -353,34 +396,36 @@ QString WritePatternFile(const QTemporaryDir& dir, qsizetype size) {
 } // namespace
 
 void SerialPtyTest::lostPortClosesOnceAndSaysWhy() {
-    HeldPty t;
-    t.window.show();
-    Find<QLineEdit>(t.window, "TxtCmd")->setText("A");
-    zarvo::testing::PickInList(Find<QComboBox>(t.window, "LstProcedure"), 2);
-    QTRY_VERIFY(t.window.ComPort().PortOpen());
-    t.pty.Take();
-    t.window.messageLog().ClearMessages();
+    LinkedPrinter printer;
+    qputenv("ZARVO_COM1", printer.link.toLocal8Bit());
+    FrmZarvo window{TesterBuild::Current};
+    window.modSupport().InitComm();
+    const auto log = [&] { return window.messageLog().Text(); };
+    window.show();
+    Find<QLineEdit>(window, "TxtCmd")->setText("A");
+    zarvo::testing::PickInList(Find<QComboBox>(window, "LstProcedure"), 2);
+    QTRY_VERIFY(window.ComPort().PortOpen());
+    window.messageLog().ClearMessages();
 
-    t.CloseOtherEnd(); // the printer goes away
-    const QString device = QString::fromStdString(t.pty.path);
-    QTRY_VERIFY(t.Log().contains("the port was lost"));
-    QCOMPARE(t.Log(), "COM1: cannot read " + device +
-                          ": Input/output error; the port was lost and is closed until the next "
-                          "action\r\n");
-    QCOMPARE(t.Log().count("\r\n"), 1);
-    QVERIFY(!t.window.ComPort().PortOpen());
+    QVERIFY(printer.Tell("unplug")); // the printer goes away
+    QTRY_VERIFY(log().contains("the port was lost"));
+    QCOMPARE(log(), "COM1: cannot read " + printer.link +
+                        ": Input/output error; the port was lost and is closed until the next "
+                        "action\r\n");
+    QCOMPARE(log().count("\r\n"), 1);
+    QVERIFY(!window.ComPort().PortOpen());
     // Nothing retries or spins while the port is gone.
     const double cpu = CpuMs();
     QTest::qWait(1000);
     QVERIFY2(CpuMs() - cpu < 300, qPrintable(QString::number(CpuMs() - cpu)));
-    QCOMPARE(t.Log().count("\r\n"), 1);
+    QCOMPARE(log().count("\r\n"), 1);
 
     // The next action opens again; the device is gone, so it says so and claims nothing.
-    t.window.messageLog().ClearMessages();
-    zarvo::testing::PickInList(Find<QComboBox>(t.window, "LstProcedure"), 0);
-    QTRY_VERIFY(!t.Log().isEmpty());
-    QCOMPARE(t.Log(),
-             "COM1: cannot open " + device + ": No such file or directory; see --list-ports\r\n");
+    window.messageLog().ClearMessages();
+    zarvo::testing::PickInList(Find<QComboBox>(window, "LstProcedure"), 0);
+    QTRY_VERIFY(!log().isEmpty());
+    QCOMPARE(log(), "COM1: cannot open " + printer.link +
+                        ": No such file or directory; see --list-ports\r\n");
 }
 
 void SerialPtyTest::printerThatStopsReadingStopsTheFile() {
