@@ -1,7 +1,9 @@
 #!/bin/busybox sh
 # /init of the test machine's initramfs: mounts this machine's own root read-only over 9p
 # under a tmpfs overlay, puts the unpacked kernel's modules at /lib/modules, runs the command
-# script named by zarvo.run= as root, reports its exit status and powers off.
+# script named by zarvo.run= as root, reports its exit status and powers off. /tmp is the
+# host's too, under the overlay like the rest: a build tree or a run's files there are seen,
+# and what the machine writes stays in its own tmpfs.
 /bin/busybox mkdir -p /proc /sys /dev /usr/bin /usr/sbin /sbin
 /bin/busybox --install -s
 mount -t proc proc /proc
@@ -42,7 +44,6 @@ mkdir -p /root/dev/pts /root/dev/shm
 ln -sfn /proc/self/fd /root/dev/fd
 mount -t devpts -o ptmxmode=0666 devpts /root/dev/pts
 mount -t tmpfs shm /root/dev/shm
-mount -t tmpfs tmp /root/tmp
 mount -t tmpfs run /root/run
 mount -t configfs configfs /root/sys/kernel/config || fail "cannot mount configfs"
 

@@ -27,11 +27,13 @@ for tool in qemu-system-x86_64 busybox cpio depmod; do
 done
 
 "$here/fetch_kernel.sh" "$cache"
-cache=$(cd "$cache" && pwd)
+cache=$(cd "$cache" && pwd -P)
 version=$(cat "$cache/version")
-modules="$cache/root/lib/modules"
+# The machine sees this machine's files under its own root, where a symlink's absolute target
+# would point elsewhere: it is given the real folder.
+modules=$(cd "$cache/root/lib/modules" && pwd -P)
 
-# The run's files live in the cache, not in /tmp: the machine mounts a tmpfs of its own there.
+# The run's files live in the cache, which the machine sees wherever it is (/tmp included).
 mkdir -p "$cache/runs"
 run=$(mktemp -d "$cache/runs/run.XXXXXX")
 trap 'rm -rf "$run"' EXIT
