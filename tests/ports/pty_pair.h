@@ -63,12 +63,51 @@ public:
         }
     }
 
+    // Waits until at least n bytes (1..255) the master sent wait in the line's input, where the
+    // port reads them: with VMIN at n, poll() on the slave says ready only once n are there.
+    // The line's settings are put back; false when they did not come within timeoutMs.
+    bool WaitForInput(std::size_t n, int timeoutMs = 2000) const {
+        const termios line = Line();
+        termios counting = line;
+        counting.c_cc[VMIN] = static_cast<cc_t>(n);
+        counting.c_cc[VTIME] = 0;
+        ::tcsetattr(held, TCSANOW, &counting);
+        pollfd ready{held, POLLIN, 0};
+        const bool came = ::poll(&ready, 1, timeoutMs) == 1;
+        ::tcsetattr(held, TCSANOW, &line);
+        return came;
+    }
+
+    // Fills the line until it takes no more: the port's writes then wait and time out. The
+    // kernel moves written bytes on towards the master in the background, so after each
+    // refusal it waits for the line to say it takes bytes again (poll() on the slave), and
+    // stops when that does not come within settleMs.
+    void FillUntilFull(int settleMs = 200) const {
+        const std::vector<std::uint8_t> block(4096, 'f');
+        const int flags = ::fcntl(held, F_GETFL);
+        ::fcntl(held, F_SETFL, flags | O_NONBLOCK);
+        do {
+            for (std::size_t size = block.size(); size > 0; size /= 2) {
+                while (::write(held, block.data(), size) > 0) {
+                }
+            }
+        } while (Writable(settleMs));
+        ::fcntl(held, F_SETFL, flags);
+    }
+
     termios Line() const {
         termios line{};
         ::tcgetattr(held, &line);
         return line;
     }
 
+private:
+    bool Writable(int timeoutMs) const {
+        pollfd ready{held, POLLOUT, 0};
+        return ::poll(&ready, 1, timeoutMs) == 1;
+    }
+
+public:
     int master = -1;
     int held = -1;
     std::string path;

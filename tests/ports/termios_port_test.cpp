@@ -194,26 +194,35 @@ TEST_F(TermiosPortTest, EveryByteValueGoesOutAndComesInUnchanged) {
 
 TEST_F(TermiosPortTest, BytesThatArrivedBeforeTheOpenAreKept) {
     pty.Send({'e', 'a', 'r', 'l', 'y'});
-    ::usleep(20000);
+    ASSERT_TRUE(pty.WaitForInput(5));
     OpenSerial();
     std::uint8_t got[128];
     ASSERT_EQ(port->Read(got, sizeof got), 5u);
     EXPECT_EQ(std::string(got, got + 5), "early");
 }
 
-TEST_F(TermiosPortTest, AReadOf200WaitingBytesTakes128AndLeavesTheRest) {
-    OpenSerial();
+// Timing: lower bounds are exact, upper bounds allow for a loaded machine under ASan.
+constexpr long kSlack = 400;
+
+// Time-outs whose gap after a byte is far longer than anything a loaded machine makes a test
+// wait, for the cases where the gap must not end the read.
+PortTimeouts LongGap() {
+    PortTimeouts timeouts;
+    timeouts.readInterval = milliseconds(1000);
+    return timeouts;
+}
+
+TEST_F(TermiosPortTest, AReadOf200WaitingBytesTakes128AtOnceAndLeavesTheRest) {
+    ASSERT_TRUE(port->OpenDevice(pty.path, PortAccess::ReadWrite));
+    port->Configure(LineSettings{}, LongGap());
     pty.Send(std::vector<std::uint8_t>(200, 'x'));
-    ::usleep(20000);
+    ASSERT_TRUE(pty.WaitForInput(200));
     std::uint8_t got[256];
     const auto start = Clock::now();
     EXPECT_EQ(port->Read(got, 128), 128u);
-    EXPECT_LT(MsSince(start), 40) << "a full read ends at once";
+    EXPECT_LT(MsSince(start), 1000) << "a full read ends at once, not after the gap";
     EXPECT_EQ(port->Read(got, 128), 72u);
 }
-
-// Timing: lower bounds are exact, upper bounds allow for a loaded machine under ASan.
-constexpr long kSlack = 400;
 
 TEST_F(TermiosPortTest, ASilentPrinterEndsTheReadAfter1330ms) {
     OpenSerial();
@@ -228,21 +237,25 @@ TEST_F(TermiosPortTest, ASilentPrinterEndsTheReadAfter1330ms) {
 TEST_F(TermiosPortTest, ThreeBytesThenSilenceEndTheReadAbout50msLater) {
     OpenSerial();
     std::uint8_t got[128];
-    const auto start = Clock::now();
+    // The printer answers a while after the read began; the gap counts from its answer.
+    Clock::time_point sent;
     std::thread printer([&] {
         std::this_thread::sleep_for(milliseconds(200));
+        sent = Clock::now();
         pty.Send({6, 'A', 0x9C});
     });
     const std::size_t count = port->Read(got, sizeof got);
-    const long elapsed = MsSince(start);
+    const auto ended = Clock::now();
     printer.join();
+    const long afterTheAnswer = std::chrono::duration_cast<milliseconds>(ended - sent).count();
     EXPECT_EQ(count, 3u);
-    EXPECT_GE(elapsed, 200 + 50);
-    EXPECT_LE(elapsed, 200 + 50 + kSlack);
+    EXPECT_GE(afterTheAnswer, 50);
+    EXPECT_LE(afterTheAnswer, 50 + kSlack);
 }
 
-TEST_F(TermiosPortTest, BytesCloserThan50msApartAllBelongToOneRead) {
-    OpenSerial();
+TEST_F(TermiosPortTest, BytesCloserThanTheGapAllBelongToOneRead) {
+    ASSERT_TRUE(port->OpenDevice(pty.path, PortAccess::ReadWrite));
+    port->Configure(LineSettings{}, LongGap()); // bytes 25 ms apart, a gap of 1000 ms
     std::uint8_t got[128];
     std::thread printer([&] {
         for (std::uint8_t byte = 'a'; byte <= 'e'; ++byte) {
@@ -256,7 +269,9 @@ TEST_F(TermiosPortTest, BytesCloserThan50msApartAllBelongToOneRead) {
 }
 
 TEST_F(TermiosPortTest, ASteadyTrickleStillEndsTheReadAt1330ms) {
-    OpenSerial();
+    // A byte every 20 ms, well inside the gap: only the total bound (1330 ms for 128) ends it.
+    ASSERT_TRUE(port->OpenDevice(pty.path, PortAccess::ReadWrite));
+    port->Configure(LineSettings{}, LongGap());
     std::uint8_t got[128];
     std::atomic<bool> stop = false;
     std::thread printer([&] {
@@ -279,19 +294,8 @@ TEST_F(TermiosPortTest, ASteadyTrickleStillEndsTheReadAt1330ms) {
 TEST_F(TermiosPortTest, AWriteTheDeviceCannotTakeIsDroppedAfter10msPerBytePlus50) {
     OpenSerial();
     // The printer reads nothing: fill the line until it takes no more.
-    const std::vector<std::uint8_t> block(4096, 'f');
-    ::fcntl(pty.held, F_SETFL, O_NONBLOCK);
-    // The kernel moves bytes on towards the master in the background: fill until a whole
-    // round after a pause takes nothing.
-    for (bool tookSome = true; tookSome;) {
-        tookSome = false;
-        for (std::size_t size = block.size(); size > 0; size /= 2) {
-            while (::write(pty.held, block.data(), size) > 0) {
-                tookSome = true;
-            }
-        }
-        std::this_thread::sleep_for(milliseconds(20));
-    }
+    pty.FillUntilFull();
+    const std::vector<std::uint8_t> block(10, 'f');
     struct Case {
         std::size_t n;
         long bound;
