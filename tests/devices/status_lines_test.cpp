@@ -49,7 +49,7 @@ private:
 TEST(StatusLinesTest, EachLineIsReadAsThePrinterDrivesIt) {
     Testbed bed;
     const std::string printer =
-        bed.AddUsbDevice("2-1", testing::ZarvoVendorText(), "0001", "", "", 2, 5);
+        bed.AddUsbDevice("2-1", devices::testing::ZarvoVendorText(), "0001", "", "", 2, 5);
     bed.AddNode("usbmisc", "lp0", printer, "usb/lp0", "180:0");
     StatusLinesDevice device(bed, "/dev/usb/lp0");
     const std::unique_ptr<Port> port = CreateSystemPort();
