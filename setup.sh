@@ -22,6 +22,7 @@ build=(
     libumockdev-dev       # the virtual printer's emulated USB bus
     libusbgx-dev          # the virtual printer's gadget face
     libconfig-dev         # the virtual printer's gadget face (libusbgx's pkg-config needs it)
+    libudev-dev           # the kernel's device database and its events (devices found, plugging)
 )
 
 packaging=(
