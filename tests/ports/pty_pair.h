@@ -1,5 +1,8 @@
 // A pseudo-terminal for the port tests: the test plays the printer on the master side and
-// the port layer opens the slave path, as it would /dev/ttyS0.
+// the port layer opens the slave through path, as it would /dev/ttyS0. path is a symlink to
+// the slave in a folder of the pair's own: lock files are named after the path a tool is
+// given, so no other program that had the pseudo-terminal's number, and may still hold a lock
+// for it, meets the test (nor a lock of the test's another program).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +11,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -23,7 +27,17 @@ public:
         }
         char name[128];
         ::ptsname_r(master, name, sizeof name);
-        path = name;
+        device = name;
+        const char* tmp = std::getenv("TMPDIR");
+        folder_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/zarvo-pty.XXXXXX";
+        // Readable by all, as the pseudo-terminal is: a test may open it as another user.
+        if (::mkdtemp(folder_.data()) == nullptr || ::chmod(folder_.c_str(), 0755) != 0) {
+            std::abort();
+        }
+        path = folder_ + "/port";
+        if (::symlink(name, path.c_str()) != 0) {
+            std::abort();
+        }
         // Held open so the line stays up and bytes wait for the port's open; raw, so nothing
         // the test sends is echoed before the port is configured.
         held = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -35,7 +49,11 @@ public:
     ~PtyPair() {
         ::close(held);
         ::close(master);
+        ::unlink(path.c_str());
+        ::rmdir(folder_.c_str());
     }
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
 
     void Send(const std::vector<std::uint8_t>& bytes) const {
         if (::write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
@@ -101,16 +119,18 @@ public:
         return line;
     }
 
+    int master = -1;
+    int held = -1;
+    std::string device; // the slave, /dev/pts/N
+    std::string path;   // the link to it, for the port layer and the tools
+
 private:
     bool Writable(int timeoutMs) const {
         pollfd ready{held, POLLOUT, 0};
         return ::poll(&ready, 1, timeoutMs) == 1;
     }
 
-public:
-    int master = -1;
-    int held = -1;
-    std::string path;
+    std::string folder_;
 };
 
 } // namespace zarvo::ports::testing

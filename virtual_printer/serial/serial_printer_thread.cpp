@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zarvo::vp {
@@ -24,6 +25,15 @@ SerialPrinterThread::~SerialPrinterThread() {
             ::close(fd);
         }
     }
+    link_.reset();
+    if (!linkFolder_.empty()) {
+        ::rmdir(linkFolder_.c_str());
+    }
+}
+
+const std::string& SerialPrinterThread::DevicePath() const {
+    static const std::string kNone;
+    return link_ ? link_->Path() : kNone;
 }
 
 void SerialPrinterThread::Start() {
@@ -33,6 +43,19 @@ void SerialPrinterThread::Start() {
     started_ = true;
     std::string error;
     if (!face.Open(error) || ::pipe2(wakePipe_, O_CLOEXEC) != 0) {
+        std::fprintf(stderr, "virtual printer: %s\n", error.c_str());
+        std::abort();
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/zarvo-printer.XXXXXX";
+    // Readable by all, as the pseudo-terminal is: a tool may run as another user.
+    if (::mkdtemp(folder.data()) == nullptr || ::chmod(folder.c_str(), 0755) != 0) {
+        std::perror("virtual printer: no folder for its link");
+        std::abort();
+    }
+    linkFolder_ = folder;
+    link_.emplace(folder + "/port");
+    if (error = link_->Point(face.DevicePath()); !error.empty()) {
         std::fprintf(stderr, "virtual printer: %s\n", error.c_str());
         std::abort();
     }

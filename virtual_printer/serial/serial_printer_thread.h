@@ -9,10 +9,17 @@
 //   printer.Send({0x11});                  // unasked bytes, from any thread
 //   printer.Stop();                        // joins the thread; model and face are idle
 //
+// DevicePath() is a symlink to the pseudo-terminal in a folder of the printer's own, not the
+// pseudo-terminal's /dev/pts/N: the tools name their lock files after the path they are given,
+// so no other program that had that number (and may still hold a lock file for it) can meet
+// the caller's tools, and no lock they leave can meet another program's. Link and folder go
+// with the object.
+//
 // While it runs, only Send(), Received() and WaitForReceived() may be called from other
 // threads; model and face belong to the serving thread.
 #pragma once
 
+#include "device_link.h"
 #include "serial_face.h"
 #include "zarvo/vp/printer_model.h"
 
@@ -20,6 +27,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,7 +48,8 @@ public:
     // Whether Start has run (Stop does not undo it: a printer serves once).
     bool Started() const { return started_; }
 
-    const std::string& DevicePath() const { return face.DevicePath(); }
+    // The link to the pseudo-terminal (empty before Start).
+    const std::string& DevicePath() const;
 
     // Unasked bytes for the host (after the face's reply delay); they wait in the port until
     // a tool reads them.
@@ -64,6 +73,8 @@ private:
     bool stopping_ = false;
     bool started_ = false;
     int wakePipe_[2] = {-1, -1}; // tells the serving thread to look at toSend_ and stopping_
+    std::string linkFolder_;
+    std::optional<DeviceLink> link_;
     std::thread thread_;
 };
 
