@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zarvo::testing {
 namespace {
@@ -18,6 +19,9 @@ protected:
     }
     std::vector<std::string> Env() const { return {"ERRFILE=" + ErrPath()}; }
     std::string ErrPath() const { return workDir + "/stderr"; }
+    // The name the tools open the printer by: a link in the test's own folder, never the
+    // pseudo-terminal's /dev/pts/N, after which the tools would name their lock file.
+    std::string Link() const { return workDir + "/printer"; }
     std::string Slurp(const std::string& path) const {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -26,9 +30,9 @@ protected:
 
 TEST_F(VirtualPrinterProgramTest, RunsSerconOnItsPortAndReportsWhatItReceived) {
     const std::string record = workDir + "/received";
-    const ToolResult result = RunTool(
-        Command({"serial", "--reply", "<S1>=06419C", "--record", record, "--", SERCON_PATH}), Env(),
-        "2\n1\n1\n<S1>\n1\n1\n99\n", workDir);
+    const ToolResult result = RunTool(Command({"serial", "--reply", "<S1>=06419C", "--record",
+                                               record, "--link", Link(), "--", SERCON_PATH}),
+                                      Env(), "2\n1\n1\n<S1>\n1\n1\n99\n", workDir);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, kSerconBanner + kFunctionMenu + kSerconPortMenu + kWriteMenu +
                                  kEnterText + kFunctionMenu + kSerconPortMenu +
@@ -38,8 +42,9 @@ TEST_F(VirtualPrinterProgramTest, RunsSerconOnItsPortAndReportsWhatItReceived) {
 }
 
 TEST_F(VirtualPrinterProgramTest, AnswersTheStatusRequestAndTheFormFeedByItself) {
-    const ToolResult result = RunTool(Command({"serial", "--", SERCON_PATH}), Env(),
-                                      "2\n1\n1\n<S1>\n1\n1\n2\n1\n1\n<p>\n1\n1\n99\n", workDir);
+    const ToolResult result =
+        RunTool(Command({"serial", "--link", Link(), "--", SERCON_PATH}), Env(),
+                "2\n1\n1\n<S1>\n1\n1\n2\n1\n1\n<p>\n1\n1\n99\n", workDir);
     EXPECT_NE(result.output.find(ReplyListing({17})), std::string::npos) << result.output;
     EXPECT_NE(result.output.find(ReplyListing({6})), std::string::npos) << result.output;
 }
@@ -74,9 +79,12 @@ TEST_F(VirtualPrinterProgramTest, AloneItPrintsThePortSettingAndServesUntilTermi
     EXPECT_EQ(::stat(device.c_str(), &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 
-    // The greeting waits in the port until the tool reads it.
+    // The greeting waits in the port until the tool reads it. The tool is given a link of the
+    // test's own: it names its lock file after it, so no lock another program holds for that
+    // pseudo-terminal's number meets it.
+    ASSERT_EQ(::symlink(device.c_str(), Link().c_str()), 0);
     const ToolResult tool =
-        RunTool({SERCON_PATH}, {"ZARVO_COM1=" + device}, "1\n1\n2\n1\n1\nhi there\n99\n");
+        RunTool({SERCON_PATH}, {"ZARVO_COM1=" + Link()}, "1\n1\n2\n1\n1\nhi there\n99\n");
     EXPECT_NE(tool.output.find(ReplyListing({'H', 'I'})), std::string::npos) << tool.output;
 
     ::kill(printerProgram.Pid(), SIGTERM);

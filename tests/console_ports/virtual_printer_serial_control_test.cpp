@@ -122,8 +122,9 @@ TEST_F(SerialControlTest, ThePaperStateIsTheAnswerToTheStatusRequest) {
         {"jam", 24},   // Ticket Jam
     };
     for (const auto& [paper, answer] : cases) {
-        const ToolResult result = RunTool(Command({"--paper", paper, "--", SERCON_PATH}), {},
-                                          "2\n1\n1\n<S1>\n1\n1\n99\n", workDir);
+        const ToolResult result =
+            RunTool(Command({"--paper", paper, "--link", link, "--", SERCON_PATH}), {},
+                    "2\n1\n1\n<S1>\n1\n1\n99\n", workDir);
         EXPECT_NE(result.output.find(ReplyListing({answer})), std::string::npos)
             << paper << ": " << result.output;
     }
