@@ -605,12 +605,10 @@ TEST(ManyPrinters, AScanStopsAtTheLastRowOfTheTable) {
 
 // ---- start-up: Get_Handle, then the first scan ----------------------------------------------
 
-// The first scan lists what is attached at the scan, not at Get_Handle: a printer pulled out in
-// between is not listed, and the one left opens. (ConsoleLibrary::Get has called Get_Handle.)
-TEST(StartUp, APrinterPulledOutAfterGetHandleIsNotInTheFirstScan) {
+// With the first of two printers pulled out: a scan lists the second (ZV00123402) alone, and
+// row 0 opens it.
+void ExpectAScanListsTheSecondPrinterAlone() {
     const ConsoleLibrary& usb = ConsoleLibrary::Get();
-    ASSERT_TRUE(usb.ordinal_9);
-    VirtualBus::Unplug(0);
     const auto rows = ScanWithConsole();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].serialNumber, 123402);
@@ -618,6 +616,15 @@ TEST(StartUp, APrinterPulledOutAfterGetHandleIsNotInTheFirstScan) {
     ASSERT_NE(handle, 0);
     EXPECT_EQ(usb.USB_Status(handle), 24);
     EXPECT_EQ(usb.Close_Port(handle), 0);
+}
+
+// The first scan lists what is attached at the scan, not at Get_Handle: a printer pulled out in
+// between is not listed, and the one left opens. (ConsoleLibrary::Get has called Get_Handle.)
+TEST(StartUp, APrinterPulledOutAfterGetHandleIsNotInTheFirstScan) {
+    const ConsoleLibrary& usb = ConsoleLibrary::Get();
+    ASSERT_TRUE(usb.ordinal_9);
+    VirtualBus::Unplug(0);
+    ExpectAScanListsTheSecondPrinterAlone();
 }
 
 // ---- a printer pulled out while open ------------------------------------------------------
@@ -635,13 +642,7 @@ TEST(Unplug, PulledPrinterFailsCleanlyAndARescanFindsWhatIsLeft) {
     usb.Close_Port(handle); // its result does not matter; it must not crash or hang
     ExpectEveryOperationFails(handle, EBADF);
 
-    rows = ScanWithConsole();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].serialNumber, 123402);
-    const std::int32_t other = usb.Locate_Device(1, 0);
-    ASSERT_NE(other, 0);
-    EXPECT_EQ(usb.USB_Status(other), 24);
-    EXPECT_EQ(usb.Close_Port(other), 0);
+    ExpectAScanListsTheSecondPrinterAlone();
     EXPECT_EQ(VirtualBus::Driver(1), "usblp");
 }
 
