@@ -196,4 +196,12 @@ void ModSupport::FindBaud() {
         view_.ShowSettingsInForce(*result.answered);
 }
 
+void ModSupport::ChangeBaud(const LineSettings& settings) {
+    view_.ShowSettingsInForce(settings);
+    SendString(QByteArray::fromStdString("<br" + settings.Text() + ">"));
+    Pause(1.5);
+    comPort_.SetSettings(settings);
+    ReportRefusedSettings();
+}
+
 } // namespace zarvo::sertester
