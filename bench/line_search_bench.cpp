@@ -6,6 +6,7 @@
 // Run: QT_QPA_PLATFORM=offscreen build/bin/line_search_bench [runs]
 #include "commands.h"
 #include "frm_zarvo.h"
+#include "zarvo/gui/waits.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,6 +80,8 @@ Figure TesterSearch(int runs, bool oneAtATime) {
             window = std::make_unique<zarvo::sertester::FrmZarvo>(
                 zarvo::sertester::TesterBuild::Current,
                 oneAtATime ? std::make_unique<OneAtATime>() : nullptr);
+            for (int i = 0; i < 20; ++i) // what a new window posts itself is no search's
+                QCoreApplication::processEvents();
             return;
         }
         window->Form_Load();
@@ -98,6 +101,11 @@ int main(int argc, char** argv) {
     std::fclose(stderr); // the search's one line about the missing device, runs times
 
     std::printf("start-up search, %d runs each (goal: at most 1 ms CPU per s of search)\n", runs);
+    zarvo::gui::Waits waits(nullptr);
+    Print("floor: 28 waits of 100 ms on the window timer", Measure(runs, [&](bool searching) {
+              for (int trial = 0; searching && trial < 28; ++trial)
+                  waits.WaitMilliseconds(100);
+          }));
     qputenv("ZARVO_COM1", "/nonexistent/zarvo-line-search-bench");
     Print("device missing: the testers", TesterSearch(runs, false));
 
