@@ -51,7 +51,7 @@
 // Every wait blocks in poll(); nothing spins.
 #pragma once
 
-#include "zarvo/common/line_settings.h"
+#include "zarvo/line/line_settings.h"
 
 #include <chrono>
 #include <cstddef>

@@ -23,7 +23,7 @@
 // The search itself prints nothing; the line says what it has to say.
 #pragma once
 
-#include "zarvo/common/line_settings.h"
+#include "zarvo/line/line_settings.h"
 
 #include <array>
 #include <cstdint>
