@@ -11,7 +11,7 @@
 
 #include "printer_access.h"
 #include "usb_access.h"
-#include "zarvo/common/line_settings.h"
+#include "zarvo/line/line_settings.h"
 #include "zarvo/ports/port.h"
 
 #include <chrono>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "printer_access.h"
-#include "zarvo/common/line_settings.h"
+#include "zarvo/line/line_settings.h"
 #include "zarvo/ports/port.h"
 
 #include <memory>

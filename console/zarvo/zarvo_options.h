@@ -11,7 +11,7 @@
 #pragma once
 
 #include "zarvo/common/command_line.h"
-#include "zarvo/common/line_settings.h"
+#include "zarvo/line/line_settings.h"
 
 #include <chrono>
 #include <optional>
