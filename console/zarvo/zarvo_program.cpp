@@ -15,7 +15,7 @@ struct Entry {
 };
 constexpr Entry kRunners[] = {
     {"status", RunStatus}, {"send", RunSend},     {"read", RunRead},
-    {"find-line", RunFindLine}, {"doctor", RunDoctor},
+    {"find-line", RunFindLine}, {"doctor", RunDoctor}, {"watch", RunWatch},
 };
 
 std::string SubcommandNames() {
