@@ -18,6 +18,8 @@ packages=(
     libusb-1.0-0-dev umockdev libumockdev-dev
     # zarvo: its --json, the node exporter its textfile is tested with, bash completion's place
     nlohmann-json3-dev prometheus-node-exporter bash-completion
+    # the kernel's device database and its events (the devices found, plugging)
+    libudev-dev
     # packaging, and the check of the packages
     dpkg-dev file lintian fakeroot
     # checks of the installed manual pages, desktop entries and icon
