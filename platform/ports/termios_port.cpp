@@ -155,6 +155,8 @@ public:
             return std::nullopt;
         }
         return LineSettingsOf(line);
+    }
+
     PortResult ReadStatusLines(StatusLines& into) override {
         failure_ = {"read the status lines of", device_, {}};
         int lines = 0;
