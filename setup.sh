@@ -23,6 +23,7 @@ build=(
     libusbgx-dev          # the virtual printer's gadget face
     libconfig-dev         # the virtual printer's gadget face (libusbgx's pkg-config needs it)
     libudev-dev           # the kernel's device database and its events (devices found, plugging)
+    nlohmann-json3-dev    # zarvo: its --json
 )
 
 packaging=(
@@ -44,6 +45,8 @@ tests=(
     busybox-static        # the kernel tests' machine: its initramfs
     kmod                  # the kernel tests' machine: the modules it loads
     cpio                  # the kernel tests' machine: its initramfs
+    prometheus-node-exporter # zarvo watch --textfile, tested beside the node exporter
+    bash-completion       # zarvo's bash completion, loaded as bash loads it
     clang-format          # the sources' style (.clang-format), for whoever changes them
 )
 
