@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# zarvo watch --textfile beside Debian's Prometheus node exporter, on a loopback port found
-# free by binding: the exporter serves the printer's state from the textfile, the paper
-# changes through the virtual printer's control FIFO, and the exporter serves the new state.
+# zarvo watch --textfile beside Debian's Prometheus node exporter, on a loopback socket the
+# test binds and hands to it: the exporter serves the printer's state from the textfile, the
+# paper changes through the virtual printer's control FIFO, and the exporter serves the new
+# state.
 # The watch's own lines (start, change) and its end on SIGTERM with status 0 are checked too.
 #   node_exporter_test.sh ZARVO VIRTUAL_PRINTER
 set -uo pipefail
@@ -24,16 +25,28 @@ fail() {
     failures=$((failures + 1))
 }
 
-# A port the kernel gave a socket of ours; free again once that socket is closed.
-port=$(perl -MIO::Socket::INET -e '
-    my $s = IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => 0, Listen => 1)
-        or die "no loopback socket: $!";
-    print $s->sockport;')
+# The exporter serves on a loopback socket this test binds and hands over as systemd's socket
+# activation does (LISTEN_FDS, fd 3): no other program can take the port between the bind and
+# the exporter's start. The exporter runs in a child of the binding process, which prints that
+# child's id and the port, then ends.
 mkdir "$scratch/textfiles"
-"$exporter" --web.listen-address="127.0.0.1:$port" --collector.disable-defaults \
-    --collector.textfile --collector.textfile.directory="$scratch/textfiles" \
-    >"$scratch/exporter.log" 2>&1 &
-pids+=($!)
+read -r exporter_pid port < <(perl -MIO::Socket::INET -MPOSIX -e '
+    $^F = 3; # the socket stays open across exec
+    my $s = IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => 0, Listen => 16)
+        or die "no loopback socket: $!";
+    my $log = shift;
+    my $pid = fork() // die "no fork: $!";
+    if ($pid) { print "$pid ", $s->sockport, "\n"; exit 0; }
+    defined(POSIX::dup2(fileno($s), 3)) or die "no fd 3: $!";
+    open(STDOUT, ">", $log) or die "no $log: $!";
+    open(STDERR, ">&", \*STDOUT) or die;
+    $ENV{LISTEN_FDS} = 1;
+    $ENV{LISTEN_PID} = $$;
+    exec @ARGV or die "cannot run $ARGV[0]: $!";
+' "$scratch/exporter.log" "$exporter" --web.systemd-socket --collector.disable-defaults \
+    --collector.textfile --collector.textfile.directory="$scratch/textfiles")
+[ -n "${port:-}" ] || { echo "FAIL: no loopback socket for the exporter"; exit 1; }
+pids+=("$exporter_pid")
 
 metrics() {
     exec 3<>"/dev/tcp/127.0.0.1/$port" || return 1
