@@ -1,7 +1,6 @@
 // usbtester while printers are plugged in and unplugged: the events of a testbed machine
 // (umockdev, run under its preload) reach the tool's log as they happen, one line each,
 // while the printer list waits for the next scan.
-// First: GLib's headers use a word that Qt's headers make a macro.
 #include "mod_support.h"
 #include "scripted_double.h"
 #include "testbed.h"
@@ -18,7 +17,7 @@ using zarvo::usbtester::test::RecordingView;
 class TestUsbtesterPlug : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void pluggingIsToldInOneLineEach();
 };
 
