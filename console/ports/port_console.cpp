@@ -89,6 +89,38 @@ public:
         openName_ = {};
     }
 
+    // A parallel port's status lines, read once: a printer out of paper, off-line or in
+    // error is told on standard error (with `after` behind it). A port without status lines
+    // (a terminal or a file standing in for the port) or one already closed says nothing.
+    void TellStatusLines(const char* after) {
+        ports::StatusLines lines;
+        if (serial_ || !port_.IsOpen() || !port_.ReadStatusLines(lines)) {
+            return;
+        }
+        std::string state;
+        if (lines.paperOut) {
+            state = "out of paper";
+        }
+        if (!lines.selected) {
+            state += (state.empty() ? "" : " and ") + std::string("off-line");
+        }
+        if (state.empty() && lines.error) {
+            state = "in error";
+        }
+        if (state.empty()) {
+            return;
+        }
+        std::string_view name = passName_;
+        if (name.ends_with(':')) {
+            name.remove_suffix(1);
+        }
+        std::fflush(stdout);
+        std::fprintf(stderr, "%.*s: the printer is %s%s\n", static_cast<int>(name.size()),
+                     name.data(), state.c_str(), after);
+    }
+
+    bool WriteFailed() const { return writeFailed_; }
+
 private:
     // Sends n bytes of the buffer and returns how many the port took. A failed or hung-up
     // device is closed: nothing more goes out in this pass, and the next pass opens it again.
@@ -229,7 +261,11 @@ private:
             }
             port_.Close();
         } else {
+            port_.TellStatusLines("; the bytes go all the same");
             SendWriteChoice(writeChoice_, buffer_, port_);
+            if (port_.WriteFailed()) {
+                port_.TellStatusLines("");
+            }
         }
         if (profile_.kind == PortKind::Parallel) {
             port_.Close();
