@@ -5,6 +5,7 @@
 #include "zarvo/common/console_input.h"
 #include "zarvo/common/port_options.h"
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -29,6 +30,7 @@ int RunPortTool(int argc, char** argv, const PortToolProfile& profile) {
     if (commandLine.Has(kListPortsOption.name)) {
         return ListPorts(profile.portNames);
     }
+    std::setlocale(LC_CTYPE, ""); // the terminal's character set, for typed text
     auto port = ports::CreateSystemPort();
     ConsoleInput input(stdin, stdout);
     return RunPortConsole(*port, input, profile);

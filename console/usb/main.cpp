@@ -6,6 +6,7 @@
 #include "zarvo/common/usb_plug_line.h"
 #include "zarvo/devices/device_events.h"
 
+#include <clocale>
 #include <cstdio>
 
 namespace {
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     if (const auto status = zarvo::ParseCommandLine(argc, argv, kProgram).exitStatus) {
         return *status;
     }
+    std::setlocale(LC_CTYPE, ""); // the terminal's character set, for typed text
     std::error_code noEvents; // without them the menu simply waits for its answers
     const auto events = zarvo::devices::OpenDeviceEvents(noEvents);
     if (events != nullptr) {
