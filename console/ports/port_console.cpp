@@ -23,8 +23,8 @@ enum class Pass { Next, Skip, End };
 // the menus' texts; why a step failed goes to standard error, one line each.
 class CurrentPort : public PrinterLink {
 public:
-    CurrentPort(ports::Port& port, PortKind kind)
-        : port_(port), serial_(kind == PortKind::Serial) {}
+    CurrentPort(ports::Port& port, PortKind kind, const LineSettings& serialLine)
+        : port_(port), serial_(kind == PortKind::Serial), serialLine_(serialLine) {}
 
     bool IsOpen() const { return port_.IsOpen(); }
     std::string_view OpenName() const { return openName_; }
@@ -45,7 +45,7 @@ public:
         }
         openName_ = portName;
         const std::optional<LineSettings> line =
-            serial_ ? std::optional(LineSettings{9600, Parity::None, 8, 1}) : std::nullopt;
+            serial_ ? std::optional(serialLine_) : std::nullopt;
         if (!port_.Configure(line)) {
             TellFailure(); // the port stays open: a refused setting need not stop the pass
         }
@@ -161,6 +161,7 @@ private:
 
     ports::Port& port_;
     const bool serial_;
+    const LineSettings serialLine_;
     std::string_view openName_;
     const char* passName_ = "";
     bool writeFailed_ = false;
@@ -188,8 +189,9 @@ Pass AfterNumber(InputStatus status) {
 
 class PortConsole {
 public:
-    PortConsole(ports::Port& port, ConsoleInput& input, const PortToolProfile& profile)
-        : profile_(profile), port_(port, profile.kind), input_(input) {
+    PortConsole(ports::Port& port, ConsoleInput& input, const PortToolProfile& profile,
+                const LineSettings& serialLine)
+        : profile_(profile), port_(port, profile.kind, serialLine), input_(input) {
         for (std::string_view name : profile.portNames) {
             choiceNames_.push_back(std::string(name) + ":");
         }
@@ -299,8 +301,9 @@ private:
 
 } // namespace
 
-int RunPortConsole(ports::Port& port, ConsoleInput& input, const PortToolProfile& profile) {
-    PortConsole console(port, input, profile);
+int RunPortConsole(ports::Port& port, ConsoleInput& input, const PortToolProfile& profile,
+                   const LineSettings& serialLine) {
+    PortConsole console(port, input, profile, serialLine);
     return console.Run();
 }
 
