@@ -1,6 +1,7 @@
 // The testers' command line and --log FILE: the log file beside the message log, and the
 // programs themselves, run as processes, answering --help, --version and --list-ports
 // without a display and writing their log's header when they start.
+#include "sticky_folder.h"
 #include "zarvo/gui/log_file.h"
 #include "zarvo/gui/message_log.h"
 
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +81,7 @@ class TesterCommandLineTest : public QObject {
 private slots:
     void logFileMirrorsEveryLineWithItsTime();
     void anUnwritableLogFileIsToldAndTheLogGoesOn();
+    void aStrangersLinkAsTheLogFileIsRefusedAndItsTargetKept();
     void answersWithoutADisplay_data();
     void answersWithoutADisplay();
     void theLogFileHeaderNamesProgramVersionAndPorts();
@@ -136,6 +139,32 @@ void TesterCommandLineTest::anUnwritableLogFileIsToldAndTheLogGoesOn() {
     QVERIFY(log.Text().endsWith(QStringLiteral("; running without it\r\nnext\r\n")));
     QPlainTextEdit second;
     QCOMPARE(zarvo::gui::MessageLog(&second).Text(), QString()); // told once
+}
+
+// A tester may run as root: a link another user put in a sticky folder must not turn the log
+// into an append to the file it names.
+void TesterCommandLineTest::aStrangersLinkAsTheLogFileIsRefusedAndItsTargetKept() {
+    using zarvo::files_test::StickyFolder;
+    if (!StickyFolder::MayGiveAway())
+        QSKIP("only root can put another user's link in place");
+    StickyFolder folder;
+    const std::filesystem::path victim = folder.Private() / "victim";
+    {
+        QFile target(QString::fromStdString(victim));
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write("precious");
+    }
+    const std::filesystem::path link = folder.Shared() / "tester.log";
+    QVERIFY(StickyFolder::PlantLink(victim, link));
+    const QString path = QString::fromStdString(link);
+    QVERIFY(!zarvo::gui::StartLogFile(path, QStringLiteral("header"), "tool"));
+    QCOMPARE(zarvo::gui::TakeLogFileNotice(),
+             QStringLiteral("cannot write the log file %1: a symbolic link that user 65534 put "
+                            "in the sticky folder %2: not followed; running without it")
+                 .arg(path, QString::fromStdString(folder.Shared())));
+    QFile target(QString::fromStdString(victim));
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QCOMPARE(target.readAll(), QByteArray("precious"));
 }
 
 void TesterCommandLineTest::answersWithoutADisplay_data() {
