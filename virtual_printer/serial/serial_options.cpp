@@ -38,8 +38,9 @@ const ProgramDescription kSerialFace{
     "(--as)\n",
     "",
     "With PROGRAM it runs it on this terminal and ends when it ends, with its exit status.\n"
-    "Without, it prints \"ZARVO_COM1=/dev/pts/N\" and serves until interrupted (Ctrl-C or\n"
-    "SIGTERM). At the end a summary of what the printer received goes to standard error.\n",
+    "Without, it prints \"ZARVO_COM1=/dev/pts/N\" and serves until interrupted (Ctrl-C,\n"
+    "SIGTERM or SIGHUP). At the end a summary of what the printer received goes to standard\n"
+    "error.\n",
     "[-- PROGRAM ARGS...]"};
 
 std::string ReadSerialOptions(const CommandLine& given, SerialOptions& options) {

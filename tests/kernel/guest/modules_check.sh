@@ -74,4 +74,29 @@ else
     echo "FAIL: the face with a program ended with $code"
     status=1
 fi
+
+# A closed terminal (SIGHUP) ends the face as SIGTERM does: the gadget goes.
+"$face" gadget --printer --name hangs-up >/tmp/hup.out 2>&1 &
+for _ in $(seq 100); do grep -q '^gadget hangs-up on' /tmp/hup.out && break; sleep 0.1; done
+kill -HUP $!
+wait $!
+code=$?
+if [ "$code" -eq 0 ] && [ ! -e /sys/kernel/config/usb_gadget/hangs-up ]; then
+    echo "ok: the gadget is gone after SIGHUP"
+else
+    echo "FAIL: after SIGHUP the face ended with $code: $(ls /sys/kernel/config/usb_gadget)"
+    status=1
+fi
+
+# The program of a face run through sudo runs as the user who called sudo, or as --user.
+for run in "env SUDO_UID=65534 SUDO_GID=65534 $face gadget --printer --name sudo" \
+           "$face gadget --printer --name user --user nobody"; do
+    said=$($run -- sh -c 'echo "$(id -u):$(id -g) $USER $HOME"' 2>/dev/null | tail -n1)
+    if [ "$said" = "65534:65534 nobody /nonexistent" ]; then
+        echo "ok: the program ran as nobody: $run"
+    else
+        echo "FAIL: the program of \"$run\" said \"$said\""
+        status=1
+    fi
+done
 exit $status
