@@ -1,6 +1,7 @@
 #include "gadget_face.h"
 
 #include "acm_function.h"
+#include "gadget_claims.h"
 #include "gadget_options.h"
 #include "printer_function.h"
 #include "usb_gadget.h"
@@ -86,6 +87,7 @@ private:
 
     const GadgetOptions options_;
     PrinterModel model_;
+    GadgetClaim claim_; // before the gadget, so that it goes after it
     UsbGadget gadget_;
     PrinterFunction printer_;
     AcmFunction serial_;
@@ -163,7 +165,7 @@ bool Face::SetUp(GadgetConfigfs& configfs, std::string& error) {
     spec.identity = options_.identity;
     spec.printer = options_.printer;
     spec.serial = options_.serial;
-    if (!gadget_.Create(configfs, spec, error)) {
+    if (!claim_.Take(spec.name, error) || !gadget_.Create(configfs, spec, error)) {
         return false;
     }
     if (options_.serial && !serial_.Start(gadget_.FfsInstance(), error)) {
@@ -464,6 +466,7 @@ std::optional<std::string> UdcAfter(const std::vector<std::string>& names, const
 }
 
 bool Faces::SetUp(std::string& error) {
+    RemoveLeftoverGadgets();
     if (!configfs_.Open(error)) {
         return false;
     }
