@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
     QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, RssKiB()); });
     sampler.start(20);
 
-    window.TxtCount()->setText(QString::number(copies));
+    window.findChild<QLineEdit*>("TxtCount", Qt::FindDirectChildrenOnly)
+        ->setText(QString::number(copies));
     const double cpu = CpuSeconds();
     QElapsedTimer clock;
     clock.start();

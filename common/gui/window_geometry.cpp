@@ -5,10 +5,6 @@
 
 namespace zarvo::gui {
 
-void Place(QWidget* control, int left, int top, int width, int height) {
-    control->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
-}
-
 void FitOuterSize(QWidget& window, QSize outer) {
     const QSize frame = window.frameGeometry().size() - window.size();
     if (frame.width() > 0 || frame.height() > 0)

@@ -1,6 +1,5 @@
 #include "frm_comm.h"
 
-#include "frm_zarvo.h"
 #include "zarvo/gui/list_picks.h"
 #include "zarvo/gui/window_geometry.h"
 #include "zarvo/gui/wrap_button.h"
@@ -15,14 +14,14 @@
 namespace zarvo::sertester {
 
 using gui::Make;
-using gui::Place;
 using gui::Tw;
+using gui::Twips;
 
 namespace {
 
-QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items,
+QComboBox* MakeList(QWidget* parent, const char* name, const QRect& place, const QStringList& items,
                     const QString& tip) {
-    auto* list = Make<QComboBox>(parent, name);
+    auto* list = Make<QComboBox>(parent, name, place);
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
     list->addItems(items);
@@ -37,54 +36,46 @@ gui::ListPicks* PicksOf(QComboBox* list) {
 
 } // namespace
 
-FrmComm::FrmComm(FrmZarvo* owner) : QWidget(owner, Qt::Dialog), owner_(owner) {
+FrmComm::FrmComm(QWidget* owner, gui::ProcedureGuard& guard)
+    : QWidget(owner, Qt::Dialog), owner_(owner), guard_(guard) {
     setObjectName(QStringLiteral("FrmComm"));
     setWindowTitle(QStringLiteral("Communication Rates"));
     setFont(qt::ToolFont(qt::kMsSansSerif, 8.25));
     const QFont bold = qt::ToolFont(qt::kMsSansSerif, 8.25, true);
 
-    Label1 = Make<QLabel>(this, "Label1");
+    Label1 = Make<QLabel>(this, "Label1", Twips(1080, 120, 975, 255));
     Label1->setText(QStringLiteral("    Current"));
-    Place(Label1, 1080, 120, 975, 255);
     Label1->setFont(bold);
-    Label2 = Make<QLabel>(this, "Label2");
+    Label2 = Make<QLabel>(this, "Label2", Twips(360, 360, 2775, 255));
     Label2->setText(QStringLiteral("Baud          Parity             #DB"));
-    Place(Label2, 360, 360, 2775, 255);
     Label2->setFont(bold);
 
-    TxtBaud = Make<QLineEdit>(this, "TxtBaud");
-    Place(TxtBaud, 240, 720, 735, 285);
+    TxtBaud = Make<QLineEdit>(this, "TxtBaud", Twips(240, 720, 735, 285));
     TxtBaud->setAlignment(Qt::AlignCenter);
-    TxtParity = Make<QLineEdit>(this, "TxtParity");
-    Place(TxtParity, 1560, 720, 255, 285);
+    TxtParity = Make<QLineEdit>(this, "TxtParity", Twips(1560, 720, 255, 285));
     TxtParity->setAlignment(Qt::AlignCenter);
-    TxtBits = Make<QLineEdit>(this, "TxtBits");
-    Place(TxtBits, 2760, 720, 255, 285);
+    TxtBits = Make<QLineEdit>(this, "TxtBits", Twips(2760, 720, 255, 285));
     for (QLineEdit* box : {TxtBaud, TxtParity, TxtBits}) {
         box->setReadOnly(true);
         box->setTextMargins(0, 0, 0, 0);
     }
 
     LstBaud =
-        MakeList(this, "LstBaud",
+        MakeList(this, "LstBaud", Twips(960, 1200, 1455, 315),
                  {"1200", "2400", "4800", "9600", "19200", "28800", "38400", "57600", "115200"},
                  QStringLiteral("Change Baud Rate"));
-    Place(LstBaud, 960, 1200, 1455, 315);
-    LstParity =
-        MakeList(this, "LstParity", {"N", "E", "O"}, QStringLiteral("Change Type of Parity"));
-    Place(LstParity, 960, 1680, 1455, 315);
-    LstBits = MakeList(this, "LstBits", {"7", "8"}, QStringLiteral("Change # of Data Bits"));
-    Place(LstBits, 960, 2160, 1455, 315);
+    LstParity = MakeList(this, "LstParity", Twips(960, 1680, 1455, 315), {"N", "E", "O"},
+                         QStringLiteral("Change Type of Parity"));
+    LstBits = MakeList(this, "LstBits", Twips(960, 2160, 1455, 315), {"7", "8"},
+                       QStringLiteral("Change # of Data Bits"));
     ResetLists();
 
-    CmdOK = Make<gui::WrapButton>(this, "CmdOK");
+    CmdOK = Make<gui::WrapButton>(this, "CmdOK", Twips(240, 2760, 855, 495));
     CmdOK->setText(QStringLiteral("OK"));
-    Place(CmdOK, 240, 2760, 855, 495);
     CmdOK->setFont(bold);
     CmdOK->setToolTip(QStringLiteral("Accept Current Values"));
-    CmdCancel = Make<gui::WrapButton>(this, "CmdCancel");
+    CmdCancel = Make<gui::WrapButton>(this, "CmdCancel", Twips(2160, 2760, 855, 495));
     CmdCancel->setText(QStringLiteral("Cancel"));
-    Place(CmdCancel, 2160, 2760, 855, 495);
     CmdCancel->setFont(bold);
     CmdCancel->setToolTip(QStringLiteral("Return to Previous Values"));
 
@@ -110,69 +101,63 @@ void FrmComm::ResetLists() {
     }
 }
 
+void FrmComm::Show(const std::optional<LineSettings>& inForce) {
+    inForce_ = inForce;
+    show();
+    raise();
+}
+
 void FrmComm::Form_Load() {
-    TxtBaud->setText(owner_->TxtBaud()->text());
-    TxtBits->setText(owner_->TxtBits()->text());
-    TxtParity->setText(owner_->TxtParity()->text());
+    Choice().Show(inForce_);
     ResetLists();
     loaded_ = true;
 }
 
-void FrmComm::Pick(QComboBox* list, int position, int last, QLineEdit* box, QLineEdit* mainBox) {
+void FrmComm::Pick(QComboBox* list, int position, int last, QLineEdit* box,
+                   const QString& inForce) {
     if (position >= 0 && position <= last)
         box->setText(list->itemText(position));
     else
-        box->setText(mainBox->text());
+        box->setText(inForce);
 }
 
 void FrmComm::LstBaud_Click(int position) {
-    const auto turn = owner_->guard().Begin();
+    const auto turn = guard_.Begin();
     if (!turn)
         return;
-    Pick(LstBaud, position, 8, TxtBaud, owner_->TxtBaud());
+    Pick(LstBaud, position, 8, TxtBaud, SettingsTexts::Of(inForce_).baud);
 }
 void FrmComm::LstParity_Click(int position) {
-    const auto turn = owner_->guard().Begin();
+    const auto turn = guard_.Begin();
     if (!turn)
         return;
-    Pick(LstParity, position, 2, TxtParity, owner_->TxtParity());
+    Pick(LstParity, position, 2, TxtParity, SettingsTexts::Of(inForce_).parity);
 }
 void FrmComm::LstBits_Click(int position) {
-    const auto turn = owner_->guard().Begin();
+    const auto turn = guard_.Begin();
     if (!turn)
         return;
-    Pick(LstBits, position, 1, TxtBits, owner_->TxtBits());
+    Pick(LstBits, position, 1, TxtBits, SettingsTexts::Of(inForce_).bits);
 }
 
 void FrmComm::CmdOK_Click() {
-    const auto turn = owner_->guard().Begin();
+    const auto turn = guard_.Begin();
     if (!turn)
         return;
-    owner_->TxtBaud()->setText(TxtBaud->text());
-    owner_->TxtBits()->setText(TxtBits->text());
-    owner_->TxtParity()->setText(TxtParity->text());
-    // The start-up search fills the main boxes, and the dialog's take only list items and
-    // theirs: they hold line settings once the window has loaded.
-    const std::optional<LineSettings> chosen = owner_->SettingsInForce();
-    if (!chosen) {
-        hide();
-        return;
+    // The boxes take only the settings in force and list items: they hold line settings once
+    // the start-up search has filled the main window's.
+    if (const std::optional<LineSettings> chosen = Choice().Read()) {
+        inForce_ = chosen;
+        emit okClicked(*chosen);
     }
-    ModSupport& mod = owner_->modSupport();
-    mod.SendString(QByteArray::fromStdString("<br" + chosen->Text() + ">"));
-    mod.Pause(1.5); // the window's turn is held: no other procedure starts meanwhile
-    owner_->ComPort().SetSettings(*chosen);
-    mod.ReportRefusedSettings();
     hide();
 }
 
 void FrmComm::CmdCancel_Click() {
-    const auto turn = owner_->guard().Begin();
+    const auto turn = guard_.Begin();
     if (!turn)
         return;
-    TxtBaud->setText(owner_->TxtBaud()->text());
-    TxtBits->setText(owner_->TxtBits()->text());
-    TxtParity->setText(owner_->TxtParity()->text());
+    Choice().Show(inForce_);
     hide();
 }
 

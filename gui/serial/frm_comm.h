@@ -1,22 +1,30 @@
-// frm_comm.h - the settings dialog "Communication Rates" and the printer baud change.
+// frm_comm.h - the settings dialog "Communication Rates": it gathers line settings and hands
+// them back; the main window runs the baud change on them.
 //
-// Shown by the main window's "Change Baud" without blocking it. Its three read-only boxes
-// hold the choice being made; the main window's boxes hold the settings in force.
+// Shown by the main window's "Change Baud" without blocking it, over the settings in force
+// (Show). Its three read-only boxes hold the choice being made; the main window's boxes hold
+// the settings in force. Its controls are private; tests find them by their object names
+// (Label1, Label2, TxtBaud, TxtParity, TxtBits, LstBaud, LstParity, LstBits, CmdOK,
+// CmdCancel).
 //   load (first show, or the first show after the dialog was closed through its frame):
-//               the main window's TxtBaud, TxtBits, TxtParity are copied into its boxes
+//               the settings in force are copied into its boxes
 //   LstBaud, LstParity, LstBits: a pick of an item puts it into the box; a pick of no item
-//               puts the main window's value back
-//   CmdOK:      the baud change: the choice goes into the main window's boxes, the printer
-//               is sent "<br" baud "," parity "," bits ">" at the old settings, Pause(1.5)
-//               (both windows stay live), then the port takes the main boxes' settings,
-//               with one stop bit, and the dialog hides. Nothing is logged or checked.
+//               puts the value in force back
+//   CmdOK:      okClicked with the choice in its boxes (the main window's baud change: see
+//               ModSupport::ChangeBaud), then the dialog hides. Boxes that hold no line
+//               settings (only before the start-up search has filled them) hand back nothing.
+//   CmdCancel:  the settings in force are copied back, and the dialog hides.
 // Every handler but the load takes the main window's turn: during the pause, a file send or
-// a read, a pick or button here only beeps.
-//   CmdCancel:  the main window's boxes are copied back, and the dialog hides.
+// a read, a pick or button here only beeps; okClicked comes inside the OK's turn.
 // Closed through its frame, the choice in it is dropped; the next show loads it afresh.
 #pragma once
 
+#include "settings_boxes.h"
+#include "zarvo/common/line_settings.h"
+#include "zarvo/gui/procedure_guard.h"
+
 #include <QWidget>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -25,12 +33,14 @@ class QPushButton;
 
 namespace zarvo::sertester {
 
-class FrmZarvo;
-
 class FrmComm : public QWidget {
     Q_OBJECT
 public:
-    explicit FrmComm(FrmZarvo* owner);
+    // owner: the main window, on which the dialog is centred; guard: its procedures' turn.
+    FrmComm(QWidget* owner, gui::ProcedureGuard& guard);
+
+    // Shows the dialog (and raises it) for the settings in force; nullopt: none yet.
+    void Show(const std::optional<LineSettings>& inForce);
 
     void Form_Load();
     void LstBaud_Click(int position);
@@ -43,6 +53,23 @@ public:
 
     static QSize OuterSize();
 
+signals:
+    void okClicked(const zarvo::LineSettings& chosen);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Pick(QComboBox* list, int position, int last, QLineEdit* box, const QString& inForce);
+    void ResetLists();
+    SettingsBoxes Choice() const { return {TxtBaud, TxtParity, TxtBits}; }
+
+    QWidget* owner_;
+    gui::ProcedureGuard& guard_;
+    std::optional<LineSettings> inForce_;
+    bool loaded_ = false;
+
     QLabel* Label1;
     QLabel* Label2;
     QLineEdit* TxtBaud;
@@ -53,17 +80,6 @@ public:
     QComboBox* LstBits;
     QPushButton* CmdOK;
     QPushButton* CmdCancel;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void Pick(QComboBox* list, int position, int last, QLineEdit* box, QLineEdit* mainBox);
-    void ResetLists();
-
-    FrmZarvo* owner_;
-    bool loaded_ = false;
 };
 
 } // namespace zarvo::sertester

@@ -20,8 +20,8 @@
 namespace zarvo::sertester {
 
 using gui::Make;
-using gui::Place;
 using gui::Tw;
+using gui::Twips;
 
 namespace {
 
@@ -29,11 +29,16 @@ void Paint(QWidget* control, const QColor& colour) {
     gui::PaintBackground(*control, QPalette::Window, colour);
 }
 
+QRect LogPlace(TesterBuild build) {
+    return build == TesterBuild::Older ? Twips(0, 3000, 10215, 2175)
+                                       : Twips(120, 3000, 10215, 3735);
+}
+
 } // namespace
 
 FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     : QWidget(nullptr), build_(build), guard_([] { qt::Beep(); }), comPort_(std::move(line)),
-      waits_(this), log_(txtmsg_ = new QPlainTextEdit(this)) {
+      waits_(this), txtmsg(Make<QPlainTextEdit>(this, "txtmsg", LogPlace(build))), log_(txtmsg) {
     setObjectName(QStringLiteral("FrmZarvo"));
     const bool older = build_ == TesterBuild::Older;
     setWindowTitle(older ? QStringLiteral("Serial Port Tester")
@@ -47,85 +52,66 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     const QFont large = qt::ToolFont(qt::kMsSansSerif, 13.5);
     const QFont boldSmall = qt::ToolFont(qt::kMsSansSerif, 8.25, true);
 
-    lblCmd_ = Make<QLabel>(this, "LblCmd");
-    lblCmd_->setText(QStringLiteral("Enter String (or Ascii Decimal Value)  Here"));
-    Place(lblCmd_, 120, 240, 3975, 255);
-    Paint(lblCmd_, Qt::white);
-    lblCmd_->setFont(label);
+    LblCmd = Make<QLabel>(this, "LblCmd", Twips(120, 240, 3975, 255));
+    LblCmd->setText(QStringLiteral("Enter String (or Ascii Decimal Value)  Here"));
+    Paint(LblCmd, Qt::white);
+    LblCmd->setFont(label);
 
-    txtCmd_ = Make<QLineEdit>(this, "TxtCmd");
-    Place(txtCmd_, 120, 480, 9975, 495);
-    txtCmd_->setFont(large);
-    txtCmd_->setToolTip(QStringLiteral("Enter string here and then select Send String, below."));
-    txtCmd_->setMaxLength(std::numeric_limits<int>::max()); // a pasted text goes out whole
+    TxtCmd = Make<QLineEdit>(this, "TxtCmd", Twips(120, 480, 9975, 495));
+    TxtCmd->setFont(large);
+    TxtCmd->setToolTip(QStringLiteral("Enter string here and then select Send String, below."));
+    TxtCmd->setMaxLength(std::numeric_limits<int>::max()); // a pasted text goes out whole
 
-    lblCount_ = Make<QLabel>(this, "LblCount");
-    lblCount_->setText(QStringLiteral("# of File Copies"));
-    lblCount_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Place(lblCount_, 4800, 1080, 1455, 255);
-    Paint(lblCount_, Qt::white);
-    lblCount_->setFont(label);
+    LblCount = Make<QLabel>(this, "LblCount", Twips(4800, 1080, 1455, 255));
+    LblCount->setText(QStringLiteral("# of File Copies"));
+    LblCount->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Paint(LblCount, Qt::white);
+    LblCount->setFont(label);
 
-    lstProcedure_ = Make<QComboBox>(this, "LstProcedure");
-    Place(lstProcedure_, 120, 1320, 4455, 480);
-    lstProcedure_->setFont(large);
-    lstProcedure_->setToolTip(QStringLiteral("Pick an example procedure from this list"));
+    LstProcedure = Make<QComboBox>(this, "LstProcedure", Twips(120, 1320, 4455, 480));
+    LstProcedure->setFont(large);
+    LstProcedure->setToolTip(QStringLiteral("Pick an example procedure from this list"));
 
-    txtCount_ = Make<QLineEdit>(this, "TxtCount");
-    txtCount_->setText(QStringLiteral("1"));
-    Place(txtCount_, 4800, 1320, 1455, 465);
-    txtCount_->setFont(large);
-    gui::PaintBackground(*txtCount_, QPalette::Base, Qt::white);
-    txtCount_->setToolTip(QStringLiteral("Enter # of copies here and then select Send File."));
+    TxtCount = Make<QLineEdit>(this, "TxtCount", Twips(4800, 1320, 1455, 465));
+    TxtCount->setText(QStringLiteral("1"));
+    TxtCount->setFont(large);
+    gui::PaintBackground(*TxtCount, QPalette::Base, Qt::white);
+    TxtCount->setToolTip(QStringLiteral("Enter # of copies here and then select Send File."));
 
-    cmdClear_ = Make<gui::WrapButton>(this, "CmdClear");
-    cmdClear_->setText(QStringLiteral("Clear Screen"));
-    Place(cmdClear_, 6600, 1320, 1335, 495);
-    cmdClear_->setToolTip(QStringLiteral("Clear out messages"));
+    CmdClear = Make<gui::WrapButton>(this, "CmdClear", Twips(6600, 1320, 1335, 495));
+    CmdClear->setText(QStringLiteral("Clear Screen"));
+    CmdClear->setToolTip(QStringLiteral("Clear out messages"));
 
-    cmdRead_ = Make<gui::WrapButton>(this, "CmdRead");
-    cmdRead_->setText(QStringLiteral("Read Buffer"));
-    Place(cmdRead_, 8280, 1320, 1215, 495);
-    cmdRead_->setToolTip(QStringLiteral("Click here to read the printer buffer."));
+    CmdRead = Make<gui::WrapButton>(this, "CmdRead", Twips(8280, 1320, 1215, 495));
+    CmdRead->setText(QStringLiteral("Read Buffer"));
+    CmdRead->setToolTip(QStringLiteral("Click here to read the printer buffer."));
 
-    label1_ = Make<QLabel>(this, "Label1");
-    label1_->setText(QStringLiteral(" Current"));
-    Place(label1_, 7560, 1920, 975, 255);
-    label1_->setFont(boldSmall);
+    Label1 = Make<QLabel>(this, "Label1", Twips(7560, 1920, 975, 255));
+    Label1->setText(QStringLiteral(" Current"));
+    Label1->setFont(boldSmall);
 
-    label2_ = Make<QLabel>(this, "Label2");
-    label2_->setText(QStringLiteral("Baud          Parity  #DB"));
-    Place(label2_, 6600, 2160, 2775, 255);
-    label2_->setFont(boldSmall);
+    Label2 = Make<QLabel>(this, "Label2", Twips(6600, 2160, 2775, 255));
+    Label2->setText(QStringLiteral("Baud          Parity  #DB"));
+    Label2->setFont(boldSmall);
     if (!older) {
-        Paint(label1_, lightBlue);
-        Paint(label2_, lightBlue);
+        Paint(Label1, lightBlue);
+        Paint(Label2, lightBlue);
     }
 
-    txtBaud_ = Make<QLineEdit>(this, "TxtBaud");
-    Place(txtBaud_, 6600, 2370, 975, 285);
-    txtParity_ = Make<QLineEdit>(this, "TxtParity");
-    Place(txtParity_, 7800, 2370, 255, 285);
-    txtBits_ = Make<QLineEdit>(this, "TxtBits");
-    Place(txtBits_, 8280, 2370, 255, 285);
-    for (QLineEdit* box : {txtBaud_, txtParity_, txtBits_}) {
+    TxtBaud = Make<QLineEdit>(this, "TxtBaud", Twips(6600, 2370, 975, 285));
+    TxtParity = Make<QLineEdit>(this, "TxtParity", Twips(7800, 2370, 255, 285));
+    TxtBits = Make<QLineEdit>(this, "TxtBits", Twips(8280, 2370, 255, 285));
+    for (QLineEdit* box : {TxtBaud, TxtParity, TxtBits}) {
         box->setReadOnly(true);
         box->setTextMargins(0, 0, 0, 0);
     }
 
-    cmdBaud_ = Make<gui::WrapButton>(this, "CmdBaud");
-    cmdBaud_->setText(QStringLiteral("Change Baud"));
-    Place(cmdBaud_, 8760, 2160, 735, 495);
+    CmdBaud = Make<gui::WrapButton>(this, "CmdBaud", Twips(8760, 2160, 735, 495));
+    CmdBaud->setText(QStringLiteral("Change Baud"));
 
-    txtmsg_->setObjectName(QStringLiteral("txtmsg"));
-    if (older)
-        Place(txtmsg_, 0, 3000, 10215, 2175);
-    else
-        Place(txtmsg_, 120, 3000, 10215, 3735);
-    txtmsg_->setToolTip(QStringLiteral("Messages are displayed here"));
+    txtmsg->setToolTip(QStringLiteral("Messages are displayed here"));
 
-    const QSize outer = OuterSize();
-    resize(outer);
+    resize(OuterSize());
 
     mod_ = std::make_unique<ModSupport>(comPort_, static_cast<SupportView&>(*this), waits_,
                                         older ? 2 : 1);
@@ -137,13 +123,13 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     link.chooseFile = [this] { return gui::ChooseFile(commonDialog_, this); };
     link.beep = [] { qt::Beep(); };
     procedures_ = new gui::ProcedureList(
-        lstProcedure_, txtCmd_, txtCount_, &log_, std::move(link), this,
+        LstProcedure, TxtCmd, TxtCount, &log_, std::move(link), this,
         older ? gui::ProcedureRules::OlderSerial : gui::ProcedureRules::Standard);
     procedures_->SetGuard(&guard_);
 
-    connect(cmdRead_, &QPushButton::clicked, this, &FrmZarvo::CmdRead_Click);
-    connect(cmdClear_, &QPushButton::clicked, this, &FrmZarvo::CmdClear_Click);
-    connect(cmdBaud_, &QPushButton::clicked, this, &FrmZarvo::CmdBaud_Click);
+    connect(CmdRead, &QPushButton::clicked, this, &FrmZarvo::CmdRead_Click);
+    connect(CmdClear, &QPushButton::clicked, this, &FrmZarvo::CmdClear_Click);
+    connect(CmdBaud, &QPushButton::clicked, this, &FrmZarvo::CmdBaud_Click);
 }
 
 FrmZarvo::~FrmZarvo() = default;
@@ -176,15 +162,7 @@ void FrmZarvo::AddMessage(const QString& text) {
 }
 
 void FrmZarvo::ShowSettingsInForce(const LineSettings& settings) {
-    txtBaud_->setText(QString::number(settings.baud));
-    txtBits_->setText(QString::number(settings.dataBits));
-    txtParity_->setText(QString(QLatin1Char(ParityLetter(settings.parity))));
-}
-
-std::optional<LineSettings> FrmZarvo::SettingsInForce() const {
-    const QString text = txtBaud_->text() + QLatin1Char(',') + txtParity_->text() +
-                         QLatin1Char(',') + txtBits_->text();
-    return LineSettings::Parse(text.toStdString());
+    SettingsInForce().Show(settings);
 }
 
 void FrmZarvo::CmdClear_Click() {
@@ -195,10 +173,16 @@ void FrmZarvo::CmdBaud_Click() {
     const auto turn = guard_.Begin();
     if (!turn)
         return;
-    if (!frmComm_)
-        frmComm_ = new FrmComm(this);
-    frmComm_->show();
-    frmComm_->raise();
+    if (!frmComm_) {
+        frmComm_ = new FrmComm(this, guard_);
+        connect(frmComm_, &FrmComm::okClicked, this, &FrmZarvo::FrmComm_OK);
+    }
+    frmComm_->Show(SettingsInForce().Read());
+}
+
+// Runs inside the dialog's turn: the dialog hides once the change has run.
+void FrmZarvo::FrmComm_OK(const LineSettings& chosen) {
+    mod_->ChangeBaud(chosen);
 }
 
 void FrmZarvo::showEvent(QShowEvent* event) {

@@ -1,12 +1,13 @@
 // frm_zarvo.h - the serial tester's main window.
 //
-// Controls (named as the objects are, for tests and tools that look them up):
+// Controls, private to the window; tests and tools find them by their object names:
 //   LblCmd, TxtCmd, LblCount, LstProcedure, TxtCount, CmdClear ("Clear Screen"),
 //   CmdRead ("Read Buffer"), Label1, Label2, TxtBaud, TxtParity, TxtBits (read-only: the
 //   line settings in force), CmdBaud ("Change Baud"), txtmsg (the MessageLog), and the
 //   invisible Timer1 (the waits) and CommonDialog1 (the file-open dialog of "Send File").
 // Geometry is given in twips at 15 twips a pixel; the window is centred on the screen when
-// first shown.
+// first shown. The settings dialog hands its choice back through FrmComm::okClicked, and the
+// window runs the baud change (ModSupport::ChangeBaud) on it.
 //
 // Form_Load() runs InitComm and then FindBaud; call it once before the window is shown
 // (main.cpp does). Every handler but Clear Screen takes the window's turn (procedure_guard.h):
@@ -16,6 +17,7 @@
 #pragma once
 
 #include "mod_support.h"
+#include "settings_boxes.h"
 #include "tester_build.h"
 #include "zarvo/common/line_settings.h"
 #include "zarvo/gui/message_log.h"
@@ -27,7 +29,6 @@
 
 #include <QWidget>
 #include <memory>
-#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -64,24 +65,6 @@ public:
     // The settings dialog; null until "Change Baud" first shows it.
     FrmComm* frmComm() const { return frmComm_; }
 
-    // The controls, for the settings dialog and for tests.
-    QLabel* LblCmd() const { return lblCmd_; }
-    QLineEdit* TxtCmd() const { return txtCmd_; }
-    QLabel* LblCount() const { return lblCount_; }
-    QComboBox* LstProcedure() const { return lstProcedure_; }
-    QLineEdit* TxtCount() const { return txtCount_; }
-    QPushButton* CmdClear() const { return cmdClear_; }
-    QPushButton* CmdRead() const { return cmdRead_; }
-    QLabel* Label2() const { return label2_; }
-    QLineEdit* TxtBaud() const { return txtBaud_; }
-    QLineEdit* TxtParity() const { return txtParity_; }
-    QLineEdit* TxtBits() const { return txtBits_; }
-    QPushButton* CmdBaud() const { return cmdBaud_; }
-    QPlainTextEdit* txtmsg() const { return txtmsg_; }
-    // The line settings TxtBaud, TxtParity and TxtBits show, with one stop bit; nullopt
-    // when the boxes hold no such settings.
-    std::optional<LineSettings> SettingsInForce() const;
-
     // The outer size the window is meant to have, in pixels.
     QSize OuterSize() const;
 
@@ -92,27 +75,28 @@ protected:
 private:
     void AddMessage(const QString& text) override;
     void ShowSettingsInForce(const LineSettings& settings) override;
+    void FrmComm_OK(const LineSettings& chosen);
+    SettingsBoxes SettingsInForce() const { return {TxtBaud, TxtParity, TxtBits}; }
 
-    // Declared before log_, which is made over txtmsg_.
-    QLabel* lblCmd_ = nullptr;
-    QLineEdit* txtCmd_ = nullptr;
-    QLabel* lblCount_ = nullptr;
-    QComboBox* lstProcedure_ = nullptr;
-    QLineEdit* txtCount_ = nullptr;
-    QPushButton* cmdClear_ = nullptr;
-    QPushButton* cmdRead_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QLabel* label2_ = nullptr;
-    QLineEdit* txtBaud_ = nullptr;
-    QLineEdit* txtParity_ = nullptr;
-    QLineEdit* txtBits_ = nullptr;
-    QPushButton* cmdBaud_ = nullptr;
-    QPlainTextEdit* txtmsg_ = nullptr;
     TesterBuild build_;
     gui::ProcedureGuard guard_;
     qt::SerialControl comPort_;
     gui::Waits waits_;
+    QPlainTextEdit* txtmsg; // made first: log_ is made over it
     gui::MessageLog log_;
+    QLabel* LblCmd = nullptr;
+    QLineEdit* TxtCmd = nullptr;
+    QLabel* LblCount = nullptr;
+    QComboBox* LstProcedure = nullptr;
+    QLineEdit* TxtCount = nullptr;
+    QPushButton* CmdClear = nullptr;
+    QPushButton* CmdRead = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* TxtBaud = nullptr;
+    QLineEdit* TxtParity = nullptr;
+    QLineEdit* TxtBits = nullptr;
+    QPushButton* CmdBaud = nullptr;
     qt::CommonDialog commonDialog_;
     std::unique_ptr<ModSupport> mod_;
     gui::ProcedureList* procedures_ = nullptr;

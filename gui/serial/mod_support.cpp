@@ -179,4 +179,12 @@ void ModSupport::FindBaud() {
     }
 }
 
+void ModSupport::ChangeBaud(const LineSettings& settings) {
+    view_.ShowSettingsInForce(settings);
+    SendString(QByteArray::fromStdString("<br" + settings.Text() + ">"));
+    Pause(1.5);
+    comPort_.SetSettings(settings);
+    ReportRefusedSettings();
+}
+
 } // namespace zarvo::sertester

@@ -34,6 +34,11 @@
 //                  ReadBuffer; the first trial whose reply begins with X-On (17) is shown by
 //                  the view as the settings in force and kept at the port. Writes nothing
 //                  to the log.
+//   ChangeBaud(s)  the baud change of the settings dialog's OK: the view shows s as the
+//                  settings in force, the printer is sent "<br" s.Text() ">" at the port's
+//                  old settings, Pause(1.5) (the windows stay live), then the port takes s
+//                  and ReportRefusedSettings tells what it refused. Nothing else is logged,
+//                  and nothing checks that the printer followed.
 //   Pause(s)       the waits of zarvo/gui/waits.h on the window's Timer1
 // The module reaches its window only through SupportView: every report goes to its
 // AddMessage.
@@ -75,6 +80,7 @@ public:
     void ReadBuffer(ReadReport report = ReadReport::Listed);
     void DecodeReply();
     void FindBaud();
+    void ChangeBaud(const LineSettings& settings);
     void Pause(double seconds) { waits_.Pause(seconds); }
 
     // The 27 trials of the start-up search, in order (the fallback 9600,N,8 is the 28th),

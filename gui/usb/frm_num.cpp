@@ -9,6 +9,8 @@
 
 namespace zarvo::usbtester {
 
+using gui::Make;
+
 namespace {
 const QString& kSansSerif = qt::kMsSansSerif;
 }
@@ -21,17 +23,13 @@ FrmNum::FrmNum(QWidget* parent) : QDialog(parent) {
     resize(kOuterWidth, kOuterHeight);
 
     auto label = [this](const char* name, QRect place) {
-        auto* l = new QLabel(this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setGeometry(place);
+        auto* l = Make<QLabel>(this, name, place);
         l->setAlignment(Qt::AlignRight | Qt::AlignTop);
         l->setFont(qt::ToolFont(kSansSerif, 8.25, true));
         return l;
     };
     auto box = [this](const char* name, QRect place) {
-        auto* t = new QLineEdit(this);
-        t->setObjectName(QString::fromLatin1(name));
-        t->setGeometry(place);
+        auto* t = Make<QLineEdit>(this, name, place);
         t->setFont(qt::ToolFont(kSansSerif, 13.5));
         return t;
     };
@@ -40,13 +38,11 @@ FrmNum::FrmNum(QWidget* parent) : QDialog(parent) {
     LblNum2 = label("LblNum2", QRect(8, 120, 137, 17));
     TxtNum2 = box("TxtNum2", QRect(160, 112, 137, 33));
 
-    CmdOK = new QPushButton(QStringLiteral("OK"), this);
-    CmdOK->setObjectName(QStringLiteral("CmdOK"));
-    CmdOK->setGeometry(48, 176, 73, 25);
+    CmdOK = Make<QPushButton>(this, "CmdOK", QRect(48, 176, 73, 25));
+    CmdOK->setText(QStringLiteral("OK"));
     CmdOK->setDefault(true);
-    CmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
-    CmdCancel->setGeometry(176, 176, 73, 25);
+    CmdCancel = Make<QPushButton>(this, "CmdCancel", QRect(176, 176, 73, 25));
+    CmdCancel->setText(QStringLiteral("Cancel"));
     CmdCancel->setAutoDefault(false);
 
     connect(CmdOK, &QPushButton::clicked, this, &FrmNum::CmdOK_Click);

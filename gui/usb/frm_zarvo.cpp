@@ -20,6 +20,8 @@
 
 namespace zarvo::usbtester {
 
+using gui::Make;
+
 namespace {
 
 const QString& kComic = qt::kComicSansMs;
@@ -30,75 +32,68 @@ const QColor kLightBlue(192, 192, 255);
 
 FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     : QWidget(parent), programFolder_(std::move(programFolder)), support_(api, *this),
-      guard_([] { qt::Beep(); }) {
+      guard_([] { qt::Beep(); }),
+      txtmsg(Make<QPlainTextEdit>(this, "txtmsg", QRect(8, 168, 681, 233))), log_(txtmsg) {
     setObjectName(QStringLiteral("FrmZarvo"));
     setWindowTitle(QStringLiteral("Zarvo Systems USB Printer Test Tool V 3.0"));
     setFont(qt::ToolFont(kComic, 8.25));
     gui::PaintBackground(*this, QPalette::Window, kLightBlue);
     resize(kOuterWidth, kOuterHeight);
 
-    auto place = [this](QWidget* w, const char* name, QRect rect) {
-        w->setParent(this);
-        w->setObjectName(QString::fromLatin1(name));
-        w->setGeometry(rect);
-    };
-
-    LblCmd = new QLabel(QStringLiteral("Enter String (or Ascii Decimal Value)  Here"));
-    place(LblCmd, "LblCmd", QRect(8, 16, 265, 17));
+    LblCmd = Make<QLabel>(this, "LblCmd", QRect(8, 16, 265, 17));
+    LblCmd->setText(QStringLiteral("Enter String (or Ascii Decimal Value)  Here"));
     LblCmd->setFont(qt::ToolFont(kComic, 9.75));
     gui::PaintBackground(*LblCmd, QPalette::Window, Qt::white);
 
-    TxtCmd = new QLineEdit;
-    place(TxtCmd, "TxtCmd", QRect(8, 32, 665, 33));
+    TxtCmd = Make<QLineEdit>(this, "TxtCmd", QRect(8, 32, 665, 33));
     TxtCmd->setFont(qt::ToolFont(kSansSerif, 13.5));
     TxtCmd->setToolTip(
         QStringLiteral("Enter string or ASCII # here and then choose procedure below."));
     TxtCmd->setMaxLength(std::numeric_limits<int>::max()); // a pasted text goes out whole
 
-    LblCount = new QLabel(QStringLiteral("# of Copies"));
-    place(LblCount, "LblCount", QRect(320, 72, 97, 17));
+    LblCount = Make<QLabel>(this, "LblCount", QRect(320, 72, 97, 17));
+    LblCount->setText(QStringLiteral("# of Copies"));
     LblCount->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     LblCount->setFont(qt::ToolFont(kComic, 9.75));
     gui::PaintBackground(*LblCount, QPalette::Window, Qt::white);
 
-    LstProcedure = new QComboBox;
-    place(LstProcedure, "LstProcedure", QRect(8, 88, 297, 34));
-    LstProcedure->setEditable(true);
-    LstProcedure->setInsertPolicy(QComboBox::NoInsert);
+    LstProcedure = Make<QComboBox>(this, "LstProcedure", QRect(8, 88, 297, 34));
     LstProcedure->setFont(qt::ToolFont(kComic, 14.25));
     LstProcedure->setToolTip(QStringLiteral("Pick an example procedure from this list"));
 
-    TxtCount = new QLineEdit(QStringLiteral("1"));
-    place(TxtCount, "TxtCount", QRect(320, 88, 97, 31));
+    TxtCount = Make<QLineEdit>(this, "TxtCount", QRect(320, 88, 97, 31));
+    TxtCount->setText(QStringLiteral("1"));
     TxtCount->setFont(qt::ToolFont(kSansSerif, 13.5));
     TxtCount->setToolTip(QStringLiteral("Enter # of copies here and then select Procedure"));
     gui::PaintBackground(*TxtCount, QPalette::Base, Qt::white);
 
-    auto button = [&](QPushButton*& b, const char* name, const char* text, QRect rect,
-                      const char* tip) {
-        b = new QPushButton(QString::fromLatin1(text));
-        place(b, name, rect);
-        if (tip != nullptr) {
-            b->setToolTip(QString::fromLatin1(tip));
-        }
-    };
-    button(CmdClear, "CmdClear", "Clear Screen", QRect(440, 88, 89, 33), "Clear out messages");
-    button(CmdRead, "CmdRead", "Read Buffer", QRect(552, 88, 89, 33),
-           "Click here to read the printer buffer.");
-    button(CmdPick, "CmdPick", "Pick A Printer", QRect(216, 128, 89, 33), nullptr);
+    CmdClear = Make<QPushButton>(this, "CmdClear", QRect(440, 88, 89, 33));
+    CmdClear->setText(QStringLiteral("Clear Screen"));
+    CmdClear->setToolTip(QStringLiteral("Clear out messages"));
+
+    CmdRead = Make<QPushButton>(this, "CmdRead", QRect(552, 88, 89, 33));
+    CmdRead->setText(QStringLiteral("Read Buffer"));
+    CmdRead->setToolTip(QStringLiteral("Click here to read the printer buffer."));
+
+    CmdPick = Make<QPushButton>(this, "CmdPick", QRect(216, 128, 89, 33));
+    CmdPick->setText(QStringLiteral("Pick A Printer"));
     CmdPick->setEnabled(false);
-    button(CmdScan, "CmdScan", "Scan for Printers", QRect(328, 128, 89, 33), nullptr);
-    button(CmdTime, "CmdTime", "USB Timeout", QRect(440, 128, 89, 33),
-           "Set USB R/W timeout period");
+
+    CmdScan = Make<QPushButton>(this, "CmdScan", QRect(328, 128, 89, 33));
+    CmdScan->setText(QStringLiteral("Scan for Printers"));
+
+    CmdTime = Make<QPushButton>(this, "CmdTime", QRect(440, 128, 89, 33));
+    CmdTime->setText(QStringLiteral("USB Timeout"));
+    CmdTime->setToolTip(QStringLiteral("Set USB R/W timeout period"));
     CmdTime->setFont(qt::ToolFont(kComic, 6.75, true));
-    button(CmdStatus, "CmdStatus", "USB Status", QRect(552, 128, 89, 33),
-           "Check USB Interface Status");
+
+    CmdStatus = Make<QPushButton>(this, "CmdStatus", QRect(552, 128, 89, 33));
+    CmdStatus->setText(QStringLiteral("USB Status"));
+    CmdStatus->setToolTip(QStringLiteral("Check USB Interface Status"));
     CmdStatus->setFont(qt::ToolFont(kComic, 6.75, true));
 
-    txtmsg = new QPlainTextEdit;
-    place(txtmsg, "txtmsg", QRect(8, 168, 681, 233));
     txtmsg->setToolTip(QStringLiteral("Messages are displayed here"));
-    log_ = std::make_unique<gui::MessageLog>(txtmsg);
+    TxtCmd->setFocus(); // the log is made first, but the command box takes the first keys
 
     frmNum_ = new FrmNum(this);
 
@@ -110,7 +105,7 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     link.chooseFile = [this] { return gui::ChooseFile(CommonDialog1, this); };
     link.beep = [] { qt::Beep(); };
     procedures_ =
-        new gui::ProcedureList(LstProcedure, TxtCmd, TxtCount, log_.get(), std::move(link), this);
+        new gui::ProcedureList(LstProcedure, TxtCmd, TxtCount, &log_, std::move(link), this);
     procedures_->SetProgramFolder(programFolder_);
     procedures_->SetGuard(&guard_);
     connect(CmdRead, &QPushButton::clicked, this, &FrmZarvo::CmdRead_Click);
@@ -159,7 +154,7 @@ void FrmZarvo::Form_Unload() {
 }
 
 void FrmZarvo::AddMessage(const QString& text) {
-    log_->AddMessage(text);
+    log_.AddMessage(text);
 }
 
 void FrmZarvo::EnablePick() {

@@ -44,7 +44,7 @@ public:
     void Form_Load();
 
     ModSupport& support() { return support_; }
-    gui::MessageLog& log() { return *log_; }
+    gui::MessageLog& log() { return log_; }
     gui::ProcedureList& procedures() { return *procedures_; }
     FrmNum& frmNum() { return *frmNum_; }
     gui::ProcedureGuard& guard() { return guard_; }
@@ -74,6 +74,8 @@ private:
     gui::ProcedureGuard guard_;
     bool placed_ = false;
 
+    QPlainTextEdit* txtmsg; // made first: log_ is made over it
+    gui::MessageLog log_;
     QLabel* LblCmd;
     QLineEdit* TxtCmd;
     QLabel* LblCount;
@@ -85,10 +87,8 @@ private:
     QPushButton* CmdScan;
     QPushButton* CmdTime;
     QPushButton* CmdStatus;
-    QPlainTextEdit* txtmsg;
     FrmNum* frmNum_;
     qt::CommonDialog CommonDialog1;
-    std::unique_ptr<gui::MessageLog> log_;
     gui::ProcedureList* procedures_;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fake_serial_line.h"
+#include "find_control.h"
 #include "frm_zarvo.h"
 #include "list_pick.h"
 #include "zarvo/qt/beep.h"
@@ -47,7 +48,9 @@ struct TesterFixture {
     QString File(const QString& name) const { return dir.filePath(name); }
 
     // Picks an item of LstProcedure with the mouse, through its drop-down list.
-    void PickWithMouse(int position) { PickInList(window->LstProcedure(), position); }
+    void PickWithMouse(int position) {
+        PickInList(Find<QComboBox>(*window, "LstProcedure"), position);
+    }
 
     FakeLineState state;
     QTemporaryDir dir;

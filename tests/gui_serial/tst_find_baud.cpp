@@ -75,9 +75,9 @@ void FindBaudTest::printerAnswersAtItsTrial() {
         QCOMPARE(f.state.settingsAtWrite[i], i < 27 ? Text(table[i]) : QString("9600,N,8"));
     }
     const QStringList parts = found.split(',');
-    QCOMPARE(f.window->TxtBaud()->text(), parts[0]);
-    QCOMPARE(f.window->TxtParity()->text(), parts[1]);
-    QCOMPARE(f.window->TxtBits()->text(), parts[2]);
+    QCOMPARE(Find<QLineEdit>(*f.window, "TxtBaud")->text(), parts[0]);
+    QCOMPARE(Find<QLineEdit>(*f.window, "TxtParity")->text(), parts[1]);
+    QCOMPARE(Find<QLineEdit>(*f.window, "TxtBits")->text(), parts[2]);
     QCOMPARE(f.state.Settings(), found); // the port keeps the trial the search ended at
     QCOMPARE(Text(f.window->ComPort().Settings()), found); // one stop bit: no ",2"
     QCOMPARE(f.window->messageLog().Text(), QString());    // the search writes nothing
@@ -97,8 +97,8 @@ void FindBaudTest::onlyAFirstXOnCounts() {
     f.state.answer = QByteArray("\x06\x11", 2);
     f.window->Form_Load();
     QCOMPARE(f.state.writes.size(), 28);
-    QCOMPARE(f.window->TxtBaud()->text(), QString("9600"));
-    QCOMPARE(f.window->TxtParity()->text(), QString("N"));
+    QCOMPARE(Find<QLineEdit>(*f.window, "TxtBaud")->text(), QString("9600"));
+    QCOMPARE(Find<QLineEdit>(*f.window, "TxtParity")->text(), QString("N"));
 
     TesterFixture g(TesterBuild::Current, false);
     UseJumpingClock(g.window->waits());
@@ -106,8 +106,8 @@ void FindBaudTest::onlyAFirstXOnCounts() {
     g.state.answer = QByteArray("\x11\x06junk", 6); // whatever follows the X-On is ignored
     g.window->Form_Load();
     QCOMPARE(g.state.writes.size(), 14);
-    QCOMPARE(g.window->TxtParity()->text(), QString("O"));
-    QCOMPARE(g.window->TxtBits()->text(), QString("7"));
+    QCOMPARE(Find<QLineEdit>(*g.window, "TxtParity")->text(), QString("O"));
+    QCOMPARE(Find<QLineEdit>(*g.window, "TxtBits")->text(), QString("7"));
 }
 
 void FindBaudTest::lineThatRefusesParityEndsAtTheFirstTrialOfItsSpeed() {
@@ -120,9 +120,9 @@ void FindBaudTest::lineThatRefusesParityEndsAtTheFirstTrialOfItsSpeed() {
     f.window->Form_Load();
     QCOMPARE(f.state.writes.size(), 25);
     QVERIFY(f.state.open); // refused settings leave the port open
-    QCOMPARE(f.window->TxtBaud()->text(), QString("57600"));
-    QCOMPARE(f.window->TxtParity()->text(), QString("E"));
-    QCOMPARE(f.window->TxtBits()->text(), QString("7"));
+    QCOMPARE(Find<QLineEdit>(*f.window, "TxtBaud")->text(), QString("57600"));
+    QCOMPARE(Find<QLineEdit>(*f.window, "TxtParity")->text(), QString("E"));
+    QCOMPARE(Find<QLineEdit>(*f.window, "TxtBits")->text(), QString("7"));
 }
 
 void FindBaudTest::searchWaitsInRealTimeOnTimer1() {
@@ -134,7 +134,7 @@ void FindBaudTest::searchWaitsInRealTimeOnTimer1() {
     f.window->Form_Load();
     const qint64 took = clock.elapsed();
     QCOMPARE(f.state.writes.size(), 5);
-    QCOMPARE(f.window->TxtBaud()->text(), QString("115200"));
+    QCOMPARE(Find<QLineEdit>(*f.window, "TxtBaud")->text(), QString("115200"));
     QVERIFY2(took >= 5 * 100 - 20, qPrintable(QString::number(took)));
     QVERIFY2(took < 5 * 100 + 5000, qPrintable(QString::number(took))); // a loaded machine
 }

@@ -22,8 +22,10 @@ void PickFrom(QComboBox* list, const QString& item) {
     QTRY_VERIFY(!list->view()->window()->isVisible());
 }
 
-QStringList Boxes(QLineEdit* baud, QLineEdit* parity, QLineEdit* bits) {
-    return {baud->text(), parity->text(), bits->text()};
+QStringList Boxes(const QWidget& window) {
+    return {Find<QLineEdit>(window, "TxtBaud")->text(),
+            Find<QLineEdit>(window, "TxtParity")->text(),
+            Find<QLineEdit>(window, "TxtBits")->text()};
 }
 
 struct DialogFixture : TesterFixture {
@@ -31,16 +33,16 @@ struct DialogFixture : TesterFixture {
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             qWarning("main window not exposed");
-        QTest::mouseClick(window->CmdBaud(), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(*window, "CmdBaud"), Qt::LeftButton);
         dialog = window->frmComm();
+        QObject::connect(dialog, &FrmComm::okClicked, [this](const zarvo::LineSettings& chosen) {
+            handedBack << chosen.Text();
+        });
     }
-    QStringList MainBoxes() const {
-        return Boxes(window->TxtBaud(), window->TxtParity(), window->TxtBits());
-    }
-    QStringList DialogBoxes() const {
-        return Boxes(dialog->TxtBaud, dialog->TxtParity, dialog->TxtBits);
-    }
+    QStringList MainBoxes() const { return Boxes(*window); }
+    QStringList DialogBoxes() const { return Boxes(*dialog); }
     FrmComm* dialog = nullptr;
+    QList<std::string> handedBack; // what each OK handed back to the main window
 };
 } // namespace
 
@@ -67,20 +69,20 @@ void FrmCommTest::showsTheSettingsInForce() {
     QVERIFY(!f.dialog->isModal());
     QCOMPARE(f.dialog->windowTitle(), QString("Communication Rates"));
     QCOMPARE(f.DialogBoxes(), (QStringList{"9600", "E", "7"}));
-    QCOMPARE(f.dialog->LstBaud->currentText(), QString("Baud Rate"));
-    QCOMPARE(f.dialog->LstParity->currentText(), QString("Parity"));
-    QCOMPARE(f.dialog->LstBits->currentText(), QString("Data Bits"));
+    QCOMPARE(Find<QComboBox>(*f.dialog, "LstBaud")->currentText(), QString("Baud Rate"));
+    QCOMPARE(Find<QComboBox>(*f.dialog, "LstParity")->currentText(), QString("Parity"));
+    QCOMPARE(Find<QComboBox>(*f.dialog, "LstBits")->currentText(), QString("Data Bits"));
     // The main window stays usable while the dialog shows.
-    f.window->TxtCmd()->setText("x");
+    Find<QLineEdit>(*f.window, "TxtCmd")->setText("x");
     f.PickWithMouse(2);
     QTRY_COMPARE(f.state.AllWritten(), QByteArray("x"));
 }
 
 void FrmCommTest::baudChangeSendsPausesThenSwitches() {
     DialogFixture f;
-    PickFrom(f.dialog->LstBaud, "19200");
-    PickFrom(f.dialog->LstParity, "N");
-    PickFrom(f.dialog->LstBits, "8");
+    PickFrom(Find<QComboBox>(*f.dialog, "LstBaud"), "19200");
+    PickFrom(Find<QComboBox>(*f.dialog, "LstParity"), "N");
+    PickFrom(Find<QComboBox>(*f.dialog, "LstBits"), "8");
     QCOMPARE(f.DialogBoxes(), (QStringList{"19200", "N", "8"}));
     QCOMPARE(f.MainBoxes(), (QStringList{"9600", "E", "7"})); // not yet
 
@@ -88,7 +90,7 @@ void FrmCommTest::baudChangeSendsPausesThenSwitches() {
     QElapsedTimer clock;
     QTimer::singleShot(1200, [&] { portDuringPause = f.state.Settings(); });
     clock.start();
-    QTest::mouseClick(f.dialog->CmdOK, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(*f.dialog, "CmdOK"), Qt::LeftButton);
     const qint64 took = clock.elapsed();
 
     QCOMPARE(f.state.writes, (QList<QByteArray>{"<br19200,N,8>"}));
@@ -101,6 +103,7 @@ void FrmCommTest::baudChangeSendsPausesThenSwitches() {
     QCOMPARE(f.MainBoxes(), (QStringList{"19200", "N", "8"}));
     QVERIFY(!f.dialog->isVisible());
     QCOMPARE(f.window->messageLog().Text(), QString());
+    QCOMPARE(f.handedBack, (QList<std::string>{"19200,N,8"}));
 }
 
 void FrmCommTest::okWithoutPicksResendsTheSettingsInForce() {
@@ -115,39 +118,41 @@ void FrmCommTest::okWithoutPicksResendsTheSettingsInForce() {
 
 void FrmCommTest::pickOfNoItemPutsTheMainValueBack() {
     DialogFixture f;
-    PickFrom(f.dialog->LstBaud, "2400");
-    QCOMPARE(f.dialog->TxtBaud->text(), QString("2400"));
+    PickFrom(Find<QComboBox>(*f.dialog, "LstBaud"), "2400");
+    QCOMPARE(Find<QLineEdit>(*f.dialog, "TxtBaud")->text(), QString("2400"));
     f.dialog->LstBaud_Click(-1);
-    QCOMPARE(f.dialog->TxtBaud->text(), QString("9600"));
+    QCOMPARE(Find<QLineEdit>(*f.dialog, "TxtBaud")->text(), QString("9600"));
     f.dialog->LstParity_Click(3);
-    QCOMPARE(f.dialog->TxtParity->text(), QString("E"));
+    QCOMPARE(Find<QLineEdit>(*f.dialog, "TxtParity")->text(), QString("E"));
     f.dialog->LstBits_Click(0);
-    QCOMPARE(f.dialog->TxtBits->text(), QString("7"));
+    QCOMPARE(Find<QLineEdit>(*f.dialog, "TxtBits")->text(), QString("7"));
 }
 
 void FrmCommTest::cancelLeavesEverything() {
     DialogFixture f;
-    PickFrom(f.dialog->LstBaud, "115200");
-    PickFrom(f.dialog->LstParity, "O");
-    QTest::mouseClick(f.dialog->CmdCancel, Qt::LeftButton);
+    PickFrom(Find<QComboBox>(*f.dialog, "LstBaud"), "115200");
+    PickFrom(Find<QComboBox>(*f.dialog, "LstParity"), "O");
+    QTest::mouseClick(Find<QPushButton>(*f.dialog, "CmdCancel"), Qt::LeftButton);
     QVERIFY(!f.dialog->isVisible());
     QCOMPARE(f.MainBoxes(), (QStringList{"9600", "E", "7"}));
     QCOMPARE(f.state.writes.size(), 0);
     QCOMPARE(f.state.Settings(), QString("9600,E,7"));
-    QTest::mouseClick(f.window->CmdBaud(), Qt::LeftButton);
+    QVERIFY(f.handedBack.isEmpty());
+    QTest::mouseClick(Find<QPushButton>(*f.window, "CmdBaud"), Qt::LeftButton);
     QCOMPARE(f.window->frmComm(), f.dialog); // hidden, not discarded
     QCOMPARE(f.DialogBoxes(), (QStringList{"9600", "E", "7"}));
 }
 
 void FrmCommTest::closedThroughItsFrameLoadsAfresh() {
     DialogFixture f;
-    PickFrom(f.dialog->LstBaud, "4800");
+    PickFrom(Find<QComboBox>(*f.dialog, "LstBaud"), "4800");
     f.dialog->close();
     QVERIFY(!f.dialog->isVisible());
-    f.window->TxtBaud()->setText("2400"); // the settings in force changed meanwhile
-    QTest::mouseClick(f.window->CmdBaud(), Qt::LeftButton);
-    QCOMPARE(f.window->frmComm()->TxtBaud->text(), QString("2400"));
-    QCOMPARE(f.window->frmComm()->LstBaud->currentText(), QString("Baud Rate"));
+    Find<QLineEdit>(*f.window, "TxtBaud")
+        ->setText("2400"); // the settings in force changed meanwhile
+    QTest::mouseClick(Find<QPushButton>(*f.window, "CmdBaud"), Qt::LeftButton);
+    QCOMPARE(Find<QLineEdit>(*f.window->frmComm(), "TxtBaud")->text(), QString("2400"));
+    QCOMPARE(Find<QComboBox>(*f.window->frmComm(), "LstBaud")->currentText(), QString("Baud Rate"));
 }
 
 void FrmCommTest::clickDuringThePauseIsRefused_data() {
@@ -165,17 +170,18 @@ void FrmCommTest::clickDuringThePauseIsRefused() {
     // click only beeps; nothing is sent or logged, and the change ends as it began.
     QFETCH(QString, control);
     DialogFixture f;
-    PickFrom(f.dialog->LstBaud, "19200");
-    PickFrom(f.dialog->LstParity, "N");
-    PickFrom(f.dialog->LstBits, "8");
-    f.window->TxtCmd()->setText("x");
+    PickFrom(Find<QComboBox>(*f.dialog, "LstBaud"), "19200");
+    PickFrom(Find<QComboBox>(*f.dialog, "LstParity"), "N");
+    PickFrom(Find<QComboBox>(*f.dialog, "LstBits"), "8");
+    Find<QLineEdit>(*f.window, "TxtCmd")->setText("x");
     bool clicked = false;
     QTimer::singleShot(300, [&] {
         f.state.input = "K";
         if (control == "LstBaud")
-            PickInList(f.dialog->LstBaud, f.dialog->LstBaud->findText("2400"));
+            PickInList(Find<QComboBox>(*f.dialog, "LstBaud"),
+                       Find<QComboBox>(*f.dialog, "LstBaud")->findText("2400"));
         else if (control == "LstProcedure")
-            PickInList(f.window->LstProcedure(), 2);
+            PickInList(Find<QComboBox>(*f.window, "LstProcedure"), 2);
         else if (auto* inDialog = f.dialog->findChild<QPushButton*>(control))
             QTest::mouseClick(inDialog, Qt::LeftButton);
         else
@@ -184,24 +190,25 @@ void FrmCommTest::clickDuringThePauseIsRefused() {
     });
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(f.dialog->CmdOK, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(*f.dialog, "CmdOK"), Qt::LeftButton);
     const qint64 took = clock.elapsed();
     QVERIFY(clicked);
     QVERIFY2(took >= 1450, qPrintable(QString::number(took)));
     QCOMPARE(f.beeps, 1);
+    QCOMPARE(f.handedBack, (QList<std::string>{"19200,N,8"})); // a refused OK hands back nothing
     QCOMPARE(f.state.writes, (QList<QByteArray>{"<br19200,N,8>"}));
     QCOMPARE(f.window->messageLog().Text(), QString());
     QCOMPARE(f.MainBoxes(), (QStringList{"19200", "N", "8"}));
     QCOMPARE(f.state.Settings(), QString("19200,N,8"));
     QVERIFY(!f.dialog->isVisible());
     // Once the change has ended, the same click runs again.
-    QTest::mouseClick(f.window->CmdRead(), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(*f.window, "CmdRead"), Qt::LeftButton);
     QVERIFY(f.window->messageLog().Text().contains("Byte #1\t75 \tK"));
 }
 
 void FrmCommTest::mainWindowCloseUnloadsTheDialog() {
     DialogFixture f;
-    PickFrom(f.dialog->LstBaud, "1200");
+    PickFrom(Find<QComboBox>(*f.dialog, "LstBaud"), "1200");
     f.window->close();
     QVERIFY(!f.dialog->isVisible());
     QVERIFY(!f.window->isVisible());
@@ -212,9 +219,9 @@ void FrmCommTest::refusedSettingsAreTold() {
     // change says in one line what it could not set.
     DialogFixture f;
     f.state.refuseParityAndSeven = true;
-    PickFrom(f.dialog->LstBaud, "2400");
-    PickFrom(f.dialog->LstParity, "E");
-    PickFrom(f.dialog->LstBits, "7");
+    PickFrom(Find<QComboBox>(*f.dialog, "LstBaud"), "2400");
+    PickFrom(Find<QComboBox>(*f.dialog, "LstParity"), "E");
+    PickFrom(Find<QComboBox>(*f.dialog, "LstBits"), "7");
     f.dialog->CmdOK_Click();
     QCOMPARE(f.window->messageLog().Text(),
              "COM1: cannot configure " + f.window->ComPort().DevicePath() +
@@ -228,12 +235,12 @@ void FrmCommTest::typingInAListSetsNothing() {
     DialogFixture f;
     f.dialog->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.dialog));
-    f.dialog->LstBaud->setFocus();
-    f.dialog->LstBaud->lineEdit()->selectAll();
-    QTest::keyClicks(f.dialog->LstBaud, "5");
-    QTest::keyClick(f.dialog->LstBaud, Qt::Key_Tab);
-    QTRY_VERIFY(!f.dialog->LstBaud->hasFocus());
-    QCOMPARE(f.dialog->LstBaud->currentText(), QString("5"));
+    Find<QComboBox>(*f.dialog, "LstBaud")->setFocus();
+    Find<QComboBox>(*f.dialog, "LstBaud")->lineEdit()->selectAll();
+    QTest::keyClicks(Find<QComboBox>(*f.dialog, "LstBaud"), "5");
+    QTest::keyClick(Find<QComboBox>(*f.dialog, "LstBaud"), Qt::Key_Tab);
+    QTRY_VERIFY(!Find<QComboBox>(*f.dialog, "LstBaud")->hasFocus());
+    QCOMPARE(Find<QComboBox>(*f.dialog, "LstBaud")->currentText(), QString("5"));
     QCOMPARE(f.DialogBoxes(), (QStringList{"9600", "E", "7"}));
 }
 

@@ -169,7 +169,7 @@ void ScreenshotsTest::mainWindows() {
     QVERIFY(qAbs(f.window->frameGeometry().center().y() - screen.center().y()) <= 1);
 
     const QColor window = f.window->palette().color(QPalette::Window);
-    const QColor label2 = f.window->Label2()->palette().color(QPalette::Window);
+    const QColor label2 = Find<QLabel>(*f.window, "Label2")->palette().color(QPalette::Window);
     if (lightBlue) {
         QCOMPARE(window, QColor(192, 192, 255));
         QCOMPARE(label2, QColor(192, 192, 255));
@@ -177,9 +177,12 @@ void ScreenshotsTest::mainWindows() {
         QCOMPARE(window, QApplication::palette().color(QPalette::Window));
         QCOMPARE(label2, QApplication::palette().color(QPalette::Window));
     }
-    QCOMPARE(f.window->LblCmd()->palette().color(QPalette::Window), QColor(Qt::white));
-    QCOMPARE(f.window->LblCount()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-    for (QLineEdit* box : {f.window->TxtBaud(), f.window->TxtParity(), f.window->TxtBits()})
+    QCOMPARE(Find<QLabel>(*f.window, "LblCmd")->palette().color(QPalette::Window),
+             QColor(Qt::white));
+    QCOMPARE(Find<QLabel>(*f.window, "LblCount")->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    for (QLineEdit* box :
+         {Find<QLineEdit>(*f.window, "TxtBaud"), Find<QLineEdit>(*f.window, "TxtParity"),
+          Find<QLineEdit>(*f.window, "TxtBits")})
         QVERIFY(box->isReadOnly());
 
     const QImage shot = f.window->grab().toImage();
@@ -192,7 +195,7 @@ void ScreenshotsTest::settingsDialog() {
     TesterFixture f(TesterBuild::Current);
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    QTest::mouseClick(f.window->CmdBaud(), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(*f.window, "CmdBaud"), Qt::LeftButton);
     auto* dialog = f.window->frmComm();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(dialog->windowTitle(), QString("Communication Rates"));
@@ -202,7 +205,7 @@ void ScreenshotsTest::settingsDialog() {
         2);
     QCOMPARE(dialog->palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Window));
-    QCOMPARE(dialog->TxtBaud->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    QCOMPARE(Find<QLineEdit>(*dialog, "TxtBaud")->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
     Save(dialog, "FrmComm.png");
 }
 

@@ -2,6 +2,7 @@
 // its other side: line settings as the kernel sees them, bytes both ways, the discard after a
 // send, exclusive use against a console tool, the start-up search and the baud change.
 // A Linux pseudo-terminal takes any speed but always runs 8 data bits without parity.
+#include "find_control.h"
 #include "frm_comm.h"
 #include "frm_zarvo.h"
 #include "list_pick.h"
@@ -32,6 +33,8 @@
 #include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
+
+using zarvo::testing::Find;
 
 using namespace std::chrono_literals;
 using zarvo::LineSettings;
@@ -219,9 +222,9 @@ void SerialPtyTest::findBaudAgainstAPrinterOnAPty() {
     // Trials 1 to 21 go unanswered; the first 38400 trial asks for E,7, which the pty
     // refuses, so the line runs 38400,N,8 and the printer answers there.
     QCOMPARE(pty.Count("<S1>"), 22);
-    QCOMPARE(window.TxtBaud()->text(), QString("38400"));
-    QCOMPARE(window.TxtParity()->text(), QString("E"));
-    QCOMPARE(window.TxtBits()->text(), QString("7"));
+    QCOMPARE(Find<QLineEdit>(window, "TxtBaud")->text(), QString("38400"));
+    QCOMPARE(Find<QLineEdit>(window, "TxtParity")->text(), QString("E"));
+    QCOMPARE(Find<QLineEdit>(window, "TxtBits")->text(), QString("7"));
     QCOMPARE(pty.Host(), QString("38400,N,8"));
     QCOMPARE(window.messageLog().Text(), QString());
 }
@@ -231,9 +234,9 @@ void SerialPtyTest::findBaudWithNoPrinterFallsBack() {
     FrmZarvo window(TesterBuild::Older);     // COM2
     window.Form_Load();
     QCOMPARE(pty.Count("<S1>"), 28);
-    QCOMPARE(window.TxtBaud()->text(), QString("9600"));
-    QCOMPARE(window.TxtParity()->text(), QString("N"));
-    QCOMPARE(window.TxtBits()->text(), QString("8"));
+    QCOMPARE(Find<QLineEdit>(window, "TxtBaud")->text(), QString("9600"));
+    QCOMPARE(Find<QLineEdit>(window, "TxtParity")->text(), QString("N"));
+    QCOMPARE(Find<QLineEdit>(window, "TxtBits")->text(), QString("8"));
     QCOMPARE(pty.Host(), QString("9600,N,8"));
 }
 
@@ -245,20 +248,21 @@ void SerialPtyTest::baudChangeSwitchesPrinterAndPort() {
     window.Form_Load();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::mouseClick(window.CmdBaud(), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(window, "CmdBaud"), Qt::LeftButton);
     auto* dialog = window.frmComm();
-    zarvo::testing::PickInList(dialog->LstBaud, dialog->LstBaud->findText("19200"));
-    zarvo::testing::PickInList(dialog->LstParity, 0);
-    zarvo::testing::PickInList(dialog->LstBits, 1);
-    QTest::mouseClick(dialog->CmdOK, Qt::LeftButton);
+    zarvo::testing::PickInList(Find<QComboBox>(*dialog, "LstBaud"),
+                               Find<QComboBox>(*dialog, "LstBaud")->findText("19200"));
+    zarvo::testing::PickInList(Find<QComboBox>(*dialog, "LstParity"), 0);
+    zarvo::testing::PickInList(Find<QComboBox>(*dialog, "LstBits"), 1);
+    QTest::mouseClick(Find<QPushButton>(*dialog, "CmdOK"), Qt::LeftButton);
 
     QVERIFY(pty.Received().endsWith("<S1><br19200,N,8>"));
     QCOMPARE(pty.Host(), QString("19200,N,8"));
 
     // Printer and port now talk at 19200: a status request is answered.
-    window.TxtCmd()->setText("<S1>");
-    zarvo::testing::PickInList(window.LstProcedure(), 2);
-    QTest::mouseClick(window.CmdRead(), Qt::LeftButton);
+    Find<QLineEdit>(window, "TxtCmd")->setText("<S1>");
+    zarvo::testing::PickInList(Find<QComboBox>(window, "LstProcedure"), 2);
+    QTest::mouseClick(Find<QPushButton>(window, "CmdRead"), Qt::LeftButton);
     QVERIFY2(window.messageLog().Text().contains("Byte #1\t17 \tX-On\r\n"),
              qPrintable(window.messageLog().Text()));
     QCOMPARE(beeps, 1);
@@ -283,7 +287,7 @@ void SerialPtyTest::largeFileGoesOutWhole() {
     window.Form_Load();
     window.show();
     const qsizetype before = pty.Received().size();
-    window.TxtCount()->setText("2");
+    Find<QLineEdit>(window, "TxtCount")->setText("2");
     zarvo::testing::WhenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
@@ -351,8 +355,8 @@ QString WritePatternFile(const QTemporaryDir& dir, qsizetype size) {
 void SerialPtyTest::lostPortClosesOnceAndSaysWhy() {
     HeldPty t;
     t.window.show();
-    t.window.TxtCmd()->setText("A");
-    zarvo::testing::PickInList(t.window.LstProcedure(), 2);
+    Find<QLineEdit>(t.window, "TxtCmd")->setText("A");
+    zarvo::testing::PickInList(Find<QComboBox>(t.window, "LstProcedure"), 2);
     QTRY_VERIFY(t.window.ComPort().PortOpen());
     t.pty.Take();
     t.window.messageLog().ClearMessages();
@@ -373,7 +377,7 @@ void SerialPtyTest::lostPortClosesOnceAndSaysWhy() {
 
     // The next action opens again; the device is gone, so it says so and claims nothing.
     t.window.messageLog().ClearMessages();
-    zarvo::testing::PickInList(t.window.LstProcedure(), 0);
+    zarvo::testing::PickInList(Find<QComboBox>(t.window, "LstProcedure"), 0);
     QTRY_VERIFY(!t.Log().isEmpty());
     QCOMPARE(t.Log(),
              "COM1: cannot open " + device + ": No such file or directory; see --list-ports\r\n");
@@ -434,11 +438,11 @@ void SerialPtyTest::windowStaysLiveDuringAFileSend() {
     int paintsDuringSend = 0;
     bool sending = false;
     PaintCounter counter([&] { paintsDuringSend += sending; });
-    t.window.txtmsg()->viewport()->installEventFilter(&counter);
+    Find<QPlainTextEdit>(t.window, "txtmsg")->viewport()->installEventFilter(&counter);
     QTimer::singleShot(200, [&] {
         t.window.messageLog().AddMessage("old line");
-        QTest::mouseClick(t.window.CmdClear(), Qt::LeftButton);
-        cleared = t.window.txtmsg()->toPlainText().isEmpty();
+        QTest::mouseClick(Find<QPushButton>(t.window, "CmdClear"), Qt::LeftButton);
+        cleared = Find<QPlainTextEdit>(t.window, "txtmsg")->toPlainText().isEmpty();
     });
     sending = true;
     QVERIFY(t.window.modSupport().SendFile(path));

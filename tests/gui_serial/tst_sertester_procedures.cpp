@@ -261,15 +261,15 @@ void SertesterProceduresTest::procedures() {
     WriteFile(f.File("hp_id.prn"), Pattern(129, 2));
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    f.window->TxtCmd()->setText(cmd);
-    f.window->TxtCount()->setText(count);
+    Find<QLineEdit>(*f.window, "TxtCmd")->setText(cmd);
+    Find<QLineEdit>(*f.window, "TxtCount")->setText(count);
 
     f.PickWithMouse(position);
 
     QCOMPARE(f.window->messageLog().Text(), log);
     QCOMPARE(PieceSizes(f.state.writes), pieces);
     QCOMPARE(f.state.AllWritten(), bytes);
-    QCOMPARE(f.window->LstProcedure()->currentText(), listShows);
+    QCOMPARE(Find<QComboBox>(*f.window, "LstProcedure")->currentText(), listShows);
     QCOMPARE(f.beeps, build == kOlder ? 1 : 0);
     QVERIFY(f.state.open);
 }
@@ -278,10 +278,10 @@ void SertesterProceduresTest::pickWithTheMouseRunsTheItem() {
     TesterFixture f(kCurrent);
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    f.window->TxtCmd()->setText("Hello");
+    Find<QLineEdit>(*f.window, "TxtCmd")->setText("Hello");
     f.PickWithMouse(2);
     QTRY_COMPARE(f.state.AllWritten(), QByteArray("Hello"));
-    QCOMPARE(f.window->LstProcedure()->currentText(), QString("Send String"));
+    QCOMPARE(Find<QComboBox>(*f.window, "LstProcedure")->currentText(), QString("Send String"));
     f.PickWithMouse(2); // the same item again runs again
     QTRY_COMPARE(f.state.AllWritten(), QByteArray("HelloHello"));
 }
@@ -332,7 +332,7 @@ void SertesterProceduresTest::sendFileCopies() {
     const QString path = f.File("ticket.txt");
     WriteFile(path, Pattern(300));
     f.window->show();
-    f.window->TxtCount()->setText(count);
+    Find<QLineEdit>(*f.window, "TxtCount")->setText(count);
     auto seen = AnswerFileDialog(path);
 
     f.PickWithMouse(4);
@@ -342,7 +342,7 @@ void SertesterProceduresTest::sendFileCopies() {
     QCOMPARE(f.state.writes.size(), 3 * copies);
     if (copies > 0)
         QCOMPARE(PieceSizes(f.state.writes.mid(0, 3)), (QList<int>{128, 128, 44}));
-    QCOMPARE(f.window->TxtCount()->text(), countAfter);
+    QCOMPARE(Find<QLineEdit>(*f.window, "TxtCount")->text(), countAfter);
 }
 
 void SertesterProceduresTest::sendFileDialog_data() {
@@ -375,7 +375,8 @@ void SertesterProceduresTest::sendFileDialog() {
     QCOMPARE(f.window->messageLog().Text(), QString(log).replace("@", f.dir.path()) + "\r\n");
     if (build == kOlder) {
         QCOMPARE(f.beeps, 1);
-        QCOMPARE(f.window->LstProcedure()->currentText(), QString("Choose Procedure"));
+        QCOMPARE(Find<QComboBox>(*f.window, "LstProcedure")->currentText(),
+                 QString("Choose Procedure"));
     }
 }
 
@@ -406,8 +407,8 @@ void SertesterProceduresTest::noProcedureSelected() {
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     auto seen = AcceptNextBox();
-    f.window->LstProcedure()->lineEdit()->setText("Something else");
-    QTest::keyClick(f.window->LstProcedure()->lineEdit(), Qt::Key_Return);
+    Find<QComboBox>(*f.window, "LstProcedure")->lineEdit()->setText("Something else");
+    QTest::keyClick(Find<QComboBox>(*f.window, "LstProcedure")->lineEdit(), Qt::Key_Return);
     QTRY_VERIFY(seen->shown);
     QCOMPARE(seen->text, QString("No procedure selected"));
     QCOMPARE(seen->title, zarvo::sertester::ProgramName(build));
@@ -415,7 +416,8 @@ void SertesterProceduresTest::noProcedureSelected() {
     QCOMPARE(f.window->messageLog().Text(), QString());
     if (build == kOlder) {
         QTRY_COMPARE(f.beeps, 1);
-        QCOMPARE(f.window->LstProcedure()->currentText(), QString("Choose Procedure"));
+        QCOMPARE(Find<QComboBox>(*f.window, "LstProcedure")->currentText(),
+                 QString("Choose Procedure"));
     }
 }
 
@@ -467,7 +469,7 @@ void SertesterProceduresTest::readBufferListing() {
         TesterFixture f(build);
         f.window->show();
         f.state.input = reply;
-        QTest::mouseClick(f.window->CmdRead(), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(*f.window, "CmdRead"), Qt::LeftButton);
         QCOMPARE(f.window->messageLog().Text(), lines.join("\r\n") + "\r\n");
         QCOMPARE(f.beeps, 1);
         QCOMPARE(f.window->modSupport().ReplyCount(), reply.size());
@@ -510,8 +512,8 @@ void SertesterProceduresTest::clearScreen() {
     TesterFixture f(kCurrent);
     f.window->show();
     f.window->messageLog().AddMessage("old line");
-    QTest::mouseClick(f.window->CmdClear(), Qt::LeftButton);
-    QCOMPARE(f.window->txtmsg()->toPlainText(), QString());
+    QTest::mouseClick(Find<QPushButton>(*f.window, "CmdClear"), Qt::LeftButton);
+    QCOMPARE(Find<QPlainTextEdit>(*f.window, "txtmsg")->toPlainText(), QString());
     f.PickWithMouse(6);
     QCOMPARE(f.window->messageLog().Text(), QString("Sent HP Form Feed to Printer\r\n"));
 }
@@ -541,9 +543,9 @@ void SertesterProceduresTest::portThatCannotBeOpenedSaysWhy() {
     const QString line = port + ": cannot open " + f.window->ComPort().DevicePath() +
                          ": No such file or directory; see --list-ports\r\n";
     QCOMPARE(f.window->messageLog().Text(), line);
-    QCOMPARE(f.window->TxtBaud()->text(), QString("9600"));
+    QCOMPARE(Find<QLineEdit>(*f.window, "TxtBaud")->text(), QString("9600"));
 
-    f.window->TxtCmd()->setText("65");
+    Find<QLineEdit>(*f.window, "TxtCmd")->setText("65");
     for (const int position : {0, 1, 2, 3, 5, 6}) {
         f.window->messageLog().ClearMessages();
         f.PickWithMouse(position);
@@ -551,7 +553,7 @@ void SertesterProceduresTest::portThatCannotBeOpenedSaysWhy() {
     }
     f.window->messageLog().ClearMessages();
     f.beeps = 0;
-    QTest::mouseClick(f.window->CmdRead(), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(*f.window, "CmdRead"), Qt::LeftButton);
     QCOMPARE(f.window->messageLog().Text(), line);
     QCOMPARE(f.beeps, 1);
     QCOMPARE(f.state.writes.size(), 0);
@@ -598,7 +600,7 @@ void SertesterProceduresTest::lostPortClosesSaysWhyAndOpensAgain() {
     QVERIFY(!f.window->ComPort().PortOpen());
     QCOMPARE(f.state.opens, opens); // nothing retries on its own
 
-    f.window->TxtCmd()->setText("again");
+    Find<QLineEdit>(*f.window, "TxtCmd")->setText("again");
     f.PickWithMouse(2);
     QTRY_COMPARE(f.state.AllWritten(), QByteArray("again"));
     QCOMPARE(f.state.opens, opens + 1);
@@ -623,14 +625,14 @@ void SertesterProceduresTest::clickDuringAProcedureIsRefused() {
         f.state.queueWrites = true;
         f.state.drainMs = 20;
         WriteFile(f.File("hp_id.prn"), Pattern(64 * 1024));
-        f.window->TxtCmd()->setText("x");
+        Find<QLineEdit>(*f.window, "TxtCmd")->setText("x");
         bool clicked = false;
         QString logAtClick;
         QTimer::singleShot(duringRead ? 40 : 100, [&] {
             logAtClick = f.window->messageLog().Text();
             const qsizetype writes = f.state.writes.size();
             if (control == "LstProcedure")
-                PickInList(f.window->LstProcedure(), 2);
+                PickInList(Find<QComboBox>(*f.window, "LstProcedure"), 2);
             else
                 QTest::mouseClick(f.window->findChild<QPushButton*>(control), Qt::LeftButton);
             QCOMPARE(f.window->messageLog().Text(), logAtClick);
@@ -639,7 +641,7 @@ void SertesterProceduresTest::clickDuringAProcedureIsRefused() {
         });
         f.beeps = 0;
         if (duringRead)
-            QTest::mouseClick(f.window->CmdRead(), Qt::LeftButton);
+            QTest::mouseClick(Find<QPushButton>(*f.window, "CmdRead"), Qt::LeftButton);
         else
             f.PickWithMouse(1); // HP Test Ticket
         QTRY_VERIFY(clicked);
@@ -655,10 +657,10 @@ void SertesterProceduresTest::clickDuringAProcedureIsRefused() {
 void SertesterProceduresTest::clickDuringTheStartUpSearchIsRefused() {
     TesterFixture f(kCurrent, false);
     f.state.printerAt.reset(); // no answer: the search runs all its trials
-    f.window->TxtCmd()->setText("x");
+    Find<QLineEdit>(*f.window, "TxtCmd")->setText("x");
     bool clicked = false;
     QTimer::singleShot(300, [&] {
-        f.window->CmdRead()->click();
+        Find<QPushButton>(*f.window, "CmdRead")->click();
         f.window->procedureList().LstProcedure_Click(2);
         clicked = true;
     });
@@ -699,10 +701,10 @@ void SertesterProceduresTest::longTextGoesOutWhole() {
     QByteArray text(100000, 'a');
     for (int i = 0; i < text.size(); ++i)
         text[i] = static_cast<char>('a' + i % 26);
-    f.window->TxtCmd()->setFocus();
+    Find<QLineEdit>(*f.window, "TxtCmd")->setFocus();
     QApplication::clipboard()->setText(QString::fromLatin1(text));
-    QTest::keyClick(f.window->TxtCmd(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(f.window->TxtCmd()->text().size(), text.size());
+    QTest::keyClick(Find<QLineEdit>(*f.window, "TxtCmd"), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Find<QLineEdit>(*f.window, "TxtCmd")->text().size(), text.size());
     f.PickWithMouse(2);
     QTRY_COMPARE(f.state.AllWritten(), text);
 }
@@ -710,13 +712,13 @@ void SertesterProceduresTest::longTextGoesOutWhole() {
 void SertesterProceduresTest::textWithoutACodeSaysSo() {
     TesterFixture f(kCurrent);
     f.window->show();
-    f.window->TxtCmd()->setText(QStringLiteral("\u20ac5 \u2013 \u2019 \u03a9"));
+    Find<QLineEdit>(*f.window, "TxtCmd")->setText(QStringLiteral("\u20ac5 \u2013 \u2019 \u03a9"));
     f.PickWithMouse(2);
     QTRY_COMPARE(f.state.AllWritten(), QByteArray("\x80"
                                                   "5 \x96 \x92 ?"));
     QCOMPARE(f.window->messageLog().Text(), "Sent String to Printer - " +
-                                                f.window->TxtCmd()->text() + "\r\n" +
-                                                zarvo::gui::NoCodeMessage() + "\r\n");
+                                                Find<QLineEdit>(*f.window, "TxtCmd")->text() +
+                                                "\r\n" + zarvo::gui::NoCodeMessage() + "\r\n");
 }
 
 void SertesterProceduresTest::typingAndTheWheelOverTheListSendNothing() {
@@ -728,14 +730,14 @@ void SertesterProceduresTest::typingAndTheWheelOverTheListSendNothing() {
         f.window->show();
         QApplication::setActiveWindow(f.window.get());
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        f.window->LstProcedure()->setFocus();
-        f.window->LstProcedure()->lineEdit()->selectAll();
-        QTest::keyClicks(f.window->LstProcedure(), "h");
-        QTest::mouseClick(f.window->TxtCount(), Qt::LeftButton);
-        f.window->TxtCount()->setFocus(Qt::MouseFocusReason);
-        QTRY_VERIFY(f.window->TxtCount()->hasFocus());
+        Find<QComboBox>(*f.window, "LstProcedure")->setFocus();
+        Find<QComboBox>(*f.window, "LstProcedure")->lineEdit()->selectAll();
+        QTest::keyClicks(Find<QComboBox>(*f.window, "LstProcedure"), "h");
+        QTest::mouseClick(Find<QLineEdit>(*f.window, "TxtCount"), Qt::LeftButton);
+        Find<QLineEdit>(*f.window, "TxtCount")->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(Find<QLineEdit>(*f.window, "TxtCount")->hasFocus());
         for (const int notches : {1, 3, -2})
-            WheelOver(f.window->LstProcedure(), notches);
+            WheelOver(Find<QComboBox>(*f.window, "LstProcedure"), notches);
         QCoreApplication::processEvents();
         QCOMPARE(f.state.writes.size(), 0);
         QCOMPARE(f.window->messageLog().Text(), QString());

@@ -4,6 +4,7 @@
 // start-up search stops at the one trial the printer hears, and a baud change reaches both
 // the printer and the port. ZARVO_RECORD names the face's record of what it received, and
 // ZARVO_GADGET_CONTROL its control FIFO.
+#include "find_control.h"
 #include "frm_comm.h"
 #include "frm_zarvo.h"
 #include "gadget_control.h"
@@ -20,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 #include <sys/resource.h>
+
+using zarvo::testing::Find;
 
 using zarvo::sertester::FrmZarvo;
 using zarvo::sertester::ModSupport;
@@ -74,25 +77,25 @@ void SertesterAcmTest::searchStopsAtThePrintersSettings() {
         // 19200,O,7 is trial 17: 9600, 115200, 1200, 2400 and 4800 at E,7, O,7 and N,8 come
         // first, then 19200,E,7.
         QCOMPARE(Recorded().count("<S1>") - before, 17);
-        QCOMPARE(window.TxtBaud()->text(), QString("19200"));
-        QCOMPARE(window.TxtParity()->text(), QString("O"));
-        QCOMPARE(window.TxtBits()->text(), QString("7"));
+        QCOMPARE(Find<QLineEdit>(window, "TxtBaud")->text(), QString("19200"));
+        QCOMPARE(Find<QLineEdit>(window, "TxtParity")->text(), QString("O"));
+        QCOMPARE(Find<QLineEdit>(window, "TxtBits")->text(), QString("7"));
 
         // The dialog moves printer and port to 9600,E,7 together; the printer still answers.
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::mouseClick(window.CmdBaud(), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(window, "CmdBaud"), Qt::LeftButton);
         auto* dialog = window.frmComm();
-        Pick(dialog->LstBaud, "9600");
-        Pick(dialog->LstParity, "E");
-        Pick(dialog->LstBits, "7");
-        QTest::mouseClick(dialog->CmdOK, Qt::LeftButton);
+        Pick(Find<QComboBox>(*dialog, "LstBaud"), "9600");
+        Pick(Find<QComboBox>(*dialog, "LstParity"), "E");
+        Pick(Find<QComboBox>(*dialog, "LstBits"), "7");
+        QTest::mouseClick(Find<QPushButton>(*dialog, "CmdOK"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(Recorded().endsWith("<br9600,E,7>"), 5000);
-        window.TxtCmd()->setText("<S1>");
-        zarvo::testing::PickInList(window.LstProcedure(), 2);
+        Find<QLineEdit>(window, "TxtCmd")->setText("<S1>");
+        zarvo::testing::PickInList(Find<QComboBox>(window, "LstProcedure"), 2);
         // The emulated machine may be slower than the read's 100 ms: read again, a few times.
         for (int reads = 0; reads < 10 && !window.messageLog().Text().contains("X-On"); ++reads) {
-            QTest::mouseClick(window.CmdRead(), Qt::LeftButton);
+            QTest::mouseClick(Find<QPushButton>(window, "CmdRead"), Qt::LeftButton);
         }
         QVERIFY2(window.messageLog().Text().contains("Byte #1\t17 \tX-On\r\n"),
                  qPrintable(window.messageLog().Text()));
@@ -149,8 +152,8 @@ void SertesterAcmTest::unplugDuringASend() {
     QTest::qWait(1000);
     QVERIFY2(CpuMs() - cpu < 300, qPrintable(QString::number(CpuMs() - cpu)));
     window.messageLog().ClearMessages();
-    window.TxtCmd()->setText("<S1>");
-    zarvo::testing::PickInList(window.LstProcedure(), 2);
+    Find<QLineEdit>(window, "TxtCmd")->setText("<S1>");
+    zarvo::testing::PickInList(Find<QComboBox>(window, "LstProcedure"), 2);
     QTRY_VERIFY(!window.messageLog().Text().isEmpty());
     QVERIFY2(window.messageLog().Text().startsWith(port + ": cannot open " + device + ": "),
              qPrintable(window.messageLog().Text()));

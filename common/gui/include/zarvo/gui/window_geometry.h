@@ -1,9 +1,11 @@
 // window_geometry.h - placing the testers' windows and controls: twips, outer size, centring.
 //
-// The windows are laid out in twips at 15 twips a pixel (96 dots per inch), and their sizes
-// are outer sizes, frame included. The frame's margins are known only once a window is
-// shown, so the outer size is fitted then; where the platform draws no frame (offscreen, for
-// top-level windows) the client size is the outer size.
+// Each window is laid out in the unit its layout was drawn in: the serial testers' in twips
+// at 15 twips a pixel (96 dots per inch), usbtester's in pixels. Both make a control in one
+// call, Make<Kind>(window, "Name", place), with the place in pixels: Twips(...) turns twips
+// into them. Window sizes are outer sizes, frame included. The frame's margins are known only once
+// a window is shown, so the outer size is fitted then; where the platform draws no frame
+// (offscreen, for top-level windows) the client size is the outer size.
 #pragma once
 
 #include <QRect>
@@ -19,15 +21,18 @@ constexpr int Tw(int twips) {
     return (twips + 7) / 15;
 }
 
-// A control of the window, named as tests and tools look it up.
-template <class Control> Control* Make(QWidget* parent, const char* name) {
-    auto* control = new Control(parent);
-    control->setObjectName(QString::fromLatin1(name));
-    return control;
+// A place given in twips (left, top, width, height), in pixels.
+constexpr QRect Twips(int left, int top, int width, int height) {
+    return {Tw(left), Tw(top), Tw(width), Tw(height)};
 }
 
-// Sets a control's geometry given in twips.
-void Place(QWidget* control, int left, int top, int width, int height);
+// A control of the window at its place in pixels, named as tests and tools look it up.
+template <class Control> Control* Make(QWidget* parent, const char* name, const QRect& place) {
+    auto* control = new Control(parent);
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(place);
+    return control;
+}
 
 // Makes a shown window's outer (frame) size outer: the client area is made smaller by the
 // frame's margins; without a frame the size is left as it is.
