@@ -45,14 +45,15 @@ InputFile OpenRegularFile(const std::string& path, Links links) {
     file.fd = ::open(path.c_str(), flags);
     if (file.fd < 0) {
         file.missing = errno == ENOENT || errno == ENOTDIR;
-        file.reason =
-            errno == ELOOP && links == Links::kRefuse ? LinkReason(path) : std::strerror(errno);
+        file.notRegular = errno == ELOOP && links == Links::kRefuse;
+        file.reason = file.notRegular ? LinkReason(path) : std::strerror(errno);
         return file;
     }
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) {
         file.reason = std::strerror(errno);
     } else if (!S_ISREG(info.st_mode)) {
+        file.notRegular = true;
         file.reason = KindOf(info.st_mode) + ", not a regular file";
     }
     if (!file.reason.empty()) {

@@ -14,6 +14,7 @@
 //     hung-up tty reads as end of file), and its notifiers then fire for ever: the line
 //     closes at the first one. A device that is only full (EAGAIN) is reported as a
 //     resource error too; that one is no loss.
+#include "zarvo/ports/lock_file_guard.h"
 #include "zarvo/ports/port_lock.h"
 #include "zarvo/qt/serial_line.h"
 
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -67,6 +69,8 @@ public:
             port_.close();
             return false;
         }
+        // QSerialPort's own lock file goes with the tester when a signal ends it, too.
+        lockGuard_.emplace(ports::PortLock::LockFilePath(unblocked.Path()));
         unwrittenAtLoss_ = 0;
         port_.setDataTerminalReady(true);
         port_.setRequestToSend(false);
@@ -75,6 +79,7 @@ public:
     }
 
     void Close() override {
+        lockGuard_.reset();
         if (port_.isOpen())
             port_.close();
     }
@@ -194,6 +199,7 @@ private:
             writing_ || port_.bytesToWrite() > 0 ? "write" : "read",
             std::error_code(DeviceError(code) ? code : EIO, std::generic_category())};
         unwrittenAtLoss_ = port_.bytesToWrite() + KernelQueue();
+        lockGuard_.reset();
         port_.close();
         if (lossHandler_)
             lossHandler_(lost);
@@ -232,6 +238,7 @@ private:
     std::function<void(const LineFailure&)> lossHandler_;
     qint64 unwrittenAtLoss_ = 0;
     bool writing_ = false;
+    std::optional<ports::LockFileGuard> lockGuard_; // while QSerialPort holds its lock file
 };
 
 } // namespace

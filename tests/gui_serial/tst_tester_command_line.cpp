@@ -1,7 +1,9 @@
 // The testers' command line and --log FILE: the log file beside the message log, and the
 // programs themselves, run as processes, answering --help, --version and --list-ports
 // without a display and writing their log's header when they start.
+#include "pty_pair.h"
 #include "sticky_folder.h"
+#include "zarvo/ports/port_lock.h"
 #include "zarvo/gui/log_file.h"
 #include "zarvo/gui/message_log.h"
 
@@ -12,7 +14,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -82,6 +86,7 @@ private slots:
     void logFileMirrorsEveryLineWithItsTime();
     void anUnwritableLogFileIsToldAndTheLogGoesOn();
     void aStrangersLinkAsTheLogFileIsRefusedAndItsTargetKept();
+    void aSignalThatEndsATesterTakesItsLockFileAlong();
     void answersWithoutADisplay_data();
     void answersWithoutADisplay();
     void theLogFileHeaderNamesProgramVersionAndPorts();
@@ -225,6 +230,36 @@ void TesterCommandLineTest::theLogFileHeaderNamesProgramVersionAndPorts() {
     const QStringList texts = Texts(path);
     QCOMPARE(texts.count(header), 2); // appended, one header for each start
     QCOMPARE(texts.first(), header);
+}
+
+// SIGINT, SIGTERM and SIGHUP end a tester as before, and the lock file QSerialPort took for
+// its port goes with it. The port is a link of the test's own, and so is its lock file.
+void TesterCommandLineTest::aSignalThatEndsATesterTakesItsLockFileAlong() {
+    zarvo::ports::testing::PtyPair pty;
+    QTemporaryDir dir;
+    const QString device = dir.filePath(QStringLiteral("port"));
+    QCOMPARE(::symlink(pty.path.c_str(), QFile::encodeName(device).constData()), 0);
+    const QString lockFile =
+        QString::fromStdString(zarvo::ports::PortLock::LockFilePath(device.toStdString()));
+    if (lockFile.isEmpty())
+        QSKIP("no writable lock directory on this machine");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        QProcess tester;
+        tester.setProcessEnvironment(env);
+        tester.start(QStringLiteral(SERTESTER2_PROGRAM),
+                     {QStringLiteral("--port"), QStringLiteral("COM1=") + device});
+        QVERIFY(tester.waitForStarted());
+        // Its first bytes (the search of the printer's settings) come once the port is open.
+        QVERIFY(!pty.Take(20000).empty());
+        QVERIFY(QFile::exists(lockFile));
+        ::kill(static_cast<pid_t>(tester.processId()), signal);
+        QVERIFY(tester.waitForFinished(20000));
+        QCOMPARE(tester.exitStatus(), QProcess::CrashExit); // ended by the signal, as before
+        QVERIFY2(!QFile::exists(lockFile), ::strsignal(signal));
+    }
 }
 
 QTEST_MAIN(TesterCommandLineTest)

@@ -7,8 +7,9 @@
 //       or a device cannot hold the caller) and keeps it only when it is a regular file.
 //       With Links::kRefuse a symbolic link as the last name is refused too, said with its
 //       target. fd >= 0 (close-on-exec, the caller closes it), or fd -1, missing set when
-//       nothing is there, and reason as one line without the path: "a named pipe, not a
-//       regular file", "a symbolic link to /nowhere, not a regular file", or the system's.
+//       nothing is there, notRegular when something other than a regular file is, and
+//       reason as one line without the path: "a named pipe, not a regular file", "a
+//       symbolic link to /nowhere, not a regular file", or the system's.
 //   ReadSmallFile(path, limit, links)
 //       the whole file, when OpenRegularFile takes it and it holds at most limit bytes;
 //       otherwise reason says why ("larger than 65536 bytes").
@@ -26,7 +27,8 @@ enum class Links { kFollow, kRefuse };
 struct InputFile {
     int fd = -1;
     bool missing = false;
-    std::string reason; // empty when fd >= 0
+    bool notRegular = false; // a pipe, a device, a folder, or a link refused
+    std::string reason;      // empty when fd >= 0
 };
 
 struct SmallFile {
