@@ -8,7 +8,7 @@
 //                                 search has filled them)
 #pragma once
 
-#include "zarvo/common/line_settings.h"
+#include "zarvo/line/line_settings.h"
 
 #include <QString>
 #include <optional>

@@ -13,7 +13,7 @@
 //   kControlCommandList   "paper ready|out|jam, hold on|off, ..." for --help and messages
 #pragma once
 
-#include "zarvo/common/line_settings.h"
+#include "zarvo/line/line_settings.h"
 #include "zarvo/vp/printer_model.h"
 
 #include <cstdint>

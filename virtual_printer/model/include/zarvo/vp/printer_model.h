@@ -13,7 +13,7 @@
 // it) or give an answer to any other tag.
 #pragma once
 
-#include "zarvo/common/line_settings.h"
+#include "zarvo/line/line_settings.h"
 
 #include <cstdint>
 #include <map>
