@@ -25,7 +25,9 @@ int RunPortTool(int argc, char** argv, const PortToolProfile& profile) {
     if (commandLine.exitStatus) {
         return *commandLine.exitStatus;
     }
-    SetUpPorts(commandLine, profile.program);
+    if (const std::optional<int> refused = SetUpPorts(commandLine, program)) {
+        return *refused;
+    }
     if (commandLine.Has(kListPortsOption.name)) {
         return ListPorts(profile.portNames);
     }

@@ -177,18 +177,32 @@ void TesterCommandLineTest::answersWithoutADisplay_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("error"); // said on standard error when the status is 2
     for (const char* program : {SERTESTER2_PROGRAM, SERTESTER1_PROGRAM, USBTESTER_PROGRAM}) {
         const QString name = QFileInfo(QString::fromLatin1(program)).fileName();
         QTest::newRow(qPrintable(name + " --help"))
-            << program << QStringList{"--help"} << 0 << "Usage: " + name + " [OPTION]...\n";
+            << program << QStringList{"--help"} << 0 << "Usage: " + name + " [OPTION]...\n"
+            << QString();
         QTest::newRow(qPrintable(name + " --version"))
-            << program << QStringList{"--version"} << 0 << name + " (Zarvo printer kit) ";
+            << program << QStringList{"--version"} << 0 << name + " (Zarvo printer kit) "
+            << QString();
         QTest::newRow(qPrintable(name + " unknown option"))
-            << program << QStringList{"--bogus"} << 2 << QString();
+            << program << QStringList{"--bogus"} << 2 << QString()
+            << QStringLiteral("unknown option '--bogus'");
     }
+    // A mistyped port would leave the default device in use: refused before any window.
+    QTest::newRow("sertester2 --port without a name")
+        << SERTESTER2_PROGRAM << QStringList{"--port", "/dev/ttyUSB0"} << 2 << QString()
+        << QStringLiteral("sertester2: --port /dev/ttyUSB0: expected NAME=DEVICE, e.g. "
+                          "COM1=/dev/ttyUSB0\n");
+    QTest::newRow("sertester1 --port of no port")
+        << SERTESTER1_PROGRAM << QStringList{"--port", "COM9=/dev/ttyS8", "--list-ports"} << 2
+        << QString()
+        << QStringLiteral("sertester1: --port COM9=/dev/ttyS8: COM9 is no port (COM1..COM3, "
+                          "LPT1..LPT4)\n");
     QTest::newRow("sertester2 --list-ports")
-        << SERTESTER2_PROGRAM << QStringList{"--port", "COM3=/dev/null", "--list-ports"} << 0
-        << "Ports:\n  COM1:  ";
+        << SERTESTER2_PROGRAM << QStringList{"--port", "com3=/dev/null", "--list-ports"} << 0
+        << "Ports:\n  COM1:  " << QString();
 }
 
 void TesterCommandLineTest::answersWithoutADisplay() {
@@ -196,12 +210,13 @@ void TesterCommandLineTest::answersWithoutADisplay() {
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QString, start);
+    QFETCH(QString, error);
     const Run run = RunProgram(program, args, Headless());
     QCOMPARE(run.status, status);
     QVERIFY2(run.out.startsWith(start), qPrintable(run.out + run.err));
     if (status == 2)
-        QVERIFY2(run.err.contains(QStringLiteral("unknown option '--bogus'")), qPrintable(run.err));
-    if (args.contains(QStringLiteral("--list-ports")))
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
+    if (status == 0 && args.contains(QStringLiteral("--list-ports")))
         QVERIFY2(run.out.contains(QStringLiteral("\n  COM3:  /dev/null  (--port)  can open\n")),
                  qPrintable(run.out));
 }
