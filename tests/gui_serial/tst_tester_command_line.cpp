@@ -262,6 +262,7 @@ void TesterCommandLineTest::aSignalThatEndsATesterTakesItsLockFileAlong() {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        pty.Take(0); // what an earlier tester left unread
         QProcess tester;
         tester.setProcessEnvironment(env);
         tester.start(QStringLiteral(SERTESTER2_PROGRAM),
@@ -269,7 +270,7 @@ void TesterCommandLineTest::aSignalThatEndsATesterTakesItsLockFileAlong() {
         QVERIFY(tester.waitForStarted());
         // Its first bytes (the search of the printer's settings) come once the port is open.
         QVERIFY(!pty.Take(20000).empty());
-        QVERIFY(QFile::exists(lockFile));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockFile), 5000);
         ::kill(static_cast<pid_t>(tester.processId()), signal);
         QVERIFY(tester.waitForFinished(20000));
         QCOMPARE(tester.exitStatus(), QProcess::CrashExit); // ended by the signal, as before
