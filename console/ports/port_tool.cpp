@@ -61,7 +61,9 @@ int RunPortTool(int argc, char** argv, const PortToolProfile& profile) {
     if (!line) {
         return refused;
     }
-    SetUpPorts(commandLine, profile.program);
+    if (const std::optional<int> portsRefused = SetUpPorts(commandLine, program)) {
+        return *portsRefused;
+    }
     if (commandLine.Has(kListPortsOption.name)) {
         return ListPorts(profile.portNames);
     }
