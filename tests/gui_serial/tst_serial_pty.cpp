@@ -1,7 +1,6 @@
 // The serial control and the tester over a real pseudo-terminal, with the virtual printer on
 // its other side: line settings as the kernel sees them, bytes both ways, the discard after a
-// send, exclusive use against a console tool, the start-up search and the baud change, and a
-// printer unplugged under the tester (the virtual printer program, through its link).
+// send, exclusive use against a console tool, the start-up search and the baud change.
 // A Linux pseudo-terminal takes any speed but always runs 8 data bits without parity.
 #include "find_control.h"
 #include "frm_comm.h"
@@ -17,7 +16,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -95,6 +93,8 @@ private slots:
     void baudChangeSwitchesPrinterAndPort();
     void largeFileGoesOutWhole();
     void lostPortClosesOnceAndSaysWhy();
+    void lostPortOpensAgainWhenTheNameComesBack();
+    void aPtyNumberIsNotWaitedFor();
     void printerThatStopsReadingStopsTheFile();
     void windowStaysLiveDuringAFileSend();
 };
@@ -313,60 +313,22 @@ double CpuMs() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
-// A tester on a pty the test holds the other end of, as COM1.
+// A tester on a pty the test holds the other end of, as COM1 through the pair's own link.
 struct HeldPty {
     HeldPty() {
         qputenv("ZARVO_COM1", pty.path.c_str());
         window.modSupport().InitComm();
     }
+    // The printer goes away, and its name with it, as an unplugged adapter's does.
+    void CloseOtherEnd() {
+        ::close(pty.held);
+        ::close(pty.master);
+        pty.held = pty.master = -1;
+        ::unlink(pty.path.c_str());
+    }
     QString Log() const { return const_cast<FrmZarvo&>(window).messageLog().Text(); }
     zarvo::ports::testing::PtyPair pty;
     FrmZarvo window{TesterBuild::Current};
-};
-
-// zarvo-virtual-printer serial as its own program, its device at a link in a folder of the
-// test's own and its control FIFO beside it. An unplug closes the printer's end and removes
-// the link, so a later open finds no device at that name, whatever program takes the freed
-// pseudo-terminal number meanwhile.
-class LinkedPrinter {
-public:
-    LinkedPrinter() {
-        printer_.setProcessChannelMode(QProcess::MergedChannels);
-        printer_.start(VIRTUAL_PRINTER_PATH, {"serial", "--link", link, "--control", control_});
-        if (!WaitFor("(Ctrl-C ends it)\n"))
-            qFatal("the virtual printer did not start: %s", output_.constData());
-    }
-    ~LinkedPrinter() {
-        printer_.terminate();
-        printer_.waitForFinished(5000);
-    }
-    // Writes one control command and waits for the printer's report that it is carried out.
-    bool Tell(const QByteArray& command) {
-        const qsizetype from = output_.size();
-        QFile fifo(control_);
-        if (!fifo.open(QIODevice::WriteOnly) || fifo.write(command + "\n") < 0)
-            return false;
-        fifo.close();
-        return WaitFor("zarvo-virtual-printer: " + command + ": done\n", from);
-    }
-
-    const QTemporaryDir dir;
-    const QString link = dir.filePath("com1");
-
-private:
-    bool WaitFor(const QByteArray& text, qsizetype from = 0) {
-        QDeadlineTimer deadline(10000);
-        while (output_.indexOf(text, from) < 0) {
-            if (!printer_.waitForReadyRead(int(deadline.remainingTime())))
-                return false;
-            output_ += printer_.readAll();
-        }
-        return true;
-    }
-
-    const QString control_ = dir.filePath("control");
-    QProcess printer_;
-    QByteArray output_;
 };
 
 // Counts the paint events of the widget it watches.
@@ -396,36 +358,124 @@ QString WritePatternFile(const QTemporaryDir& dir, qsizetype size) {
 } // namespace
 
 void SerialPtyTest::lostPortClosesOnceAndSaysWhy() {
-    LinkedPrinter printer;
-    qputenv("ZARVO_COM1", printer.link.toLocal8Bit());
-    FrmZarvo window{TesterBuild::Current};
-    window.modSupport().InitComm();
-    const auto log = [&] { return window.messageLog().Text(); };
-    window.show();
-    Find<QLineEdit>(window, "TxtCmd")->setText("A");
-    zarvo::testing::PickInList(Find<QComboBox>(window, "LstProcedure"), 2);
-    QTRY_VERIFY(window.ComPort().PortOpen());
-    window.messageLog().ClearMessages();
+    HeldPty t;
+    t.window.show();
+    Find<QLineEdit>(t.window, "TxtCmd")->setText("A");
+    zarvo::testing::PickInList(Find<QComboBox>(t.window, "LstProcedure"), 2);
+    QTRY_VERIFY(t.window.ComPort().PortOpen());
+    t.pty.Take();
+    t.window.messageLog().ClearMessages();
 
-    QVERIFY(printer.Tell("unplug")); // the printer goes away
-    QTRY_VERIFY(log().contains("the port was lost"));
-    QCOMPARE(log(), "COM1: cannot read " + printer.link +
-                        ": Input/output error; the port was lost and is closed until the next "
-                        "action\r\n");
-    QCOMPARE(log().count("\r\n"), 1);
-    QVERIFY(!window.ComPort().PortOpen());
+    t.CloseOtherEnd(); // the printer goes away
+    const QString device = QString::fromStdString(t.pty.path);
+    QTRY_VERIFY(t.Log().contains("the port was lost"));
+    QCOMPARE(t.Log(), "COM1: cannot read " + device +
+                          ": Input/output error; the port was lost and opens again when the "
+                          "device is back\r\n");
+    QCOMPARE(t.Log().count("\r\n"), 1);
+    QVERIFY(!t.window.ComPort().PortOpen());
     // Nothing retries or spins while the port is gone.
     const double cpu = CpuMs();
     QTest::qWait(1000);
     QVERIFY2(CpuMs() - cpu < 300, qPrintable(QString::number(CpuMs() - cpu)));
-    QCOMPARE(log().count("\r\n"), 1);
+    QCOMPARE(t.Log().count("\r\n"), 1);
 
     // The next action opens again; the device is gone, so it says so and claims nothing.
+    t.window.messageLog().ClearMessages();
+    zarvo::testing::PickInList(Find<QComboBox>(t.window, "LstProcedure"), 0);
+    QTRY_VERIFY(!t.Log().isEmpty());
+    QCOMPARE(t.Log(),
+             "COM1: cannot open " + device + ": No such file or directory; see --list-ports\r\n");
+}
+
+namespace {
+// The virtual printer program on a pty under a link of the test's own, pulled out and
+// plugged in through its control FIFO; what it receives goes to its record file.
+struct LinkedPrinter {
+    explicit LinkedPrinter(const QString& line) {
+        process.setProgram(QStringLiteral(VIRTUAL_PRINTER_PROGRAM));
+        process.setArguments(
+            {"serial", "--link", link, "--control", control, "--record", record, "--line", line});
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+        // It prints the port's line once the link and the FIFO are there.
+        while (!process.readAllStandardOutput().contains("ZARVO_COM1="))
+            if (!process.waitForReadyRead(5000))
+                qFatal("the virtual printer did not start");
+    }
+    ~LinkedPrinter() {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+    void Command(const QByteArray& command) {
+        QFile fifo(control);
+        if (!fifo.open(QIODevice::WriteOnly) || fifo.write(command + "\n") < 0)
+            qFatal("cannot command the virtual printer");
+    }
+    QByteArray Received() const {
+        QFile file(record);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    const QString link = dir.filePath("printer");
+    const QString control = dir.filePath("control");
+    const QString record = dir.filePath("record");
+    QProcess process;
+};
+} // namespace
+
+void SerialPtyTest::lostPortOpensAgainWhenTheNameComesBack() {
+    // The printer hears only 19200 baud: what comes after the plug shows the settings in force.
+    LinkedPrinter printer("19200,N,8");
+    qputenv("ZARVO_COM1", printer.link.toLocal8Bit());
+    FrmZarvo window{TesterBuild::Current};
+    window.modSupport().InitComm();
+    window.ComPort().SetSettings({19200, Parity::None, 8, 1});
+    const auto log = [&] { return window.messageLog().Text(); };
+    Find<QLineEdit>(window, "TxtCmd")->setText("A");
+    zarvo::testing::PickInList(Find<QComboBox>(window, "LstProcedure"), 2);
+    QTRY_COMPARE(printer.Received(), QByteArray("A"));
     window.messageLog().ClearMessages();
-    zarvo::testing::PickInList(Find<QComboBox>(window, "LstProcedure"), 0);
-    QTRY_VERIFY(!log().isEmpty());
-    QCOMPARE(log(), "COM1: cannot open " + printer.link +
-                        ": No such file or directory; see --list-ports\r\n");
+
+    printer.Command("unplug");
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains("the port was lost"), 2000);
+    QCOMPARE(log(), "COM1: cannot read " + printer.link +
+                        ": Input/output error; the port was lost and opens again when the "
+                        "device is back\r\n");
+    QVERIFY(!window.ComPort().PortOpen());
+
+    printer.Command("plug");
+    QTRY_VERIFY_WITH_TIMEOUT(window.ComPort().PortOpen(), 2000);
+    QTRY_COMPARE(log().count("\r\n"), 2);
+    QVERIFY2(log().endsWith("COM1: " + printer.link + " is back\r\n"), qPrintable(log()));
+    QTest::qWait(300);
+    QCOMPARE(printer.Received(), QByteArray("A")); // nothing asked before the loss goes again
+
+    Find<QLineEdit>(window, "TxtCmd")->setText("B");
+    zarvo::testing::PickInList(Find<QComboBox>(window, "LstProcedure"), 2);
+    QTRY_COMPARE(printer.Received(), QByteArray("AB"));
+    QCOMPARE(log().count("was lost"), 1);
+    QCOMPARE(log().count("COM1: " + printer.link + " is back"), 1);
+}
+
+void SerialPtyTest::aPtyNumberIsNotWaitedFor() {
+    // Mapped to /dev/pts/N itself: a new pseudo-terminal never comes back under that number,
+    // and another program's may; the port stays closed until the next action.
+    zarvo::ports::testing::PtyPair pty;
+    qputenv("ZARVO_COM1", pty.device.c_str());
+    FrmZarvo window{TesterBuild::Current};
+    window.modSupport().InitComm();
+    QVERIFY(window.modSupport().PortReady());
+    window.messageLog().ClearMessages();
+    ::close(pty.held);
+    ::close(pty.master);
+    pty.held = pty.master = -1;
+    QTRY_VERIFY(window.messageLog().Text().contains("the port was lost"));
+    QCOMPARE(window.messageLog().Text(),
+             "COM1: cannot read " + QString::fromStdString(pty.device) +
+                 ": Input/output error; the port was lost and is closed until the next "
+                 "action\r\n");
 }
 
 void SerialPtyTest::printerThatStopsReadingStopsTheFile() {
