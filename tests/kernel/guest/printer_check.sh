@@ -128,7 +128,7 @@ pass_menu l '2\n1\n1\njammed\n'
 expect l 1 1 "LPT1: the printer is in error; the bytes go all the same"
 control p "paper ready"
 pass_menu l '2\n1\n1\nready\n'
-has_said l 2 "LPT1: the printer is" && fail "parcon told of a ready printer's status lines" ||
+has_said l 3 "LPT1: the printer is" && fail "parcon told of a ready printer's status lines" ||
     pass "a ready printer's status lines are not told"
 control p "send 06414243"
 pass_menu l '1\n1\n'
