@@ -3,6 +3,7 @@
 #include "usb_identity_defaults.h"
 #include "zarvo/usb/vendor_filter.h"
 #include "zarvo/vp/byte_text.h"
+#include "zarvo/vp/control_fifo.h"
 
 #include <string_view>
 #include <unistd.h>
@@ -26,8 +27,6 @@ constexpr OptionSpec kProductNameOption{"product-name", "TEXT",
                                         "product string (default \"Virtual ticket printer\")"};
 constexpr OptionSpec kSerialNumberOption{"serial-number", "TEXT",
                                          "serial-number string (default ZV00123401)"};
-constexpr OptionSpec kControlOption{"control", "FIFO",
-                                    "make FIFO and take commands from it, one a line (below)"};
 constexpr OptionSpec kGadgetsOption{
     "gadgets", "N",
     "play N printers alike, each a gadget on a device controller of its own (below)"};

@@ -1,6 +1,6 @@
 #include "serial_command.h"
 
-#include "device_link.h"
+#include "zarvo/vp/device_link.h"
 #include "serial_face.h"
 #include "serial_options.h"
 #include "zarvo/common/command_line.h"
@@ -9,6 +9,7 @@
 #include "zarvo/vp/control_fifo.h"
 #include "zarvo/vp/program_start.h"
 #include "zarvo/vp/record_file.h"
+#include "zarvo/vp/replay_script.h"
 
 #include <cerrno>
 #include <chrono>
@@ -44,9 +45,7 @@ private:
     [[nodiscard]] std::string PlugIn();
     void Unplug();
     // The name a tool opens: the link when there is one, else the pseudo-terminal.
-    const std::string& DeviceName() const {
-        return options_.linkPath.empty() ? face_.DevicePath() : options_.linkPath;
-    }
+    const std::string& DeviceName() const { return options_.DeviceName(face_.DevicePath()); }
     void PrintSetting() const;
     [[nodiscard]] std::string StartPortProgram();
     void OnControlInput();
@@ -60,6 +59,7 @@ private:
     DeviceLink link_;
     ControlFifo control_;
     RecordFile record_;
+    ReplayScript replay_;
     int signalFd_ = -1;
     sigset_t oldMask_{};
     pid_t child_ = -1;
@@ -80,15 +80,26 @@ std::string SerialRun::SetUp() {
     if (std::string why = control_.Open(options_.controlPath); !why.empty()) {
         return why;
     }
+    if (!options_.replayPath.empty()) {
+        if (std::string why = replay_.Load(options_.replayPath); !why.empty()) {
+            return why;
+        }
+    }
     options_.ApplyTo(model_);
     if (std::string why = PlugIn(); !why.empty()) {
         return why;
     }
     face_.Send(options_.greeting); // at once, before any reply delay applies
     face_.SetReplyDelay(std::chrono::milliseconds(options_.delayMs));
+    if (!options_.replayPath.empty()) {
+        face_.Replay(replay_);
+    }
     face_.onReceive = [this](std::span<const std::uint8_t> bytes) {
         if (!record_.Write(bytes)) {
             std::fprintf(stderr, "%srecord: %s\n", kPrefix, std::strerror(errno));
+        }
+        if (const std::string parting = replay_.TakeParting(); !parting.empty()) {
+            std::fprintf(stderr, "%s%s\n", kPrefix, parting.c_str());
         }
     };
 
@@ -245,6 +256,9 @@ int SerialRun::Run() {
         }
     }
     face_.Drain();
+    if (const std::string unfinished = replay_.Unfinished(); !unfinished.empty()) {
+        std::fprintf(stderr, "%s%s\n", kPrefix, unfinished.c_str());
+    }
     std::fprintf(stderr, "%s\n", ReceivedSummary(model_.Received()).c_str());
     return exitStatus_;
 }
