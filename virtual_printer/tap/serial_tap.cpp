@@ -18,6 +18,10 @@ constexpr std::size_t kBlock = 4096;
 // Past this much waiting for one side, the tap stops reading the other, so that the side
 // that writes waits as it would at a real port.
 constexpr std::size_t kMostQueued = 64 * 1024;
+// The most a UART holds beyond the kernel's queue (a 16550A's FIFO is 16 bytes, others 64),
+// and the time a byte may take beyond its bits to reach the wire.
+constexpr std::size_t kUartBuffer = 64;
+constexpr std::chrono::milliseconds kWireMargin{5};
 
 std::string FlowOf(const termios& program) {
     const bool hardware = program.c_cflag & CRTSCTS;
@@ -26,6 +30,20 @@ std::string FlowOf(const termios& program) {
            : hardware           ? "rts/cts"
            : software           ? "xon/xoff"
                                 : "none";
+}
+
+// The port layer's line for a failure of the device ("cannot open D: reason; the fix"), without
+// a port name in front: the device is named by its path.
+std::string DeviceFailure(const std::string& device, const char* action, std::error_code reason) {
+    if (reason == std::errc::no_such_file_or_directory) {
+        // The port layer's fix for it points to the tools' --list-ports, which this has not.
+        return std::string("cannot ") + action + " " + device + ": " + reason.message();
+    }
+    return ports::DescribePortFailure("", device, action, reason).substr(2);
+}
+
+std::error_code LastError() {
+    return {errno, std::generic_category()};
 }
 
 } // namespace
@@ -42,20 +60,18 @@ std::string SerialTap::OpenDevice() {
     std::error_code reason;
     deviceFd_ = ports::OpenExclusive(options_.device, O_RDWR, lock_, action, reason);
     if (deviceFd_ < 0) {
-        return ports::DescribePortFailure("tap", options_.device, action, reason);
+        return DeviceFailure(options_.device, action, reason);
     }
     termios line{};
     if (::tcgetattr(deviceFd_, &line) != 0) {
-        return ports::DescribePortFailure("tap", options_.device, "configure",
-                                          {errno, std::generic_category()});
+        return DeviceFailure(options_.device, "configure", LastError());
     }
     ports::MakeRaw(line);
     ports::ApplyLine(line, options_.line);
     line.c_cflag |= CLOCAL; // no modem: the line is up without carrier
     line.c_cflag &= ~CRTSCTS;
     if (::tcsetattr(deviceFd_, TCSANOW, &line) != 0) {
-        return ports::DescribePortFailure("tap", options_.device, "configure",
-                                          {errno, std::generic_category()});
+        return DeviceFailure(options_.device, "configure", LastError());
     }
     return {};
 }
@@ -103,7 +119,8 @@ int SerialTap::PollTimeoutMs() const {
     if (!waitingSettings_ || !toDevice_.empty()) {
         return -1; // POLLOUT tells when the device takes what waits
     }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(settingsCheck_ - Clock::now());
+    const auto due = std::max(settingsCheck_, deviceIdle_);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
     return std::max<int>(0, static_cast<int>(wait.count()));
 }
 
@@ -118,7 +135,9 @@ void SerialTap::OnPolled(const pollfd* fds) {
         FromProgram();
     }
     if (deviceFd_ >= 0) {
-        Pass(deviceFd_, toDevice_);
+        if (const std::size_t sent = Pass(deviceFd_, toDevice_); sent > 0) {
+            deviceIdle_ = Clock::now() + WireTime(std::min<std::size_t>(sent, kUartBuffer));
+        }
         Pass(pty_.MasterFd(), toProgram_);
         ApplyWaitingSettings();
     }
@@ -126,14 +145,14 @@ void SerialTap::OnPolled(const pollfd* fds) {
 
 void SerialTap::FromProgram() {
     // Packet mode: each read is a status byte, or a 0 and the program's bytes. The kernel
-    // hands a status out before the bytes already waiting, so the bytes read up to the queue's
-    // end after a change of settings are taken as written before it.
+    // hands a change of settings out before the bytes waiting to be read, so they go to the
+    // device after the change (as a program that sets its port and writes at once means).
     std::uint8_t packet[kBlock + 1];
-    bool changed = false;
     ssize_t got;
     while (!waitingSettings_ && (got = ::read(pty_.MasterFd(), packet, sizeof packet)) > 0) {
         if (packet[0] == TIOCPKT_DATA) {
-            const std::span<const std::uint8_t> bytes(packet + 1, static_cast<std::size_t>(got - 1));
+            const std::span<const std::uint8_t> bytes(packet + 1,
+                                                      static_cast<std::size_t>(got - 1));
             transcript_.Bytes(TranscriptEntry::Kind::ToPrinter, bytes);
             toDevice_.insert(toDevice_.end(), bytes.begin(), bytes.end());
             continue;
@@ -147,10 +166,9 @@ void SerialTap::FromProgram() {
             ::tcflush(deviceFd_, TCIFLUSH);
             toProgram_.clear();
         }
-        changed = changed || (packet[0] & TIOCPKT_IOCTL);
-    }
-    if (changed) {
-        OnProgramSettings();
+        if (packet[0] & TIOCPKT_IOCTL) {
+            OnProgramSettings();
+        }
     }
 }
 
@@ -166,14 +184,21 @@ void SerialTap::FromDevice() {
     }
 }
 
-void SerialTap::Pass(int fd, std::vector<std::uint8_t>& queue) {
+std::size_t SerialTap::Pass(int fd, std::vector<std::uint8_t>& queue) {
     if (queue.empty()) {
-        return;
+        return 0;
     }
     const ssize_t put = ::write(fd, queue.data(), queue.size());
-    if (put > 0) {
-        queue.erase(queue.begin(), queue.begin() + put);
+    if (put <= 0) {
+        return 0;
     }
+    queue.erase(queue.begin(), queue.begin() + put);
+    return static_cast<std::size_t>(put);
+}
+
+std::chrono::microseconds SerialTap::WireTime(std::size_t n) const {
+    const int baud = deviceSettings_ ? deviceSettings_->baud : options_.line.baud;
+    return std::chrono::microseconds(12'000'000LL * static_cast<long long>(n) / baud) + kWireMargin;
 }
 
 void SerialTap::OnProgramSettings() {
@@ -193,15 +218,17 @@ void SerialTap::OnProgramSettings() {
 // The program's new settings go onto the device once it has sent what came before them: a
 // "<br...>" command is sent at the old speed, as the program meant it to be.
 void SerialTap::ApplyWaitingSettings() {
-    if (!waitingSettings_ || !toDevice_.empty() || Clock::now() < settingsCheck_) {
+    if (!waitingSettings_ || !toDevice_.empty()) {
+        return;
+    }
+    settingsCheck_ = std::max(settingsCheck_, deviceIdle_);
+    if (Clock::now() < settingsCheck_) {
         return;
     }
     int unsent = 0;
     if (::ioctl(deviceFd_, TIOCOUTQ, &unsent) == 0 && unsent > 0) {
-        // A byte takes at most 12 bit times; look again when these should be out.
-        const int baud = deviceSettings_ ? deviceSettings_->baud : options_.line.baud;
-        settingsCheck_ = Clock::now() + std::chrono::microseconds(1 + 12'000'000LL * unsent / baud);
-        return;
+        settingsCheck_ = Clock::now() + WireTime(static_cast<std::size_t>(unsent));
+        return; // looked at again when these should be out
     }
     const termios program = *waitingSettings_;
     waitingSettings_.reset();
@@ -215,8 +242,9 @@ void SerialTap::ApplyWaitingSettings() {
         settings.baud = asked->baud;
         settings.stopBits = asked->stopBits;
     } else {
-        std::fprintf(stderr, "zarvo-virtual-printer tap: the program set a speed the tap "
-                             "does not carry; the device stays at %d baud\n",
+        std::fprintf(stderr,
+                     "zarvo-virtual-printer tap: the program set a speed the tap "
+                     "does not carry; the device stays at %d baud\n",
                      deviceSettings_ ? deviceSettings_->baud : options_.line.baud);
         if (deviceSettings_) {
             settings.baud = deviceSettings_->baud;

@@ -6,7 +6,12 @@
 // with EXTPROC set, so the kernel tells the tap each time the program changes its settings
 // (TIOCPKT_IOCTL), without the tap asking; EXTPROC is set again when a program's change
 // clears it. The program's baud, stop bits and RTS/CTS then go onto the device, once the
-// bytes the program wrote before the change have left it. A Linux pseudo-terminal keeps
+// bytes the tap passed on before the change have left it: its queue is empty and their time
+// on the wire has passed (the queue does not count a UART's own buffer, and a
+// pseudo-terminal as the device counts nothing). The kernel reports a change before the
+// bytes that wait to be read, so those go after it: a program that writes and then changes
+// its settings lets its bytes go first, as the serial testers wait 1.5 s after "<br...>"
+// (tcdrain does not wait on a pseudo-terminal). A Linux pseudo-terminal keeps
 // 8 data bits without parity whatever a program asks, so those stay as --line has them.
 // XON/XOFF flow control works on the program's own end: the printer's X-On and X-Off pass
 // through as bytes (they are its answers too), and the pseudo-terminal obeys them.
@@ -60,7 +65,11 @@ private:
     [[nodiscard]] std::string OpenDevice();
     void FromProgram();
     void FromDevice();
-    static void Pass(int fd, std::vector<std::uint8_t>& queue);
+    // What fd takes of queue; the count taken.
+    static std::size_t Pass(int fd, std::vector<std::uint8_t>& queue);
+    // How long n bytes take on the wire at the device's speed, with a start, stop and parity
+    // bit each and a little more.
+    std::chrono::microseconds WireTime(std::size_t n) const;
     void OnProgramSettings();
     void ApplyWaitingSettings();
     void LoseDevice(const std::string& why);
@@ -71,10 +80,11 @@ private:
     int deviceFd_ = -1;
     PseudoTerminal pty_;
     DeviceLink link_;
-    std::vector<std::uint8_t> toDevice_;  // read from the program, not yet taken by the device
-    std::vector<std::uint8_t> toProgram_; // read from the device, not yet taken by the program
-    std::optional<termios> waitingSettings_;     // the program's, until the device has sent
-    Clock::time_point settingsCheck_;            // when to look at the device's queue again
+    std::vector<std::uint8_t> toDevice_;     // read from the program, not yet taken by the device
+    std::vector<std::uint8_t> toProgram_;    // read from the device, not yet taken by the program
+    std::optional<termios> waitingSettings_; // the program's, until the device has sent
+    Clock::time_point settingsCheck_;        // when to look at the device's queue again
+    Clock::time_point deviceIdle_;           // when what the device took is on the wire
     std::optional<LineSettings> deviceSettings_; // in force on the device
     std::string deviceFlow_;
 };

@@ -78,7 +78,8 @@ int RunTapFace(int argc, char** argv) {
     int exitStatus = 0;
     const std::string setting = options.Setting(tap.DeviceName());
     if (options.program.empty()) {
-        std::fprintf(stderr, "%stapping %s; in another shell: %s build/bin/sercon\n(Ctrl-C ends it)\n",
+        std::fprintf(stderr,
+                     "%stapping %s; in another shell: %s build/bin/sercon\n(Ctrl-C ends it)\n",
                      kPrefix, options.device.c_str(), setting.c_str());
     } else {
         std::vector<std::string> entries = EnvironmentWith(setting);

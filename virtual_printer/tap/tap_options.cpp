@@ -19,8 +19,8 @@ constexpr OptionSpec kDeviceLineOption{
     "(default 9600,N,8)"};
 
 constexpr OptionSpec kOptions[] = {
-    kDeviceOption, kUsbOption,  kAsOption,   kLinkOption,      kTranscriptOption,
-    kJsonOption,   kPcapOption, kDeviceLineOption,
+    kDeviceOption,     kUsbOption,  kAsOption,   kLinkOption,
+    kTranscriptOption, kJsonOption, kPcapOption, kDeviceLineOption,
 };
 
 } // namespace

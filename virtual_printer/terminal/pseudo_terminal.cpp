@@ -13,13 +13,15 @@ std::string PseudoTerminal::Open() {
     Close();
     masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0) {
-        const std::string why = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        const std::string why =
+            std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
         Close();
         return why;
     }
     char name[128];
     if (::ptsname_r(masterFd_, name, sizeof name) != 0) {
-        const std::string why = std::string("cannot name the pseudo-terminal: ") + std::strerror(errno);
+        const std::string why =
+            std::string("cannot name the pseudo-terminal: ") + std::strerror(errno);
         Close();
         return why;
     }

@@ -106,9 +106,9 @@ std::vector<ReplayStep> ReplayScript::Receive(std::span<const std::uint8_t> byte
 }
 
 std::string ReplayScript::Where(std::size_t position) const {
-    const auto request = std::upper_bound(
-        requests_.begin(), requests_.end(), position,
-        [](std::size_t at, const Request& each) { return at < each.start; });
+    const auto request =
+        std::upper_bound(requests_.begin(), requests_.end(), position,
+                         [](std::size_t at, const Request& each) { return at < each.start; });
     const Request& in = *(request - 1);
     return "byte " + std::to_string(position - in.start + 1) + " of line " +
            std::to_string(in.line) + " of " + path_;

@@ -96,9 +96,9 @@ std::string FormatJson(const TranscriptEntry& entry) {
         break;
     case Kind::SerialNumber:
         object["event"] = "serial-number";
-        object["serial"] = EscapedText(std::span(
-            reinterpret_cast<const std::uint8_t*>(entry.serialNumber.data()),
-            entry.serialNumber.size()));
+        object["serial"] =
+            EscapedText(std::span(reinterpret_cast<const std::uint8_t*>(entry.serialNumber.data()),
+                                  entry.serialNumber.size()));
         break;
     }
     return object.dump();
@@ -216,17 +216,18 @@ std::string ParseTime(std::string_view text, TranscriptTime& time) {
         return "no time of the form 2026-12-21T21:43:05.123456+01:00: " + copy;
     }
     const std::string zone = copy.substr(26);
-    if (zone != "Z" && (std::sscanf(zone.c_str(), "%c%2d:%2d", &sign, &offsetHours,
-                                    &offsetMinutes) != 3 ||
-                        (sign != '+' && sign != '-') || zone.size() != 6)) {
+    if (zone != "Z" &&
+        (std::sscanf(zone.c_str(), "%c%2d:%2d", &sign, &offsetHours, &offsetMinutes) != 3 ||
+         (sign != '+' && sign != '-') || zone.size() != 6)) {
         return "no offset from UTC (+HH:MM or Z) in the time " + copy;
     }
     fields.tm_year -= 1900;
     fields.tm_mon -= 1;
     const long offset = (sign == '-' ? -1 : 1) * (offsetHours * 3600L + offsetMinutes * 60L);
     const std::time_t utc = ::timegm(&fields) - offset;
-    time = std::chrono::time_point_cast<std::chrono::microseconds>(TranscriptClock::from_time_t(utc)) +
-           std::chrono::microseconds(micros);
+    time =
+        std::chrono::time_point_cast<std::chrono::microseconds>(TranscriptClock::from_time_t(utc)) +
+        std::chrono::microseconds(micros);
     return {};
 }
 
@@ -258,11 +259,11 @@ std::string FormatEntry(const TranscriptEntry& entry, bool json) {
         }
         break;
     case Kind::SerialNumber:
-        line += " = serial-number \"" +
-                EscapedText(std::span(
-                    reinterpret_cast<const std::uint8_t*>(entry.serialNumber.data()),
-                    entry.serialNumber.size())) +
-                "\"";
+        line +=
+            " = serial-number \"" +
+            EscapedText(std::span(reinterpret_cast<const std::uint8_t*>(entry.serialNumber.data()),
+                                  entry.serialNumber.size())) +
+            "\"";
         break;
     }
     return line;
@@ -299,9 +300,8 @@ std::string ParseEntry(std::string_view line, TranscriptEntry& entry) {
         }
     }
     const std::string_view serialPrefix = " = serial-number \"";
-    if (const auto at = line.find(serialPrefix); words[2] == "serial-number" &&
-                                                 at != std::string_view::npos &&
-                                                 line.ends_with('"')) {
+    if (const auto at = line.find(serialPrefix);
+        words[2] == "serial-number" && at != std::string_view::npos && line.ends_with('"')) {
         const auto start = at + serialPrefix.size();
         if (auto serial = Unescaped(line.substr(start, line.size() - start - 1))) {
             entry.kind = Kind::SerialNumber;

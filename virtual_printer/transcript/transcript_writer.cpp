@@ -25,8 +25,8 @@ int TranscriptWriter::PollTimeoutMs() const {
     if (!deadline) {
         return -1;
     }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline -
-                                                                   BurstSplitter::Steady::now());
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*deadline - BurstSplitter::Steady::now());
     return wait.count() > 0 ? static_cast<int>(wait.count()) : 0;
 }
 

@@ -5,9 +5,9 @@
 // answer goes out once the program has sent every byte that came before it in the record,
 // as long after that as it came after the burst or status before it (the first, after the
 // transcript's first line); a status takes effect the same way. Line settings and serial
-// numbers answer nothing and count for nothing. The program's bytes are compared with the record as they come: at the first that
-// parts from it (another byte, or more bytes than the record holds) the replay says where
-// and stops answering.
+// numbers answer nothing and count for nothing. The program's bytes are compared with the record as
+// they come: at the first that parts from it (another byte, or more bytes than the record holds)
+// the replay says where and stops answering.
 //
 //   kReplayOption    --replay TRANSCRIPT, on the command line of every face that replays
 //   Load(path)       reads the transcript; returns "FILE, line N: why", or an empty text
