@@ -24,6 +24,8 @@ packages=(
     groff-base desktop-file-utils libxml2-utils
     # the virtual printer's gadget face, and the test machine that runs it on a real kernel
     libusbgx-dev libconfig-dev qemu-system-x86 busybox-static kmod cpio
+    # the virtual printer's tap: usbmon captures, and its transcript in JSON
+    libpcap-dev nlohmann-json3-dev
 )
 
 missing=()

@@ -82,12 +82,15 @@ TEST_F(ReplayScriptTest, TheFirstByteThatPartsFromTheRecordIsToldOnceAndEndsTheA
         std::size_t answers; // released before the parting
         std::string parting;
     } cases[] = {
-        {"<S2>", 0, "replay: byte 3 of the program, 0x32, parts from the record (byte 3 of line 3 "
-                 "of FILE has 0x31 there)"},
-        {"<S1><P>", 1, "replay: byte 6 of the program, 0x50, parts from the record (byte 2 of line "
-                    "5 of FILE has 0x70 there)"},
-        {"<S1><p>!", 4, "replay: byte 8 of the program, 0x21, goes beyond the 7 byte(s) of the "
-                     "record FILE"},
+        {"<S2>", 0,
+         "replay: byte 3 of the program, 0x32, parts from the record (byte 3 of line 3 "
+         "of FILE has 0x31 there)"},
+        {"<S1><P>", 1,
+         "replay: byte 6 of the program, 0x50, parts from the record (byte 2 of line "
+         "5 of FILE has 0x70 there)"},
+        {"<S1><p>!", 4,
+         "replay: byte 8 of the program, 0x21, goes beyond the 7 byte(s) of the "
+         "record FILE"},
     };
     for (const auto& c : cases) {
         ReplayScript fresh;

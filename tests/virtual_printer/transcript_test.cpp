@@ -65,9 +65,10 @@ TEST(TranscriptTimeTest, LocalTimeToTheMicrosecondWithItsOffsetReadsBackToTheSam
 }
 
 TEST(TranscriptTimeTest, ATextThatIsNoSuchTimeIsRefused) {
-    for (const char* text : {"2026-12-21 21:43:05.123456Z", "2026-12-21T21:43:05Z",
-                             "2026-12-21T21:43:05.123+01:00", "2026-12-21T21:43:05.123456",
-                             "2026-12-21T21:43:05.123456+0100", "2026-12-21T21:43:05.123456*01:00"}) {
+    for (const char* text :
+         {"2026-12-21 21:43:05.123456Z", "2026-12-21T21:43:05Z", "2026-12-21T21:43:05.123+01:00",
+          "2026-12-21T21:43:05.123456", "2026-12-21T21:43:05.123456+0100",
+          "2026-12-21T21:43:05.123456*01:00"}) {
         TranscriptTime time;
         EXPECT_NE(ParseTime(text, time), "") << text;
     }
@@ -160,7 +161,8 @@ TEST(TranscriptEntryTest, ALineThatIsNoEntrySaysWhy) {
         {time + " = status 256", "no event this transcript knows: status"},
         {time + " = power on", "no event this transcript knows: power"},
         {time + " >", "too few fields"},
-        {"yesterday > 1 41 \"A\"", "no time of the form 2026-12-21T21:43:05.123456+01:00: yesterday"},
+        {"yesterday > 1 41 \"A\"",
+         "no time of the form 2026-12-21T21:43:05.123456+01:00: yesterday"},
         {R"({"dir":">","count":1,"hex":"41"})", "no JSON object with a time"},
         {R"({"time":")" + time + R"(","dir":">","count":2,"hex":"41"})",
          "the count and the hexadecimal bytes do not agree"},

@@ -1,5 +1,6 @@
 #include "zarvo/vp/transcript_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -14,9 +15,20 @@ void TranscriptWriter::Bytes(TranscriptEntry::Kind kind, std::span<const std::ui
     Write(splitter_.Add(kind, bytes, BurstSplitter::Steady::now(), TranscriptNow()));
 }
 
+void TranscriptWriter::BytesAt(TranscriptEntry::Kind kind, std::span<const std::uint8_t> bytes,
+                               TranscriptTime time) {
+    // The gap rule runs on the steady clock: the time stamp counts back from now on it.
+    const auto age = std::max(TranscriptNow() - time, std::chrono::microseconds(0));
+    Write(splitter_.Add(kind, bytes, BurstSplitter::Steady::now() - age, time));
+}
+
 void TranscriptWriter::Event(TranscriptEntry entry) {
-    Flush();
     entry.time = TranscriptNow();
+    EventAt(entry);
+}
+
+void TranscriptWriter::EventAt(const TranscriptEntry& entry) {
+    Flush();
     Write(entry);
 }
 

@@ -3,8 +3,10 @@
 //
 //   TranscriptWriter(fd, json)  writes to fd (not closed here), in the text form or JSON
 //   Bytes(kind, bytes)          bytes of one direction that came just now
+//   BytesAt(kind, bytes, time)  bytes that came at time (a capture's time stamp), a moment ago
 //   Event(entry)                an event (its time is set here); the burst in progress is
 //                               written first
+//   EventAt(entry)              the same with the entry's own time
 //   PollTimeoutMs()             how long a poll() may wait before the burst in progress is
 //                               due (-1: none is); OnTimeout() then writes it
 //   Flush()                     writes the burst in progress (at the end)
@@ -26,7 +28,10 @@ public:
     TranscriptWriter& operator=(const TranscriptWriter&) = delete;
 
     void Bytes(TranscriptEntry::Kind kind, std::span<const std::uint8_t> bytes);
+    void BytesAt(TranscriptEntry::Kind kind, std::span<const std::uint8_t> bytes,
+                 TranscriptTime time);
     void Event(TranscriptEntry entry);
+    void EventAt(const TranscriptEntry& entry);
     int PollTimeoutMs() const;
     void OnTimeout();
     void Flush();
