@@ -4,6 +4,7 @@
 #include "zarvo/usb/vendor_filter.h"
 #include "zarvo/vp/byte_text.h"
 #include "zarvo/vp/control_fifo.h"
+#include "zarvo/vp/replay_script.h"
 
 #include <string_view>
 #include <unistd.h>
@@ -38,6 +39,7 @@ constexpr OptionSpec kOptions[] = {
     kVendorOption,       kProductOption, kManufacturerOption, kProductNameOption,
     kSerialNumberOption, kReplyOption,   kDelayOption,        kRecordOption,
     kLineOption,         kPaperOption,   kControlOption,      kGadgetsOption,
+    kReplayOption,
 };
 
 } // namespace
@@ -89,6 +91,8 @@ std::string ReadGadgetOptions(const CommandLine& given, GadgetOptions& options) 
             options.identity.serial = value;
         } else if (name == kControlOption.name) {
             options.controlPath = value;
+        } else if (name == kReplayOption.name) {
+            options.replayPath = value;
         } else if (name == kGadgetsOption.name) {
             const auto count = ParseDecimal(value, 1, kMostGadgets);
             if (!count) {

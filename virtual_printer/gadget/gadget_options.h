@@ -34,6 +34,7 @@ struct GadgetOptions : ModelSettings {
     std::string controlPath;          // a FIFO the face makes and reads commands from
     std::vector<std::string> program; // run with the gadget plugged; empty: serve until a signal
     int gadgets = 1;                  // printers played, each a gadget on a controller of its own
+    std::string replayPath;           // a transcript the printers answer from; empty: none
 };
 
 extern const ProgramDescription kGadgetFace;
