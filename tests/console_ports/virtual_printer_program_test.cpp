@@ -186,7 +186,7 @@ TEST_F(VirtualPrinterProgramTest, EachFacesHelpListsItsOptions) {
                    "ZARVO_COM1"}},
              Case{"usb",
                   {"-- PROGRAM [ARGS...]", "--printers N", "--serial TEXT", "--product HEX",
-                   "--vendor HEX", "--other-printer", "--paper STATE",
+                   "--vendor HEX", "--other-printer", "--paper STATE", "--replay TRANSCRIPT",
                    "ZARVO_VIRTUAL_USB_CONTROL"}},
              Case{"tap",
                   {"[-- PROGRAM ARGS...]", "--device DEVICE", "--usb SERIAL", "--as PORT",
@@ -195,7 +195,7 @@ TEST_F(VirtualPrinterProgramTest, EachFacesHelpListsItsOptions) {
              Case{"gadget",
                   {"[-- PROGRAM ARGS...]", "--printer", "--serial", "--udc NAME", "--line B,P,BITS",
                    "--control FIFO", "--serial-number TEXT", "--reply TAG=HEX",
-                   "Control commands"}},
+                   "--replay TRANSCRIPT", "Control commands"}},
          }) {
         // --help wins over the rest, so no face starts.
         const ToolResult result =

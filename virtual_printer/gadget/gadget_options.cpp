@@ -35,11 +35,10 @@ constexpr int kMostGadgets = 16;
 
 // The one table: the options read below and the help both come from it.
 constexpr OptionSpec kOptions[] = {
-    kPrinterOption,      kSerialOption,  kUdcOption,          kNameOption,
-    kVendorOption,       kProductOption, kManufacturerOption, kProductNameOption,
-    kSerialNumberOption, kReplyOption,   kDelayOption,        kRecordOption,
-    kLineOption,         kPaperOption,   kControlOption,      kGadgetsOption,
-    kReplayOption,
+    kPrinterOption, kSerialOption,       kUdcOption,         kNameOption,         kVendorOption,
+    kProductOption, kManufacturerOption, kProductNameOption, kSerialNumberOption, kReplyOption,
+    kDelayOption,   kRecordOption,       kLineOption,        kPaperOption,        kControlOption,
+    kGadgetsOption, kReplayOption,
 };
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "serial_command.h"
 
-#include "zarvo/vp/device_link.h"
 #include "serial_face.h"
 #include "serial_options.h"
 #include "zarvo/common/command_line.h"
 #include "zarvo/vp/byte_text.h"
 #include "zarvo/vp/control_command.h"
 #include "zarvo/vp/control_fifo.h"
+#include "zarvo/vp/device_link.h"
 #include "zarvo/vp/program_start.h"
 #include "zarvo/vp/record_file.h"
 #include "zarvo/vp/replay_script.h"

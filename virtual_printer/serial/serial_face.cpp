@@ -91,8 +91,8 @@ bool SerialFace::OutputDue() const {
 void SerialFace::WriteDue() {
     while (pty_.MasterFd() >= 0 && OutputDue()) {
         Pending& front = pending_.front();
-        const ssize_t put =
-            ::write(pty_.MasterFd(), front.bytes.data() + front.sent, front.bytes.size() - front.sent);
+        const ssize_t put = ::write(pty_.MasterFd(), front.bytes.data() + front.sent,
+                                    front.bytes.size() - front.sent);
         if (put < 0) {
             return; // the host's input queue is full: wait for POLLOUT
         }

@@ -17,8 +17,9 @@ namespace zarvo::vp {
 
 struct SerialOptions : ModelSettings, ProgramPort {
     std::string controlPath;
-    std::string replayPath; // a transcript to answer from; empty: the model answers                 // a FIFO of control commands; empty: none
-    std::vector<std::string> program;        // empty: serve until interrupted
+    std::string replayPath; // a transcript to answer from; empty: the model answers // a FIFO of
+                            // control commands; empty: none
+    std::vector<std::string> program; // empty: serve until interrupted
 };
 
 extern const ProgramDescription kSerialFace;

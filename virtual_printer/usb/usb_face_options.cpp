@@ -29,8 +29,8 @@ constexpr OptionSpec kOtherPrinterOption{"other-printer", nullptr,
                                          "one)"};
 
 constexpr OptionSpec kOptions[] = {
-    kPrintersOption, kSerialOption,       kProductOption,
-    kVendorOption,   kOtherPrinterOption, kPaperOption, kReplayOption,
+    kPrintersOption,     kSerialOption, kProductOption, kVendorOption,
+    kOtherPrinterOption, kPaperOption,  kReplayOption,
 };
 
 UsbIdentity OtherVendorsPrinter() {

@@ -78,7 +78,8 @@ private:
     std::optional<ReplayScript> replay_;
     std::string replayName_;
     std::optional<std::uint8_t> replayedStatus_;
-    std::deque<DueStep> dueSteps_; // in the record's order; each goes once it and all before are due
+    std::deque<DueStep>
+        dueSteps_; // in the record's order; each goes once it and all before are due
     InterfaceDriver driver_ = InterfaceDriver::Printer;
 };
 
