@@ -45,13 +45,7 @@ std::string ReadSerialOptions(const CommandLine& given, SerialOptions& options) 
     if (options.linkPath == options.controlPath && !options.linkPath.empty()) {
         return "--link and --control name the same path " + options.linkPath;
     }
-    if (given.program) {
-        if (given.program->empty()) {
-            return "no program after --";
-        }
-        options.program = *given.program;
-    }
-    return {};
+    return ReadProgram(given, options.program);
 }
 
 } // namespace zarvo::vp

@@ -77,13 +77,7 @@ std::string ReadTapOptions(const CommandLine& given, TapOptions& options) {
     if (!options.device.empty() && !options.pcapPath.empty()) {
         return "--pcap is for --usb; a serial tap writes its transcript only";
     }
-    if (given.program) {
-        if (given.program->empty()) {
-            return "no program after --";
-        }
-        options.program = *given.program;
-    }
-    return {};
+    return ReadProgram(given, options.program);
 }
 
 } // namespace zarvo::vp

@@ -36,4 +36,14 @@ std::string ReadProgramPort(const CommandLine& given, ProgramPort& port) {
     return {};
 }
 
+std::string ReadProgram(const CommandLine& given, std::vector<std::string>& program) {
+    if (given.program) {
+        if (given.program->empty()) {
+            return "no program after --";
+        }
+        program = *given.program;
+    }
+    return {};
+}
+
 } // namespace zarvo::vp

@@ -14,17 +14,6 @@ namespace {
 using Kind = TranscriptEntry::Kind;
 using Json = nlohmann::ordered_json;
 
-std::string Hex(std::span<const std::uint8_t> bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (std::uint8_t byte : bytes) {
-        hex.push_back(digits[byte >> 4]);
-        hex.push_back(digits[byte & 15]);
-    }
-    return hex;
-}
-
 // "17 X-On", once for each value that has a meaning, in the order they first came.
 std::vector<std::string> Meanings(std::span<const std::uint8_t> bytes) {
     bool seen[256] = {};
@@ -78,7 +67,7 @@ std::string FormatJson(const TranscriptEntry& entry) {
     case Kind::FromPrinter:
         object["dir"] = entry.kind == Kind::ToPrinter ? ">" : "<";
         object["count"] = entry.bytes.size();
-        object["hex"] = Hex(entry.bytes);
+        object["hex"] = HexText(entry.bytes);
         object["text"] = EscapedText(entry.bytes);
         if (entry.kind == Kind::FromPrinter) {
             object["meanings"] = Meanings(entry.bytes);
@@ -240,7 +229,7 @@ std::string FormatEntry(const TranscriptEntry& entry, bool json) {
     case Kind::ToPrinter:
     case Kind::FromPrinter:
         line += entry.kind == Kind::ToPrinter ? " > " : " < ";
-        line += std::to_string(entry.bytes.size()) + " " + Hex(entry.bytes) + " \"" +
+        line += std::to_string(entry.bytes.size()) + " " + HexText(entry.bytes) + " \"" +
                 EscapedText(entry.bytes) + "\"";
         if (entry.kind == Kind::FromPrinter) {
             const std::vector<std::string> meanings = Meanings(entry.bytes);

@@ -7,11 +7,15 @@
 //       the tools read (COM1..COM3, LPT1..LPT4)"), or an empty text
 //   port.Setting(device)     "ZARVO_COM1=DEVICE", the program's setting: the link when there
 //                            is one, else device
+//   ReadProgram(given, program)
+//       the words after "--" into program, when "--" was given; "--" with nothing after it
+//       is a mistake ("no program after --")
 #pragma once
 
 #include "zarvo/common/command_line.h"
 
 #include <string>
+#include <vector>
 
 namespace zarvo::vp {
 
@@ -37,5 +41,6 @@ struct ProgramPort {
 };
 
 [[nodiscard]] std::string ReadProgramPort(const CommandLine& given, ProgramPort& port);
+[[nodiscard]] std::string ReadProgram(const CommandLine& given, std::vector<std::string>& program);
 
 } // namespace zarvo::vp
