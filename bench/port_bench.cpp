@@ -1,5 +1,6 @@
 // Figures for the port layer and sercon on pseudo-terminals: how close a read ends to its
-// events, the CPU a tool uses while it waits in a read, and the time to send 32 KiB.
+// events, the CPU a tool uses while it waits in a read, and the time to send 32 KiB. The read
+// that ends on its total time-out is read_deadline_bench's, beside its anchor.
 // Prints figures only; nothing here passes or fails.
 #include "bench_figures.h"
 #include "serial_printer_thread.h"
@@ -20,11 +21,11 @@
 
 namespace {
 
-using std::chrono::milliseconds;
 using zarvo::bench::Clock;
 using zarvo::bench::CpuMs;
 using zarvo::bench::MsBetween;
 using zarvo::bench::PrintFigures;
+using std::chrono::milliseconds;
 
 // The read of a port opened on a virtual printer's pseudo-terminal.
 struct PortOnPrinter {
@@ -70,18 +71,6 @@ void FullRead() {
         link.port->Read(reply, sizeof reply); // the other 72, then 50 ms of silence
     }
     PrintFigures("read end at 128 bytes, after the printer sent 200", late);
-}
-
-void SilentPrinter() {
-    PortOnPrinter link;
-    std::vector<double> late;
-    for (int run = 0; run < 4; ++run) {
-        std::uint8_t reply[128];
-        const auto start = Clock::now();
-        link.port->Read(reply, sizeof reply);
-        late.push_back(MsBetween(start, Clock::now()) - 1330.0);
-    }
-    PrintFigures("read end after 1330 ms with nothing, lateness", late);
 }
 
 void CpuWhileWaiting() {
@@ -138,7 +127,6 @@ void Send32KiB() {
 int main() {
     FullRead();
     SilenceAfterBytes();
-    SilentPrinter();
     CpuWhileWaiting();
     Send32KiB();
     return 0;
