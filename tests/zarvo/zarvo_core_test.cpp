@@ -36,6 +36,7 @@ TEST(PrinterNameTest, EachFormNamesItsKindAndDevice) {
     } cases[] = {
         {"COM2", PrinterKind::Serial, "COM2:", "/dev/ttyUSB7", ""},
         {"COM2:", PrinterKind::Serial, "COM2:", "/dev/ttyUSB7", ""},
+        {"com2", PrinterKind::Serial, "COM2:", "/dev/ttyUSB7", ""}, // either case, as --port
         {"LPT1", PrinterKind::Parallel, "LPT1:", "/dev/lp0", ""},
         {"/dev/ttyUSB0", PrinterKind::Serial, "", "/dev/ttyUSB0", ""},
         {"/dev/pts/3", PrinterKind::Serial, "", "/dev/pts/3", ""},
@@ -59,7 +60,7 @@ TEST(PrinterNameTest, EachFormNamesItsKindAndDevice) {
 }
 
 TEST(PrinterNameTest, AnythingElseIsRefusedWithTheFormsItCouldTake) {
-    for (const char* wrong : {"COM4", "com1", "LPT5", "ttyS0", "", "usb:", "USB", "usb0"}) {
+    for (const char* wrong : {"COM4", "com4", "LPT5", "ttyS0", "", "usb:", "USB", "usb0"}) {
         std::string problem;
         EXPECT_FALSE(ParsePrinterName(wrong, problem)) << wrong;
         EXPECT_NE(problem.find(wrong[0] == '\0' ? "''" : wrong), std::string::npos) << problem;

@@ -22,8 +22,8 @@ const ProgramDescription kSerialFace{
     "",
     "With PROGRAM it runs it on this terminal and ends when it ends, with its exit status.\n"
     "Without, it prints \"ZARVO_COM1=/dev/pts/N\" (the link with --link), again after each\n"
-    "plug, and serves until interrupted (Ctrl-C or SIGTERM). At the end a summary of what the\n"
-    "printer received goes to standard error.\n"
+    "plug, and serves until interrupted (Ctrl-C, SIGTERM or SIGHUP). At the end a summary of\n"
+    "what the printer received goes to standard error.\n"
     "Control commands: paper ready|out|jam, hold on|off, line B,P,BITS, send HEX (bytes\n"
     "sent unasked), unplug (the pseudo-terminal and the link go: the program sees a\n"
     "hang-up), plug (a new pseudo-terminal, under the same link).\n",

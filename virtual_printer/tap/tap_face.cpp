@@ -3,43 +3,22 @@
 #include "serial_tap.h"
 #include "tap_options.h"
 #include "usb_tap.h"
+#include "zarvo/files/output_file.h"
+#include "zarvo/vp/face_signals.h"
 #include "zarvo/vp/program_start.h"
 #include "zarvo/vp/transcript_writer.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <poll.h>
-#include <sys/signalfd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace zarvo::vp {
 namespace {
 
-extern "C" char** environ;
-
 constexpr const char* kPrefix = "zarvo-virtual-printer tap: ";
-
-// This process's environment with `setting` ("NAME=VALUE") in place of NAME's value; as it
-// is for an empty setting.
-std::vector<std::string> EnvironmentWith(const std::string& setting) {
-    const std::string prefix = setting.substr(0, setting.find('=') + 1);
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (prefix.empty() || std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) {
-            entries.emplace_back(*entry);
-        }
-    }
-    if (!setting.empty()) {
-        entries.push_back(setting);
-    }
-    return entries;
-}
 
 // One run of the tap: the serial or the USB side, the transcript, the signals that end it and
 // the program it runs.
@@ -56,17 +35,14 @@ private:
     [[nodiscard]] std::string SetUp();
     [[nodiscard]] std::string StartPortProgram();
     void Serve();
-    // false when the tap should end
-    bool OnSignal();
 
     const TapOptions& options_;
+    FaceSignals signals_; // first: the signals are blocked while anything else is set up
     int transcriptFd_ = -1;
     std::string transcriptProblem_;
     TranscriptWriter transcript_;
     std::unique_ptr<SerialTap> serial_; // one of the two, as the options say
     std::unique_ptr<UsbTap> usb_;
-    int signalFd_ = -1;
-    sigset_t oldMask_{};
     pid_t child_ = -1;
     int exitStatus_ = 0;
 };
@@ -75,11 +51,11 @@ int TapRun::TranscriptFd() {
     if (options_.transcriptPath.empty()) {
         return STDOUT_FILENO;
     }
-    transcriptFd_ =
-        ::open(options_.transcriptPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (transcriptFd_ < 0) {
-        transcriptProblem_ =
-            "cannot write " + options_.transcriptPath + ": " + std::strerror(errno);
+    const files::OutputFile file =
+        files::OpenOutputFile(options_.transcriptPath, files::WriteMode::kTruncate);
+    transcriptFd_ = file.fd;
+    if (file.fd < 0) {
+        transcriptProblem_ = "cannot write " + options_.transcriptPath + ": " + file.reason;
     }
     return transcriptFd_;
 }
@@ -89,23 +65,12 @@ TapRun::~TapRun() {
     if (transcriptFd_ >= 0) {
         ::close(transcriptFd_);
     }
-    if (signalFd_ >= 0) {
-        ::close(signalFd_);
-        ::sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
-    }
 }
 
 std::string TapRun::SetUp() {
     if (!transcriptProblem_.empty()) {
         return transcriptProblem_;
     }
-    sigset_t handled;
-    sigemptyset(&handled);
-    sigaddset(&handled, SIGCHLD);
-    sigaddset(&handled, SIGINT);
-    sigaddset(&handled, SIGTERM);
-    ::sigprocmask(SIG_BLOCK, &handled, &oldMask_);
-    signalFd_ = ::signalfd(-1, &handled, SFD_CLOEXEC | SFD_NONBLOCK);
     if (options_.usbSerial.empty()) {
         serial_ = std::make_unique<SerialTap>(options_, transcript_);
         return serial_->Open();
@@ -116,44 +81,21 @@ std::string TapRun::SetUp() {
 
 // The program, with the port's variable naming the tap's pseudo-terminal (serial).
 std::string TapRun::StartPortProgram() {
-    std::vector<std::string> entries =
-        EnvironmentWith(serial_ ? options_.Setting(serial_->DeviceName()) : "");
-    std::vector<char*> environment;
-    for (std::string& entry : entries) {
-        environment.push_back(entry.data());
+    ProgramStart start{options_.program, {}, {}};
+    if (serial_) {
+        start.settings.push_back(options_.Setting(serial_->DeviceName()));
     }
-    environment.push_back(nullptr);
     std::string error;
-    child_ = StartProgram(options_.program, environment.data(), oldMask_, error);
+    child_ = StartProgram(start, signals_.OldMask(), error);
+    signals_.Watch(child_);
     return error;
-}
-
-bool TapRun::OnSignal() {
-    signalfd_siginfo info{};
-    while (::read(signalFd_, &info, sizeof info) == sizeof info) {
-        if (child_ < 0) {
-            if (info.ssi_signo != SIGCHLD) {
-                return false;
-            }
-        } else if (info.ssi_signo == SIGTERM) {
-            ::kill(child_, SIGTERM);
-        } else if (info.ssi_signo == SIGCHLD) {
-            int status = 0;
-            if (::waitpid(child_, &status, WNOHANG) == child_) {
-                exitStatus_ = ShellExitStatus(status);
-                return false;
-            }
-        }
-        // SIGINT with a program running: Ctrl-C reached the program too; its end ends us.
-    }
-    return true;
 }
 
 void TapRun::Serve() {
     std::vector<pollfd> fds;
     bool running = true;
     while (running) {
-        fds.assign(1, {signalFd_, POLLIN, 0});
+        fds.assign(1, {signals_.Fd(), POLLIN, 0});
         int timeout = -1;
         if (serial_) {
             serial_->AddPollFds(fds);
@@ -181,7 +123,7 @@ void TapRun::Serve() {
         }
         transcript_.OnTimeout();
         if (fds[0].revents & POLLIN) {
-            running = OnSignal();
+            running = signals_.Take();
         }
     }
 }
@@ -202,6 +144,9 @@ int TapRun::Run() {
         return 127; // as a shell ends when it cannot run a program
     }
     Serve();
+    if (child_ >= 0 && exitStatus_ == 0) {
+        exitStatus_ = signals_.ExitStatus();
+    }
     transcript_.Flush();
     if (!transcript_.Failure().empty()) {
         std::fprintf(stderr, "%sthe transcript: %s\n", kPrefix, transcript_.Failure().c_str());

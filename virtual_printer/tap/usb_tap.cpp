@@ -1,10 +1,12 @@
 #include "usb_tap.h"
 
 #include "zarvo/devices/device_list.h"
+#include "zarvo/files/output_file.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 namespace zarvo::vp {
 namespace {
@@ -95,8 +97,15 @@ std::string UsbTap::OpenCapture(int bus, int deviceNumber, int serialIndex) {
         return "cannot wait for " + name + ": " + error;
     }
     if (!options_.pcapPath.empty()) {
-        dump_ = pcap_dump_open(capture_, options_.pcapPath.c_str());
+        const files::OutputFile file =
+            files::OpenOutputFile(options_.pcapPath, files::WriteMode::kTruncate);
+        if (file.fd < 0) {
+            return "cannot write " + options_.pcapPath + ": " + file.reason;
+        }
+        std::FILE* stream = ::fdopen(file.fd, "wb");
+        dump_ = stream != nullptr ? pcap_dump_fopen(capture_, stream) : nullptr;
         if (dump_ == nullptr) {
+            stream != nullptr ? std::fclose(stream) : ::close(file.fd);
             return "cannot write " + options_.pcapPath + ": " + pcap_geterr(capture_);
         }
     }

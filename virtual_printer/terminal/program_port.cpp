@@ -1,23 +1,15 @@
 #include "zarvo/vp/program_port.h"
 
-#include <cctype>
+#include "zarvo/ports/device_map.h"
 
 namespace zarvo::vp {
 namespace {
 
-// "COM1", "COM1:", "lpt2" -> "ZARVO_COM1", "ZARVO_LPT2"; empty for anything but the ports
-// the tools read (COM1..COM3, LPT1..LPT4).
-std::string PortVariableName(std::string name) {
-    if (!name.empty() && name.back() == ':') {
-        name.pop_back();
-    }
-    for (char& c : name) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    const bool known = name.size() == 4 && name[3] >= '1' &&
-                       ((name.starts_with("COM") && name[3] <= '3') ||
-                        (name.starts_with("LPT") && name[3] <= '4'));
-    return known ? "ZARVO_" + name : std::string();
+// "COM1", "COM1:", "lpt2" -> "ZARVO_COM1", "ZARVO_LPT2", in either case as --port takes the
+// names; empty for anything but the ports the tools read (COM1..COM3, LPT1..LPT4).
+std::string PortVariableName(const std::string& name) {
+    const std::string port = ports::CanonicalPortName(name);
+    return port.empty() ? std::string() : "ZARVO_" + port;
 }
 
 } // namespace
