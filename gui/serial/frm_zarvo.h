@@ -75,6 +75,7 @@ protected:
 private:
     void AddMessage(const QString& text) override;
     void ShowSettingsInForce(const LineSettings& settings) override;
+    void SetUpKeysAndNames();
     void FrmComm_OK(const LineSettings& chosen);
     SettingsBoxes SettingsInForce() const { return {TxtBaud, TxtParity, TxtBits}; }
 

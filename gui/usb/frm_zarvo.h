@@ -59,6 +59,7 @@ private:
     void ShowMainWindow() override;
     void ShowDownloadFileBox(const QString& errorDescription) override;
 
+    void SetUpKeysAndNames();
     void InitUsb();
     void Form_Unload();
     void CmdRead_Click();
