@@ -71,6 +71,9 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     label(LblCount);
 
     LstProcedure = Make<QComboBox>(this, "LstProcedure", Twips(120, 1320, 4455, 480));
+    // Editable here, so that its edit field takes its place in the Tab order with it.
+    LstProcedure->setEditable(true);
+    LstProcedure->setInsertPolicy(QComboBox::NoInsert);
     large(LstProcedure);
     LstProcedure->setToolTip(QStringLiteral("Pick an example procedure from this list"));
 
@@ -148,6 +151,7 @@ void FrmZarvo::SetUpKeysAndNames() {
     gui::ChainTabOrder({TxtCmd, LstProcedure, TxtCount, CmdClear, CmdRead, TxtBaud, TxtParity,
                         TxtBits, CmdBaud, txtmsg});
     TxtCmd->setFocus();
+    txtmsg->raise(); // made first, but read last: readers list the controls in their order
 
     LblCmd->setAccessibleDescription(QStringLiteral("Label of the text box below it"));
     LblCount->setAccessibleDescription(QStringLiteral("Label of the copies box below it"));

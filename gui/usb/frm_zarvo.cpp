@@ -58,6 +58,9 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     gui::PaintBackground(*LblCount, QPalette::Window, Qt::white);
 
     LstProcedure = Make<QComboBox>(this, "LstProcedure", QRect(8, 88, 297, 34));
+    // Editable here, so that its edit field takes its place in the Tab order with it.
+    LstProcedure->setEditable(true);
+    LstProcedure->setInsertPolicy(QComboBox::NoInsert);
     qt::SetToolFont(*LstProcedure, kComic, 14.25);
     LstProcedure->setToolTip(QStringLiteral("Pick an example procedure from this list"));
 
@@ -128,6 +131,7 @@ void FrmZarvo::SetUpKeysAndNames() {
     gui::ChainTabOrder({TxtCmd, LstProcedure, TxtCount, CmdClear, CmdRead, CmdPick, CmdScan,
                         CmdTime, CmdStatus, txtmsg});
     TxtCmd->setFocus();
+    txtmsg->raise(); // made first, but read last: readers list the controls in their order
 
     LblCmd->setAccessibleDescription(QStringLiteral("Label of the text box below it"));
     LblCount->setAccessibleDescription(QStringLiteral("Label of the copies box below it"));
