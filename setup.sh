@@ -16,6 +16,8 @@ packages=(
     fonts-wine fonts-comic-neue
     # USB printers, and the emulated USB printer of the tests
     libusb-1.0-0-dev umockdev libumockdev-dev
+    # the kernel's device database and its events (the devices found, plugging)
+    libudev-dev
     # packaging, and the check of the packages
     dpkg-dev file lintian fakeroot
     # checks of the installed manual pages, desktop entries and icon

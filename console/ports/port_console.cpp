@@ -1,10 +1,10 @@
 #include "port_console.h"
 
 #include "zarvo/common/io_buffer.h"
-#include "zarvo/common/line_settings.h"
 #include "zarvo/common/reply_lines.h"
 #include "zarvo/common/test_ticket.h"
 #include "zarvo/common/write_menu.h"
+#include "zarvo/line/line_settings.h"
 #include "zarvo/ports/port_failure.h"
 
 #include <cstdio>

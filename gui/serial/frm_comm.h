@@ -20,8 +20,8 @@
 #pragma once
 
 #include "settings_boxes.h"
-#include "zarvo/common/line_settings.h"
 #include "zarvo/gui/procedure_guard.h"
+#include "zarvo/line/line_settings.h"
 
 #include <QWidget>
 #include <optional>

@@ -19,11 +19,11 @@
 #include "mod_support.h"
 #include "settings_boxes.h"
 #include "tester_build.h"
-#include "zarvo/common/line_settings.h"
 #include "zarvo/gui/message_log.h"
 #include "zarvo/gui/procedure_guard.h"
 #include "zarvo/gui/procedure_list.h"
 #include "zarvo/gui/waits.h"
+#include "zarvo/line/line_settings.h"
 #include "zarvo/qt/common_dialog.h"
 #include "zarvo/qt/serial_control.h"
 

@@ -44,8 +44,8 @@
 // AddMessage.
 #pragma once
 
-#include "zarvo/common/line_settings.h"
 #include "zarvo/gui/waits.h"
+#include "zarvo/line/line_settings.h"
 #include "zarvo/qt/serial_control.h"
 
 #include <QByteArray>

@@ -12,7 +12,7 @@
 //                                 "chosen")
 #pragma once
 
-#include "zarvo/common/line_settings.h"
+#include "zarvo/line/line_settings.h"
 
 #include <QString>
 #include <optional>

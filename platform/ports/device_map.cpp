@@ -105,6 +105,22 @@ std::optional<PortMapping> MapFromFile(const std::string& path, const std::strin
     return found;
 }
 
+// XDG_CONFIG_DIRS: absolute folders separated by ':', /etc/xdg when there are none.
+std::vector<std::string> ConfigDirFiles() {
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    const std::string_view list = dirs != nullptr && dirs[0] != '\0' ? dirs : "/etc/xdg";
+    std::vector<std::string> files;
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t end = std::min(list.find(':', at), list.size());
+        const std::string_view folder = list.substr(at, end - at);
+        if (folder.starts_with('/')) {
+            files.push_back(std::string(folder) + "/zarvo-kit/ports.conf");
+        }
+        at = end + 1;
+    }
+    return files;
+}
+
 std::string UserFile() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config != nullptr && config[0] == '/') {
@@ -143,7 +159,16 @@ void SetPortOptions(std::vector<PortAssignment> options) {
 }
 
 DeviceMapSources SystemDeviceMapSources() {
-    return {ProgramOptions(), UserFile(), kSystemFile, true};
+    DeviceMapSources sources{ProgramOptions(), UserFile(), {}, kSystemFile, true};
+    // A folder named twice, or the same file as the user's or the system's, is read once.
+    for (std::string& file : ConfigDirFiles()) {
+        const auto& seen = sources.configDirFiles;
+        if (file != sources.userFile && file != sources.systemFile &&
+            std::find(seen.begin(), seen.end(), file) == seen.end()) {
+            sources.configDirFiles.push_back(std::move(file));
+        }
+    }
+    return sources;
 }
 
 PortMapping MapPort(std::string_view portName, const DeviceMapSources& sources) {
@@ -165,6 +190,11 @@ PortMapping MapPort(std::string_view portName, const DeviceMapSources& sources) 
     if (auto mapping = MapFromFile(sources.userFile, name, MappingSource::UserFile)) {
         return *mapping;
     }
+    for (const std::string& file : sources.configDirFiles) {
+        if (auto mapping = MapFromFile(file, name, MappingSource::ConfigDirFile)) {
+            return *mapping;
+        }
+    }
     if (auto mapping = MapFromFile(sources.systemFile, name, MappingSource::SystemFile)) {
         return *mapping;
     }
@@ -175,7 +205,12 @@ PortMapping MapPort(std::string_view portName, const DeviceMapSources& sources) 
 
 std::vector<std::string> CheckDeviceMap(const DeviceMapSources& sources) {
     std::vector<std::string> problems;
-    for (const std::string* path : {&sources.userFile, &sources.systemFile}) {
+    std::vector<const std::string*> files = {&sources.userFile};
+    for (const std::string& file : sources.configDirFiles) {
+        files.push_back(&file);
+    }
+    files.push_back(&sources.systemFile);
+    for (const std::string* path : files) {
         const bool readable = ReadMapFile(*path, [&](int number, const FileLine& parsed) {
             if (!parsed.problem.empty()) {
                 problems.push_back(*path + ":" + std::to_string(number) + ": \"" + parsed.text +

@@ -1,15 +1,17 @@
 // The Linux port: device files, termios and poll().
-#include "zarvo/ports/termios_settings.h"
 #include "zarvo/ports/device_map.h"
 #include "zarvo/ports/port.h"
 #include "zarvo/ports/port_lock.h"
 #include "zarvo/ports/port_report.h"
+#include "zarvo/ports/termios_settings.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/lp.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -139,6 +141,26 @@ public:
         TracePort("write " + device_ + ": " + std::to_string(taken) + " of " + std::to_string(n) +
                   " bytes" + (failure_.reason ? "; " + failure_.reason.message() : ""));
         return taken;
+    }
+
+    PortResult ReadStatusLines(StatusLines& into) override {
+        failure_ = {"read the status lines of", device_, {}};
+        int lines = 0;
+        if (fd_ < 0) {
+            failure_.reason = SystemError(EBADF);
+        } else if (::ioctl(fd_, LPGETSTATUS, &lines) != 0) {
+            failure_.reason = SystemError(errno);
+        } else {
+            into.paperOut = (lines & LP_POUTPA) != 0;
+            into.selected = (lines & LP_PSELECD) != 0;
+            into.error = (lines & LP_PERRORP) == 0; // the fault line is low when it is set
+        }
+        TracePort("status lines " + device_ + ": " +
+                  (failure_.reason ? failure_.reason.message()
+                                   : "paper " + std::string(into.paperOut ? "out" : "in") +
+                                         (into.selected ? ", selected" : ", not selected") +
+                                         (into.error ? ", error" : "")));
+        return failure_.reason;
     }
 
     void Close() override {

@@ -1,6 +1,6 @@
 // The line settings' text form: the forms Parse takes, what it refuses and why, and the text
 // that comes back.
-#include "zarvo/common/line_settings.h"
+#include "zarvo/line/line_settings.h"
 
 #include <gtest/gtest.h>
 #include <string>

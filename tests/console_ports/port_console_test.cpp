@@ -79,6 +79,11 @@ public:
         calls.push_back("write " + std::string(reinterpret_cast<const char*>(bytes), n));
         return n;
     }
+    ports::PortResult ReadStatusLines(ports::StatusLines&) override {
+        failure_ = {"read the status lines of", "/dev/double",
+                    std::make_error_code(std::errc::inappropriate_io_control_operation)};
+        return failure_.reason;
+    }
     void Close() override {
         if (open_) {
             calls.push_back("close");

@@ -22,6 +22,8 @@ protected:
         folder = fs::temp_directory_path() / ("zarvo-map-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         sources.userFile = (folder / "user.conf").string();
+        sources.configDirFiles = {(folder / "first.conf").string(),
+                                  (folder / "second.conf").string()};
         sources.systemFile = (folder / "system.conf").string();
     }
     void TearDown() override {
@@ -64,18 +66,25 @@ TEST_F(DeviceMapTest, NamesThatAreNoPortMapToNothing) {
 // Each source in turn is the highest one that names COM1.
 TEST_F(DeviceMapTest, TheHighestSourceThatNamesThePortWins) {
     struct Case {
-        bool option, variable, user, system;
+        bool option, variable, user, firstShared, secondShared, system;
         const char* device;
         MappingSource source;
         std::string origin;
     };
     const std::string user = sources.userFile, system = sources.systemFile;
+    const std::string first = sources.configDirFiles[0], second = sources.configDirFiles[1];
     const Case cases[] = {
-        {true, true, true, true, "/dev/opt", MappingSource::Option, "--port"},
-        {false, true, true, true, "/dev/var", MappingSource::Variable, "ZARVO_COM1"},
-        {false, false, true, true, "/dev/user", MappingSource::UserFile, user + ":2"},
-        {false, false, false, true, "/dev/system", MappingSource::SystemFile, system + ":1"},
-        {false, false, false, false, "/dev/ttyS0", MappingSource::BuiltIn, "built-in default"},
+        {true, true, true, true, true, true, "/dev/opt", MappingSource::Option, "--port"},
+        {false, true, true, true, true, true, "/dev/var", MappingSource::Variable, "ZARVO_COM1"},
+        {false, false, true, true, true, true, "/dev/user", MappingSource::UserFile, user + ":2"},
+        {false, false, false, true, true, true, "/dev/first", MappingSource::ConfigDirFile,
+         first + ":1"},
+        {false, false, false, false, true, true, "/dev/second", MappingSource::ConfigDirFile,
+         second + ":1"},
+        {false, false, false, false, false, true, "/dev/system", MappingSource::SystemFile,
+         system + ":1"},
+        {false, false, false, false, false, false, "/dev/ttyS0", MappingSource::BuiltIn,
+         "built-in default"},
     };
     for (const Case& c : cases) {
         DeviceMapSources here = sources;
@@ -88,6 +97,8 @@ TEST_F(DeviceMapTest, TheHighestSourceThatNamesThePortWins) {
             ::unsetenv("ZARVO_COM1");
         }
         Write(user, c.user ? "# mine\nCOM1=/dev/user\n" : "COM2=/dev/x\n");
+        Write(first, c.firstShared ? "COM1=/dev/first\n" : "");
+        Write(second, c.secondShared ? "COM1=/dev/second\n" : "");
         Write(system, c.system ? "COM1=/dev/system\n" : "");
         const PortMapping mapping = MapPort("COM1:", here);
         EXPECT_EQ(mapping.device, c.device);
@@ -193,6 +204,40 @@ TEST_F(DeviceMapTest, TheProcessReadsItsOptionsVariablesAndXdgConfigHome) {
     EXPECT_EQ(SystemDeviceMapSources().systemFile, "/etc/zarvo-kit/ports.conf");
     ::unsetenv("XDG_CONFIG_HOME");
     ::setenv("HOME", home.c_str(), 1);
+}
+
+TEST_F(DeviceMapTest, TheSharedFilesFollowXdgConfigDirs) {
+    struct Case {
+        const char* dirs; // nullptr: unset
+        std::vector<std::string> files;
+    };
+    for (const Case& c : {
+             Case{nullptr, {"/etc/xdg/zarvo-kit/ports.conf"}},
+             Case{"", {"/etc/xdg/zarvo-kit/ports.conf"}},
+             Case{"/opt/kiosk:/etc/xdg",
+                  {"/opt/kiosk/zarvo-kit/ports.conf", "/etc/xdg/zarvo-kit/ports.conf"}},
+             // Relative folders are skipped, a folder named twice is read once, and /etc
+             // is the system's file, read last in any case.
+             Case{"relative:/a::/a:/etc:/b",
+                  {"/a/zarvo-kit/ports.conf", "/b/zarvo-kit/ports.conf"}},
+         }) {
+        if (c.dirs != nullptr) {
+            ::setenv("XDG_CONFIG_DIRS", c.dirs, 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_DIRS");
+        }
+        EXPECT_EQ(SystemDeviceMapSources().configDirFiles, c.files)
+            << (c.dirs != nullptr ? c.dirs : "unset");
+    }
+    ::unsetenv("XDG_CONFIG_DIRS");
+}
+
+TEST_F(DeviceMapTest, ASkippedLineOfASharedFileIsTold) {
+    Write(sources.configDirFiles[1], "COM9=/dev/ttyS8\n");
+    const std::vector<std::string> expected = {
+        sources.configDirFiles[1] +
+        ":1: \"COM9=/dev/ttyS8\" ignored: COM9 is no port (COM1..COM3, LPT1..LPT4)"};
+    EXPECT_EQ(CheckDeviceMap(sources), expected);
 }
 
 } // namespace

@@ -48,6 +48,18 @@ TEST_F(TermiosPortTest, OpensByPortNameThroughTheDeviceMap) {
     ::unsetenv("ZARVO_COM2");
 }
 
+TEST_F(TermiosPortTest, ATerminalHasNoStatusLinesAndSaysSo) {
+    StatusLines read;
+    EXPECT_EQ(port->ReadStatusLines(read).Reason(), std::errc::bad_file_descriptor) << "not open";
+    ASSERT_TRUE(port->OpenDevice(pty.path, PortAccess::ReadWrite));
+    read.selected = true;
+    EXPECT_EQ(port->ReadStatusLines(read).Reason(), std::errc::inappropriate_io_control_operation);
+    EXPECT_TRUE(read.selected) << "left as it was";
+    EXPECT_EQ(port->LastFailure().action, "read the status lines of");
+    EXPECT_EQ(port->LastFailure().device, pty.path);
+    EXPECT_TRUE(pty.Take(100).empty()) << "nothing goes to the printer";
+}
+
 TEST_F(TermiosPortTest, AMissingDeviceFailsAndNothingIsCreated) {
     const std::string missing = "/tmp/zarvo-no-such-port-" + std::to_string(::getpid());
     EXPECT_FALSE(port->OpenDevice(missing, PortAccess::ReadWrite));

@@ -5,6 +5,8 @@
 #include "printer_function.h"
 #include "usb_gadget.h"
 #include "zarvo/vp/byte_text.h"
+#include "zarvo/vp/control_command.h"
+#include "zarvo/vp/control_fifo.h"
 #include "zarvo/vp/program_start.h"
 #include "zarvo/vp/record_file.h"
 
@@ -22,7 +24,6 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
-#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,7 +84,7 @@ private:
     void Answer(bool toSerial, std::vector<std::uint8_t> answer);
     void SendDue();
     void OnControlInput();
-    std::string RunControl(const std::string& line);
+    std::string Carry(const ControlCommand& command);
     void Record(std::span<const std::uint8_t> bytes);
 
     const GadgetOptions options_;
@@ -95,9 +96,8 @@ private:
     std::deque<DelayedAnswer> delayed_;
     int retryTimerFd_ = -1;
     int openRetries_ = 0;
-    int controlFd_ = -1;
+    ControlFifo control_;
     RecordFile record_;
-    std::string controlPending_;
     bool holding_ = false;
 };
 
@@ -130,10 +130,6 @@ Face::~Face() {
     gadget_.Unplug();
     printer_.Close();
     serial_.Stop();
-    if (controlFd_ >= 0) {
-        ::close(controlFd_);
-        ::unlink(options_.controlPath.c_str());
-    }
     if (retryTimerFd_ >= 0) {
         ::close(retryTimerFd_);
     }
@@ -152,19 +148,8 @@ bool Face::SetUp(GadgetConfigfs& configfs, std::string& error) {
     if (!record_.Open(options_.recordPath, error)) {
         return false;
     }
-    if (!options_.controlPath.empty()) {
-        struct stat existing {};
-        if (::lstat(options_.controlPath.c_str(), &existing) == 0 && S_ISFIFO(existing.st_mode)) {
-            ::unlink(options_.controlPath.c_str()); // left behind by an earlier run
-        }
-        // Opened for reading and writing, so it never reads as ended between two writers.
-        if (::mkfifo(options_.controlPath.c_str(), 0600) != 0 ||
-            (controlFd_ = ::open(options_.controlPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) <
-                0) {
-            error = "cannot make the control FIFO " + options_.controlPath + ": " +
-                    std::strerror(errno);
-            return false;
-        }
+    if (error = control_.Open(options_.controlPath); !error.empty()) {
+        return false;
     }
     retryTimerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
 
@@ -325,74 +310,52 @@ void Face::OnSerialInput() {
     Answer(true, model_.ReceiveAt(received, host));
 }
 
-std::string Face::RunControl(const std::string& line) {
-    if (line.starts_with("paper ")) {
-        if (const auto paper = ParsePaperState(std::string_view(line).substr(6))) {
-            model_.paper = *paper;
-            printer_.SetStatus(model_.StatusByte());
-            return "";
-        }
-    }
-    if (line == "hold on" || line == "hold off") {
-        holding_ = line == "hold on";
+std::string Face::Carry(const ControlCommand& command) {
+    using Kind = ControlCommand::Kind;
+    switch (command.kind) {
+    case Kind::Paper:
+        model_.paper = command.paper;
+        printer_.SetStatus(model_.StatusByte());
+        break;
+    case Kind::Hold:
+        holding_ = command.holding;
         serial_.SetHolding(holding_);
-        return "";
-    }
-    if (line.starts_with("line ")) {
-        const auto settings = LineSettings::Parse(std::string_view(line).substr(5));
-        if (!settings) {
-            return "line takes B,P,BITS, e.g. \"line 19200,O,7\"";
-        }
-        model_.lineSettings = *settings;
-        return "";
-    }
-    if (line.starts_with("send ")) {
-        auto bytes = ParseHexBytes(std::string_view(line).substr(5));
-        if (!bytes) {
-            return "send takes hex bytes, e.g. \"send 06414243\"";
-        }
+        break;
+    case Kind::Line:
+        model_.lineSettings = command.line;
+        break;
+    case Kind::Send:
         // Unasked, on every function the printer has.
         if (options_.printer) {
-            Answer(false, *bytes);
+            Answer(false, command.bytes);
         }
         if (options_.serial) {
-            Answer(true, *bytes);
+            Answer(true, command.bytes);
         }
-        return "";
-    }
-    if (line == "unplug") {
+        break;
+    case Kind::Unplug:
         Unplug();
         openRetries_ = 0;
-        return "";
-    }
-    if (line == "plug") {
-        std::string error;
-        if (!PlugIn(error)) {
+        break;
+    case Kind::Plug:
+        if (std::string error; !PlugIn(error)) {
             return error;
         }
         OnStateChange();
-        return "";
+        break;
     }
-    return "unknown control command \"" + line +
-           "\" (paper ready|out|jam, hold on|off, line B,P,BITS, send HEX, unplug, plug)";
+    return {};
 }
 
 void Face::OnControlInput() {
-    char chunk[512];
-    ssize_t got;
-    while ((got = ::read(controlFd_, chunk, sizeof chunk)) > 0) {
-        controlPending_.append(chunk, static_cast<std::size_t>(got));
-    }
-    std::size_t end;
-    while ((end = controlPending_.find('\n')) != std::string::npos) {
-        std::string line = controlPending_.substr(0, end);
-        controlPending_.erase(0, end + 1);
-        if (line.empty()) {
-            continue;
+    for (const std::string& line : control_.TakeLines()) {
+        ControlCommand command;
+        std::string problem = ParseControlCommand(line, command);
+        if (problem.empty()) {
+            problem = Carry(command);
         }
-        const std::string problem = RunControl(line);
-        std::fprintf(stderr, "zarvo-virtual-printer gadget: %s%s\n", line.c_str(),
-                     problem.empty() ? ": done" : (": " + problem).c_str());
+        std::fprintf(stderr, "zarvo-virtual-printer gadget: %s: %s\n", line.c_str(),
+                     problem.empty() ? "done" : problem.c_str());
     }
 }
 
@@ -430,7 +393,7 @@ void Face::AddPollFds(std::vector<pollfd>& fds) const {
     fds.insert(fds.end(), {
                               {gadget_.StateFd(), POLLPRI, 0},
                               {retryTimerFd_, POLLIN, 0},
-                              {controlFd_, POLLIN, 0},
+                              {control_.Fd(), POLLIN, 0},
                               {printer_.Fd(), printerEvents, 0},
                               {serial_.Ep0Fd(), POLLIN, 0},
                               {serial_.EventFd(), POLLIN, 0},

@@ -6,6 +6,8 @@ namespace {
 constexpr std::size_t kLongestTag = 64;
 constexpr std::uint8_t kXOn = 17;
 constexpr std::uint8_t kTicketAck = 6;
+constexpr std::uint8_t kOutOfTickets = 16;
+constexpr std::uint8_t kTicketJam = 24;
 
 } // namespace
 
@@ -48,7 +50,7 @@ void PrinterModel::CompleteTag(std::vector<std::uint8_t>& answer) {
     if (auto rule = replies_.find(tag_); rule != replies_.end()) {
         answer.insert(answer.end(), rule->second.begin(), rule->second.end());
     } else if (tag_ == "<S1>") {
-        answer.push_back(kXOn);
+        answer.push_back(StatusReply());
     } else if (tag_ == "<p>") {
         answer.push_back(kTicketAck);
     }
@@ -68,6 +70,18 @@ std::optional<LineSettings> PrinterModel::TakeLineChange() {
     auto change = lineChange_;
     lineChange_.reset();
     return change;
+}
+
+std::uint8_t PrinterModel::StatusReply() const {
+    switch (paper) {
+    case PaperState::OutOfPaper:
+        return kOutOfTickets;
+    case PaperState::Jammed:
+        return kTicketJam;
+    case PaperState::Ready:
+        break;
+    }
+    return kXOn;
 }
 
 std::uint8_t PrinterModel::StatusByte() const {

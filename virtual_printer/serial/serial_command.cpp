@@ -1,17 +1,21 @@
 #include "serial_command.h"
 
+#include "device_link.h"
 #include "serial_face.h"
 #include "serial_options.h"
 #include "zarvo/common/command_line.h"
 #include "zarvo/vp/byte_text.h"
+#include "zarvo/vp/control_command.h"
+#include "zarvo/vp/control_fifo.h"
 #include "zarvo/vp/program_start.h"
 #include "zarvo/vp/record_file.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
@@ -23,30 +27,226 @@ namespace {
 
 extern "C" char** environ;
 
-// Runs the program with the port's variable naming the device and the signal mask of before;
-// the environment is built here, in the parent. Returns the process, or -1 with a message on
-// standard error.
-pid_t StartPortProgram(const SerialOptions& options, const std::string& devicePath,
-                       const sigset_t& oldMask) {
-    const std::string prefix = options.portVariable + "=";
+constexpr const char* kPrefix = "zarvo-virtual-printer: ";
+
+// One run of the serial face: the printer on its pseudo-terminal, the link and control FIFO
+// around it, the signals that end it and the program it runs.
+class SerialRun {
+public:
+    explicit SerialRun(const SerialOptions& options)
+        : options_(options), face_(model_), link_(options.linkPath) {}
+    ~SerialRun();
+
+    int Run();
+
+private:
+    [[nodiscard]] std::string SetUp();
+    [[nodiscard]] std::string PlugIn();
+    void Unplug();
+    // The name a tool opens: the link when there is one, else the pseudo-terminal.
+    const std::string& DeviceName() const {
+        return options_.linkPath.empty() ? face_.DevicePath() : options_.linkPath;
+    }
+    void PrintSetting() const;
+    [[nodiscard]] std::string StartPortProgram();
+    void OnControlInput();
+    [[nodiscard]] std::string Carry(const ControlCommand& command);
+    // false when the face should end
+    bool OnSignal();
+
+    const SerialOptions& options_;
+    PrinterModel model_;
+    SerialFace face_;
+    DeviceLink link_;
+    ControlFifo control_;
+    RecordFile record_;
+    int signalFd_ = -1;
+    sigset_t oldMask_{};
+    pid_t child_ = -1;
+    int exitStatus_ = 0;
+};
+
+SerialRun::~SerialRun() {
+    if (signalFd_ >= 0) {
+        ::close(signalFd_);
+        ::sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+    }
+}
+
+std::string SerialRun::SetUp() {
+    if (std::string why; !record_.Open(options_.recordPath, why)) {
+        return why;
+    }
+    if (std::string why = control_.Open(options_.controlPath); !why.empty()) {
+        return why;
+    }
+    options_.ApplyTo(model_);
+    if (std::string why = PlugIn(); !why.empty()) {
+        return why;
+    }
+    face_.Send(options_.greeting); // at once, before any reply delay applies
+    face_.SetReplyDelay(std::chrono::milliseconds(options_.delayMs));
+    face_.onReceive = [this](std::span<const std::uint8_t> bytes) {
+        if (!record_.Write(bytes)) {
+            std::fprintf(stderr, "%srecord: %s\n", kPrefix, std::strerror(errno));
+        }
+    };
+
+    // Signals arrive through a descriptor, so the one poll() sees them too.
+    sigset_t handled;
+    sigemptyset(&handled);
+    sigaddset(&handled, SIGCHLD);
+    sigaddset(&handled, SIGINT);
+    sigaddset(&handled, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &handled, &oldMask_);
+    signalFd_ = ::signalfd(-1, &handled, SFD_CLOEXEC | SFD_NONBLOCK);
+    return {};
+}
+
+std::string SerialRun::PlugIn() {
+    if (face_.IsOpen()) {
+        return "the printer is plugged in already";
+    }
+    if (std::string why; !face_.Open(why)) {
+        return why;
+    }
+    if (std::string why = link_.Point(face_.DevicePath()); !why.empty()) {
+        face_.Close();
+        return why;
+    }
+    return {};
+}
+
+void SerialRun::Unplug() {
+    link_.Remove(); // the name goes with the device, as a by-id name does
+    face_.Close();
+}
+
+void SerialRun::PrintSetting() const {
+    std::printf("%s=%s\n", options_.portVariable.c_str(), DeviceName().c_str());
+    std::fflush(stdout);
+}
+
+// Runs the program with the port's variable naming the device and the signal mask of
+// before; the environment is built here, in the parent.
+std::string SerialRun::StartPortProgram() {
+    const std::string prefix = options_.portVariable + "=";
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) {
             entries.emplace_back(*entry);
         }
     }
-    entries.push_back(prefix + devicePath);
+    entries.push_back(prefix + DeviceName());
     std::vector<char*> environment;
     for (std::string& entry : entries) {
         environment.push_back(entry.data());
     }
     environment.push_back(nullptr);
     std::string error;
-    const pid_t child = StartProgram(options.program, environment.data(), oldMask, error);
-    if (child < 0) {
-        std::fprintf(stderr, "zarvo-virtual-printer: %s\n", error.c_str());
+    child_ = StartProgram(options_.program, environment.data(), oldMask_, error);
+    return error;
+}
+
+std::string SerialRun::Carry(const ControlCommand& command) {
+    using Kind = ControlCommand::Kind;
+    switch (command.kind) {
+    case Kind::Paper:
+        model_.paper = command.paper;
+        break;
+    case Kind::Hold:
+        face_.SetHolding(command.holding);
+        break;
+    case Kind::Line:
+        model_.lineSettings = command.line;
+        break;
+    case Kind::Send:
+        if (!face_.IsOpen()) {
+            return "the printer is unplugged";
+        }
+        face_.Send(command.bytes);
+        break;
+    case Kind::Unplug:
+        Unplug();
+        break;
+    case Kind::Plug:
+        if (std::string why = PlugIn(); !why.empty()) {
+            return why;
+        }
+        if (options_.program.empty()) {
+            PrintSetting();
+        }
+        break;
     }
-    return child;
+    return {};
+}
+
+void SerialRun::OnControlInput() {
+    for (const std::string& line : control_.TakeLines()) {
+        ControlCommand command;
+        std::string problem = ParseControlCommand(line, command);
+        if (problem.empty()) {
+            problem = Carry(command);
+        }
+        std::fprintf(stderr, "%s%s: %s\n", kPrefix, line.c_str(),
+                     problem.empty() ? "done" : problem.c_str());
+    }
+}
+
+bool SerialRun::OnSignal() {
+    signalfd_siginfo info{};
+    while (::read(signalFd_, &info, sizeof info) == sizeof info) {
+        if (child_ < 0) {
+            if (info.ssi_signo != SIGCHLD) {
+                return false;
+            }
+        } else if (info.ssi_signo == SIGTERM) {
+            ::kill(child_, SIGTERM);
+        } else if (info.ssi_signo == SIGCHLD) {
+            int status = 0;
+            if (::waitpid(child_, &status, WNOHANG) == child_) {
+                exitStatus_ = ShellExitStatus(status);
+                return false;
+            }
+        }
+        // SIGINT with a program running: Ctrl-C reached the program too; its end ends us.
+    }
+    return true;
+}
+
+int SerialRun::Run() {
+    if (std::string why = SetUp(); !why.empty()) {
+        std::fprintf(stderr, "%s%s\n", kPrefix, why.c_str());
+        return 1;
+    }
+    if (options_.program.empty()) {
+        PrintSetting();
+        std::fprintf(stderr,
+                     "virtual printer on %s; in another shell: %s=%s build/bin/sercon\n"
+                     "(Ctrl-C ends it)\n",
+                     DeviceName().c_str(), options_.portVariable.c_str(), DeviceName().c_str());
+    } else if (std::string why = StartPortProgram(); !why.empty()) {
+        std::fprintf(stderr, "%s%s\n", kPrefix, why.c_str());
+        exitStatus_ = 127; // as a shell ends when it cannot run a program
+    }
+
+    bool running = options_.program.empty() || child_ >= 0;
+    while (running) {
+        pollfd fds[3] = {face_.PollFd(), {signalFd_, POLLIN, 0}, {control_.Fd(), POLLIN, 0}};
+        if (::poll(fds, 3, face_.PollTimeoutMs()) < 0 && errno != EINTR) {
+            break;
+        }
+        face_.OnPolled(fds[0].revents);
+        if (fds[2].revents & POLLIN) {
+            OnControlInput();
+        }
+        if (fds[1].revents & POLLIN) {
+            running = OnSignal();
+        }
+    }
+    face_.Drain();
+    std::fprintf(stderr, "%s\n", ReceivedSummary(model_.Received()).c_str());
+    return exitStatus_;
 }
 
 } // namespace
@@ -60,78 +260,8 @@ int RunSerialCommand(int argc, char** argv) {
     if (const std::string why = ReadSerialOptions(given, options); !why.empty()) {
         return RefuseCommandLine(kSerialFace, why);
     }
-    RecordFile record;
-    if (std::string why; !record.Open(options.recordPath, why)) {
-        std::fprintf(stderr, "zarvo-virtual-printer: %s\n", why.c_str());
-        return 1;
-    }
-
-    PrinterModel model;
-    options.ApplyTo(model);
-    SerialFace face(model);
-    std::string error;
-    if (!face.Open(error)) {
-        std::fprintf(stderr, "zarvo-virtual-printer: %s\n", error.c_str());
-        return 1;
-    }
-    face.Send(options.greeting); // at once, before any reply delay applies
-    face.SetReplyDelay(std::chrono::milliseconds(options.delayMs));
-    face.onReceive = [&record](std::span<const std::uint8_t> bytes) {
-        if (!record.Write(bytes)) {
-            std::perror("zarvo-virtual-printer: record");
-        }
-    };
-
-    // Signals arrive through a descriptor, so the one poll() of the face sees them too.
-    sigset_t handled, oldMask;
-    sigemptyset(&handled);
-    sigaddset(&handled, SIGCHLD);
-    sigaddset(&handled, SIGINT);
-    sigaddset(&handled, SIGTERM);
-    ::sigprocmask(SIG_BLOCK, &handled, &oldMask);
-    const int signalFd = ::signalfd(-1, &handled, SFD_CLOEXEC);
-
-    pid_t child = -1;
-    int exitStatus = 0;
-    if (options.program.empty()) {
-        const char* variable = options.portVariable.c_str();
-        std::printf("%s=%s\n", variable, face.DevicePath().c_str());
-        std::fflush(stdout);
-        std::fprintf(stderr,
-                     "virtual printer on %s; in another shell: %s=%s build/bin/sercon\n"
-                     "(Ctrl-C ends it)\n",
-                     face.DevicePath().c_str(), variable, face.DevicePath().c_str());
-    } else {
-        child = StartPortProgram(options, face.DevicePath(), oldMask);
-        if (child < 0) {
-            exitStatus = 127; // as a shell ends when it cannot run a program
-        }
-    }
-
-    bool running = options.program.empty() || child >= 0;
-    while (running) {
-        face.Serve(signalFd);
-        signalfd_siginfo info{};
-        if (::read(signalFd, &info, sizeof info) != sizeof info) {
-            continue;
-        }
-        if (child < 0) {
-            running = info.ssi_signo == SIGCHLD;
-        } else if (info.ssi_signo == SIGTERM) {
-            ::kill(child, SIGTERM);
-        } else if (info.ssi_signo == SIGCHLD) {
-            int status = 0;
-            if (::waitpid(child, &status, WNOHANG) == child) {
-                exitStatus = ShellExitStatus(status);
-                running = false;
-            }
-        }
-        // SIGINT with a program running: Ctrl-C reached the program too; its end ends us.
-    }
-    face.Drain();
-    std::fprintf(stderr, "%s\n", ReceivedSummary(model.Received()).c_str());
-    ::close(signalFd);
-    return exitStatus;
+    SerialRun run(options);
+    return run.Run();
 }
 
 } // namespace zarvo::vp

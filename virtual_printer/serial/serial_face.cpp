@@ -18,15 +18,25 @@ constexpr std::size_t kReadBlock = 4096;
 } // namespace
 
 SerialFace::~SerialFace() {
-    if (slaveFd_ >= 0) {
-        ::close(slaveFd_);
+    Close();
+}
+
+void SerialFace::Close() {
+    // The master first: the host's open descriptors are hung up, and the node goes.
+    for (int* fd : {&masterFd_, &slaveFd_}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
     }
-    if (masterFd_ >= 0) {
-        ::close(masterFd_);
-    }
+    devicePath_.clear();
+    pending_.clear();
 }
 
 bool SerialFace::Open(std::string& error) {
+    if (IsOpen()) {
+        Close();
+    }
     masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0) {
         error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
@@ -70,6 +80,9 @@ void SerialFace::Send(std::span<const std::uint8_t> bytes) {
 }
 
 bool SerialFace::ReadFromHost() {
+    if (masterFd_ < 0) {
+        return false;
+    }
     std::uint8_t block[kReadBlock];
     const ssize_t got = ::read(masterFd_, block, sizeof block);
     if (got <= 0) {
@@ -89,7 +102,7 @@ bool SerialFace::OutputDue() const {
 }
 
 void SerialFace::WriteDue() {
-    while (OutputDue()) {
+    while (masterFd_ >= 0 && OutputDue()) {
         Pending& front = pending_.front();
         const ssize_t put =
             ::write(masterFd_, front.bytes.data() + front.sent, front.bytes.size() - front.sent);
@@ -104,28 +117,36 @@ void SerialFace::WriteDue() {
 }
 
 int SerialFace::PollTimeoutMs() const {
-    if (pending_.empty()) {
-        return -1;
+    if (pending_.empty() || OutputDue()) {
+        return -1; // nothing to send, or POLLOUT says when it can go
     }
     const auto wait =
         std::chrono::ceil<std::chrono::milliseconds>(pending_.front().due - Clock::now());
     return wait.count() > 0 ? static_cast<int>(wait.count()) : 0;
 }
 
+pollfd SerialFace::PollFd() const {
+    pollfd fd{masterFd_, holding_ ? short(0) : short(POLLIN), 0};
+    if (OutputDue()) {
+        fd.events |= POLLOUT;
+    }
+    return fd;
+}
+
+void SerialFace::OnPolled(short revents) {
+    if (revents & POLLIN) {
+        ReadFromHost();
+    }
+    WriteDue();
+}
+
 void SerialFace::Serve(int stopFd) {
     while (true) {
-        pollfd fds[2] = {{masterFd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
-        if (OutputDue()) {
-            fds[0].events |= POLLOUT;
-        }
-        const int timeout = OutputDue() ? -1 : PollTimeoutMs();
-        if (::poll(fds, stopFd >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR) {
+        pollfd fds[2] = {PollFd(), {stopFd, POLLIN, 0}};
+        if (::poll(fds, stopFd >= 0 ? 2 : 1, PollTimeoutMs()) < 0 && errno != EINTR) {
             return;
         }
-        if (fds[0].revents & POLLIN) {
-            ReadFromHost();
-        }
-        WriteDue();
+        OnPolled(fds[0].revents);
         if (fds[1].revents != 0) {
             return;
         }

@@ -11,14 +11,25 @@
 // host asks for, so on a pty the printer is heard only at "N,8" settings of the right speed.
 //
 //   Open(error)        create the pseudo-terminal (raw mode, so nothing is echoed or
-//                      translated before the host configures the line)
-//   DevicePath()       the path a tool opens
+//                      translated before the host configures the line); after Close, a new
+//                      one (a plug)
+//   Close()            the printer's end goes away, as a pulled adapter goes: a host that
+//                      has the port open sees a hang-up (reads end, writes fail with EIO),
+//                      the device node goes, and answers not yet sent are dropped
+//   IsOpen()           whether a pseudo-terminal is up
+//   DevicePath()       the path a tool opens (empty while closed)
 //   SlaveFd()          an open descriptor on the slave side, held for the face's whole life:
 //                      the line stays up between the host's opens, bytes sent before a host
 //                      opens wait in the port's input queue, and tcgetattr(SlaveFd()) shows
 //                      the line settings the host chose
-//   Send(bytes)        queue unsolicited bytes for the host (after the reply delay)
+//   Send(bytes)        queue unsolicited bytes for the host (after the reply delay); sent
+//                      before Open, they wait for it
+//   SetHolding(on)     while on, the printer takes no bytes: the host's writes fill the port
+//                      and then wait, as they do at a printer that holds its line
 //   Serve(stopFd)      serve the host until stopFd becomes readable; poll-based, never busy
+//   PollFd(), OnPolled(revents), PollTimeoutMs()
+//                      the same service inside a caller's poll(): what to poll, what to do
+//                      with its result, and how long the poll may wait (-1: no limit)
 //   Drain()            take what the host has written and not yet been served, without waiting
 //   onReceive          called with each block received, after the model has seen it
 //
@@ -32,6 +43,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <poll.h>
 #include <span>
 #include <string>
 #include <vector>
@@ -59,9 +71,16 @@ public:
     // Answers (and Send) go out this long after the bytes that asked for them.
     void SetReplyDelay(std::chrono::milliseconds delay) { replyDelay_ = delay; }
 
+    void Close();
+    bool IsOpen() const { return masterFd_ >= 0; }
+
     void Send(std::span<const std::uint8_t> bytes);
+    void SetHolding(bool on) { holding_ = on; }
 
     void Serve(int stopFd);
+    pollfd PollFd() const;
+    void OnPolled(short revents);
+    int PollTimeoutMs() const;
     void Drain();
 
     std::function<void(std::span<const std::uint8_t>)> onReceive;
@@ -77,7 +96,6 @@ private:
     // Reads one block from the host; false when nothing was there.
     bool ReadFromHost();
     void WriteDue();
-    int PollTimeoutMs() const;
     bool OutputDue() const;
 
     PrinterModel& model_;
@@ -86,6 +104,7 @@ private:
     std::string devicePath_;
     std::chrono::milliseconds replyDelay_{0};
     std::deque<Pending> pending_;
+    bool holding_ = false;
 };
 
 } // namespace zarvo::vp

@@ -17,6 +17,8 @@ namespace zarvo::vp {
 struct SerialOptions : ModelSettings {
     std::string port = "COM1";
     std::string portVariable = "ZARVO_COM1"; // what PROGRAM finds the device in
+    std::string linkPath;                    // a symlink to the device; empty: none
+    std::string controlPath;                 // a FIFO of control commands; empty: none
     std::vector<std::string> program;        // empty: serve until interrupted
 };
 

@@ -7,8 +7,10 @@
 //   2. the variable ZARVO_COM1..ZARVO_COM3, ZARVO_LPT1..ZARVO_LPT4 (empty counts as unset)
 //   3. the user's file $XDG_CONFIG_HOME/zarvo-kit/ports.conf (~/.config/zarvo-kit/ports.conf
 //      when XDG_CONFIG_HOME is unset, empty or relative)
-//   4. the system's file /etc/zarvo-kit/ports.conf
-//   5. the built-in default: COMn -> /dev/ttyS(n-1), LPTn -> /dev/lp(n-1)
+//   4. the files zarvo-kit/ports.conf of the folders in XDG_CONFIG_DIRS, in its order
+//      (/etc/xdg when it is unset or empty; relative folders are skipped)
+//   5. the system's file /etc/zarvo-kit/ports.conf
+//   6. the built-in default: COMn -> /dev/ttyS(n-1), LPTn -> /dev/lp(n-1)
 // so a USB serial adapter, /dev/usb/lp0 or a pseudo-terminal can stand in for a port.
 // A port name may carry the trailing colon or not ("COM1:", "COM1"); other names (COM4,
 // LPT5, com1, ttyS0) are no port and map to nothing.
@@ -30,7 +32,7 @@ namespace zarvo::ports {
 inline constexpr std::string_view kPortNames[] = {"COM1", "COM2", "COM3", "LPT1",
                                                   "LPT2", "LPT3", "LPT4"};
 
-enum class MappingSource { Option, Variable, UserFile, SystemFile, BuiltIn };
+enum class MappingSource { Option, Variable, UserFile, ConfigDirFile, SystemFile, BuiltIn };
 
 struct PortMapping {
     std::string device; // empty when the name is no port
@@ -48,8 +50,9 @@ struct PortAssignment {
 // Where the map is read from; the defaults are the system's places.
 struct DeviceMapSources {
     std::vector<PortAssignment> options;
-    std::string userFile;   // empty: none
-    std::string systemFile; // empty: none
+    std::string userFile;                    // empty: none
+    std::vector<std::string> configDirFiles; // from XDG_CONFIG_DIRS, first first
+    std::string systemFile;                  // empty: none
     bool readVariables = true;
 };
 
@@ -64,7 +67,7 @@ bool ParsePortOption(std::string_view text, PortAssignment& into, std::string& p
 void SetPortOptions(std::vector<PortAssignment> options);
 
 // The sources as this process reads them: its --port options, the variables, the user's
-// file from XDG_CONFIG_HOME or HOME, /etc/zarvo-kit/ports.conf.
+// file from XDG_CONFIG_HOME or HOME, the files of XDG_CONFIG_DIRS, /etc/zarvo-kit/ports.conf.
 DeviceMapSources SystemDeviceMapSources();
 
 PortMapping MapPort(std::string_view portName, const DeviceMapSources& sources);

@@ -5,16 +5,18 @@
 //   Configure(line)         raw mode, and the line settings when given; time-outs
 //   Read(into, capacity)    a timed read (below)
 //   Write(bytes, n)         a bounded write (below)
+//   ReadStatusLines(into)   a parallel port's status lines, read once (below)
 //   Close()                 let go of the port; harmless when none is open
 //   LastFailure()           why the last call failed: action, device and the system's reason
 //
-// The layer prints nothing and throws nothing: Open, OpenDevice and Configure return a
-// PortResult, true when the call did what it should, else false with the system's reason;
-// Read and Write return what they moved. LastFailure() keeps the reason of every call with
-// the action and device it concerns (port_failure.h makes a line of it for the user). Each
-// call of Open, OpenDevice, Configure, Read and Write clears it first, so after a call that
-// did what it should the reason is empty. With the port reporter tracing (port_report.h)
-// each of those calls is traced with its result. At most one device is open per Port.
+// The layer prints nothing and throws nothing: Open, OpenDevice, Configure and
+// ReadStatusLines return a PortResult, true when the call did what it should, else false
+// with the system's reason; Read and Write return what they moved. LastFailure() keeps the
+// reason of every call with the action and device it concerns (port_failure.h makes a line
+// of it for the user). Each call of Open, OpenDevice, Configure, ReadStatusLines, Read and
+// Write clears it first, so after a call that did what it should the reason is empty. With
+// the port reporter tracing (port_report.h) each of those calls is traced with its result.
+// At most one device is open per Port.
 //
 // Open: the device must exist (nothing is created); it is opened with the access asked for,
 // and fails when it is missing, refused, or held by another program (flock or lock file,
@@ -40,6 +42,13 @@
 // "write" with ETIMEDOUT when the device took too little in time, or the system's reason
 // (EIO for a hang-up) when it failed.
 //
+// ReadStatusLines(into) asks the open device once for the status lines a printer drives on
+// a parallel port (LPGETSTATUS of the lp and usblp drivers; usblp asks the printer for them)
+// and fills into: paper out, selected (on-line), error. A device without them (a terminal,
+// a file) fails with ENOTTY and into is left as it was; LastFailure() is
+// "read the status lines of" with the reason. It sends nothing to the printer's data channel
+// and takes nothing from it.
+//
 // Failures an open reports: a name that maps to no device ("open", ENOENT, no device); the
 // lock file held by a live program or refused ("lock", EBUSY or the system's reason); the
 // device missing, refused or failing ("open", the system's reason); its flock held by
@@ -49,7 +58,7 @@
 // Every wait blocks in poll(); nothing spins.
 #pragma once
 
-#include "zarvo/common/line_settings.h"
+#include "zarvo/line/line_settings.h"
 
 #include <chrono>
 #include <cstddef>
@@ -87,8 +96,16 @@ private:
     std::error_code reason_;
 };
 
+// A parallel port's status lines as the printer drives them.
+struct StatusLines {
+    bool paperOut = false; // the paper-end line: out of paper
+    bool selected = false; // the select line: on-line
+    bool error = false;    // the fault line: off-line, out of paper or another error
+};
+
 struct PortFailure {
-    std::string action; // "open", "lock", "configure", "read" or "write"
+    // "open", "lock", "configure", "read", "write" or "read the status lines of"
+    std::string action;
     std::string device; // empty when the port name maps to no device
     std::error_code reason;
 };
@@ -107,6 +124,7 @@ public:
                                  const PortTimeouts& timeouts = {}) = 0;
     virtual std::size_t Read(std::uint8_t* into, std::size_t capacity) = 0;
     virtual std::size_t Write(const std::uint8_t* bytes, std::size_t n) = 0;
+    virtual PortResult ReadStatusLines(StatusLines& into) = 0;
     virtual void Close() = 0;
     virtual const PortFailure& LastFailure() const = 0;
 };

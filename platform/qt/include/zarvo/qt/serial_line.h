@@ -14,7 +14,7 @@
 // event loop (the window stays live, no CPU is spent) until fewer than a given number wait.
 #pragma once
 
-#include "zarvo/common/line_settings.h"
+#include "zarvo/line/line_settings.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,14 +5,15 @@
 // back whatever Receive returns.
 //
 // Built-in answers, by complete ZTS tag:
-//   "<S1>"             X-On (17): the status request answered "ready"
+//   "<S1>"             the status request, answered by the paper state: X-On (17) ready,
+//                      16 "Out of Tickets" without paper, 24 "Ticket Jam" jammed
 //   "<p>"              Ticket ACK (6): the ticket was printed and fed
 //   "<brBAUD,P,BITS>"  no answer; the new line settings are offered through TakeLineChange
 // Rules added with SetReply replace the built-in answer of their tag (an empty reply silences
 // it) or give an answer to any other tag.
 #pragma once
 
-#include "zarvo/common/line_settings.h"
+#include "zarvo/line/line_settings.h"
 
 #include <cstdint>
 #include <map>
@@ -47,6 +48,9 @@ public:
 
     // The settings of the last complete "<br...>" command not yet taken.
     std::optional<LineSettings> TakeLineChange();
+
+    // The answer to "<S1>" at the paper state in force.
+    std::uint8_t StatusReply() const;
 
     // The USB printer-class port status byte: 0x18 ready, 0x20 paper empty, 0x10 jammed.
     std::uint8_t StatusByte() const;

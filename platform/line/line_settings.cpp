@@ -1,4 +1,4 @@
-#include "zarvo/common/line_settings.h"
+#include "zarvo/line/line_settings.h"
 
 #include <array>
 #include <charconv>

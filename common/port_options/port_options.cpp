@@ -14,21 +14,24 @@ namespace zarvo {
 const char kSerialPortEnvironment[] =
     "  ZARVO_COM1..ZARVO_COM3  the device of a serial port, e.g. /dev/ttyUSB0\n"
     "  ZARVO_DEBUG=1           trace every port call on standard error\n"
-    "  XDG_CONFIG_HOME         the folder of the user's ports.conf (default ~/.config)\n";
+    "  XDG_CONFIG_HOME         the folder of the user's ports.conf (default ~/.config)\n"
+    "  XDG_CONFIG_DIRS         more folders of ports.conf, ':' between (default /etc/xdg)\n";
 
 const char kParallelPortEnvironment[] =
     "  ZARVO_LPT1..ZARVO_LPT4  the device of a parallel port, e.g. /dev/usb/lp0\n"
     "  ZARVO_DEBUG=1           trace every port call on standard error\n"
-    "  XDG_CONFIG_HOME         the folder of the user's ports.conf (default ~/.config)\n";
+    "  XDG_CONFIG_HOME         the folder of the user's ports.conf (default ~/.config)\n"
+    "  XDG_CONFIG_DIRS         more folders of ports.conf, ':' between (default /etc/xdg)\n";
 
 const char kPortFiles[] =
     "  $XDG_CONFIG_HOME/zarvo-kit/ports.conf  the user's port map, one COM1=/dev/ttyUSB0 a line\n"
-    "  /etc/zarvo-kit/ports.conf              the system's port map, read after the user's\n";
+    "  $XDG_CONFIG_DIRS/zarvo-kit/ports.conf  shared port maps, read next, folder by folder\n"
+    "  /etc/zarvo-kit/ports.conf              the system's port map, read last\n";
 
 const char kPortPrecedence[] =
     "\nA port's device comes from --port, else ZARVO_<port>, else the user's file, else the\n"
-    "system's file, else /dev/ttyS0../dev/ttyS2 (COM1..COM3) and /dev/lp0../dev/lp3\n"
-    "(LPT1..LPT4).\n";
+    "files of XDG_CONFIG_DIRS, else the system's file, else /dev/ttyS0../dev/ttyS2\n"
+    "(COM1..COM3) and /dev/lp0../dev/lp3 (LPT1..LPT4).\n";
 
 void SetUpPorts(const CommandLine& commandLine, const char* program) {
     std::vector<ports::PortAssignment> options;

@@ -2,8 +2,8 @@
 //
 // The one value type for them in the kit: the port layer configures a terminal with it, the
 // serial testers' control and start-up search put it on their line, and the virtual printer
-// runs at one and reads the host's. It needs nothing but the C++ library, so it is the one
-// piece of common/ that the platform layers may include.
+// runs at one and reads the host's. It needs nothing but the C++ library, so it sits at the
+// bottom of the kit, where every layer above may include it.
 //
 //   Text()              "9600,N,8": baud, parity letter, data bits; ",2" follows for two
 //                       stop bits (one is what the printers' "<br...>" command means)
