@@ -16,6 +16,8 @@ packages=(
     fonts-wine fonts-comic-neue
     # USB printers, and the emulated USB printer of the tests
     libusb-1.0-0-dev umockdev libumockdev-dev
+    # zarvo: its --json, the node exporter its textfile is tested with, bash completion's place
+    nlohmann-json3-dev prometheus-node-exporter bash-completion
     # the kernel's device database and its events (the devices found, plugging)
     libudev-dev
     # packaging, and the check of the packages

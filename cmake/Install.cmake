@@ -20,6 +20,8 @@
 #                               file is copied to where they run)
 #   lib/udev/rules.d/           the udev rule that opens the printers to users
 #   share/man/man1/             the manual pages
+#   share/bash-completion/completions/   zarvo's bash completion
+#   lib/systemd/system/         zarvo-watch@.service, the watch of one printer
 #   share/applications/         the windowed tools' desktop entries
 #   share/icons/hicolor/scalable/apps/   their icon
 #   /etc/zarvo-kit/ports.conf   the system's port map, a commented template; absolute, since
@@ -33,6 +35,8 @@
 include(${CMAKE_CURRENT_LIST_DIR}/InstallLayout.cmake)
 
 set(ZARVO_CONSOLE_PROGRAMS usbcon sercon parcon)
+# zarvo, by its target name (the library libzarvo.so has the name zarvo).
+set(ZARVO_COMMAND_TARGET zarvo-cli)
 set(ZARVO_WINDOWED_PROGRAMS sertester2 sertester1 usbtester)
 # libzarvo.so and libzarvo_api.so, by their target names.
 set(ZARVO_USB_LIBRARIES zarvo zarvo_api)
@@ -135,6 +139,23 @@ if(TARGET usbcon)
     set_target_properties(usbcon PROPERTIES INSTALL_RPATH "${run_path}:$ORIGIN/../lib")
 endif()
 
+# zarvo loads libzarvo.so as usbcon does, with the same run path; its completion and the
+# systemd unit of its watch come with it.
+if(TARGET ${ZARVO_COMMAND_TARGET})
+    zarvo_private_run_path(${CMAKE_INSTALL_BINDIR} run_path)
+    set_target_properties(${ZARVO_COMMAND_TARGET} PROPERTIES
+                          INSTALL_RPATH "${run_path}:$ORIGIN/../lib")
+    install(TARGETS ${ZARVO_COMMAND_TARGET} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+            COMPONENT zarvo-kit)
+    zarvo_install_man_page(zarvo-kit zarvo.1)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/zarvo
+            DESTINATION ${ZARVO_COMPLETION_DIR} COMPONENT zarvo-kit)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/zarvo-watch@.service
+            DESTINATION ${ZARVO_SYSTEMD_UNIT_DIR} COMPONENT zarvo-kit)
+else()
+    message(STATUS "Install: zarvo is not built in this tree; left out")
+endif()
+
 set(ZARVO_HAVE_WINDOWED_PROGRAM OFF)
 foreach(program IN LISTS ZARVO_WINDOWED_PROGRAMS)
     if(TARGET ${program})
@@ -185,6 +206,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/config/ports.conf
 # The documentation folder of each package: its copyright file and Debian changelog
 # (cmake/Packaging.cmake), and the kit's README with the description of the data files.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${ZARVO_DOC_ROOT}/zarvo-kit
+        COMPONENT zarvo-kit)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/zarvo.md DESTINATION ${ZARVO_DOC_ROOT}/zarvo-kit
         COMPONENT zarvo-kit)
 install(FILES ${ZARVO_DATA_DIR}/README.md DESTINATION ${ZARVO_DOC_ROOT}/zarvo-kit
         COMPONENT zarvo-kit RENAME data-files.md)

@@ -6,6 +6,10 @@ set(ZARVO_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
     "Folder, relative to the prefix, for the udev rule (udev reads /usr/lib/udev/rules.d)")
 # Absolute: the programs read /etc/zarvo-kit/ports.conf whatever the prefix.
 set(ZARVO_SYSTEM_CONFIG_DIR "/etc/zarvo-kit")
+# Where bash-completion looks for a program's completion, and systemd for its units.
+set(ZARVO_COMPLETION_DIR "${CMAKE_INSTALL_DATADIR}/bash-completion/completions")
+set(ZARVO_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING
+    "Folder, relative to the prefix, for the systemd units (systemd reads /usr/lib/systemd/system)")
 # Debian's multiarch folder, whatever the prefix; plain lib where the triplet is unknown.
 if(CMAKE_LIBRARY_ARCHITECTURE)
     set(ZARVO_LIBRARY_DIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}")

@@ -51,7 +51,7 @@ std::string ManualPage(const ProgramDescription& program) {
 int RefuseCommandLine(const ProgramDescription& program, const std::string& why) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.program,
                  why.c_str(), program.program);
-    return 2;
+    return program.refusalStatus;
 }
 
 bool CommandLine::Has(std::string_view name) const {
@@ -75,7 +75,9 @@ std::vector<std::string> CommandLine::Values(std::string_view name) const {
 
 std::string HelpText(const ProgramDescription& program) {
     std::string text = std::string("Usage: ") + program.program + " [OPTION]..." +
-                       (program.runs != nullptr ? std::string(" ") + program.runs : "") + "\n" +
+                       (program.runs != nullptr ? std::string(" ") + program.runs : "") +
+                       (program.operands != nullptr ? std::string(" ") + program.operands : "") +
+                       "\n" +
                        program.summary + "\n\nOptions:\n";
     const std::vector<OptionSpec> all = AllOptions(program);
     std::size_t width = 0;
@@ -173,6 +175,16 @@ CommandLine ParseCommandLine(int argc, char** argv, const ProgramDescription& pr
         parsed.exitStatus = Answer(VersionText(program));
     } else if (refused) {
         parsed.exitStatus = RefuseCommandLine(program, *refused);
+    } else if (program.operands != nullptr) {
+        parsed.operands.assign(argv + optind, argv + argc);
+        const int given = static_cast<int>(parsed.operands.size());
+        if (given < program.minOperands) {
+            parsed.exitStatus = RefuseCommandLine(program, std::string("missing ") + program.operands);
+        } else if (program.maxOperands >= 0 && given > program.maxOperands) {
+            parsed.exitStatus = RefuseCommandLine(
+                program, "unexpected argument '" +
+                             parsed.operands[static_cast<std::size_t>(program.maxOperands)] + "'");
+        }
     } else if (optind < argc && !parsed.program) {
         parsed.exitStatus = RefuseCommandLine(
             program, std::string("unexpected argument '") + argv[optind] + "'" +

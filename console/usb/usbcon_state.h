@@ -5,7 +5,7 @@
 // the row at currentIndex, and that handle equals currentHandle.
 #pragma once
 
-#include "usb_library.h"
+#include "zarvo/common/usb_library.h"
 #include "zarvo/common/console_input.h"
 #include "zarvo/common/io_buffer.h"
 #include "zarvo/common/printer_table.h"

@@ -1,5 +1,6 @@
 #include "mod_support.h"
 
+#include "zarvo/common/line_search.h"
 #include "zarvo/common/partial_send.h"
 #include "zarvo/common/reply_meanings.h"
 #include "zarvo/gui/file_pieces.h"
@@ -13,8 +14,6 @@ namespace zarvo::sertester {
 namespace {
 constexpr int kReadWaitMs = 100;
 constexpr int kLastListedByte = 1023;
-constexpr std::uint8_t kXOn = 17;
-constexpr LineSettings kFallback{9600, Parity::None, 8, 1};
 const QString kCrLf = QStringLiteral("\r\n");
 const QChar kTab = QLatin1Char('\t');
 } // namespace
@@ -55,21 +54,6 @@ bool ModSupport::PortReady() {
         ports::DescribePortFailure(PortName().toStdString(), comPort_.DevicePath().toStdString(),
                                    failure.action, failure.reason)));
     return false;
-}
-
-const std::array<LineSettings, 27>& ModSupport::SearchTable() {
-    static const std::array<LineSettings, 27> table = [] {
-        std::array<LineSettings, 27> rows{};
-        const int bauds[] = {9600, 115200, 1200, 2400, 4800, 19200, 28800, 38400, 57600};
-        std::size_t row = 0;
-        for (int baud : bauds) {
-            rows[row++] = {baud, Parity::Even, 7};
-            rows[row++] = {baud, Parity::Odd, 7};
-            rows[row++] = {baud, Parity::None, 8};
-        }
-        return rows;
-    }();
-    return table;
 }
 
 void ModSupport::InitComm() {
@@ -155,6 +139,51 @@ void ModSupport::DecodeReply() {
     }
 }
 
+namespace {
+
+// The search's trials through the tester's procedures: Settings, SendString, a quiet
+// ReadBuffer. Settings the line refuses are skipped without a word and the trial goes on.
+// A device that does not exist is not looked for again; the trial's wait stays.
+class TesterSearchLine final : public SearchLine {
+public:
+    TesterSearchLine(ModSupport& support, qt::SerialControl& comPort, SupportView& view)
+        : support_(support), comPort_(comPort), view_(view) {}
+
+    TrialSetup Prepare(const LineSettings& trial) override {
+        comPort_.SetInputLen(0);
+        comPort_.SetInputMode(qt::InputMode::Text);
+        comPort_.SetSettings(trial);
+        return TrialSetup::Taken;
+    }
+
+    TrialSend SendStatusRequest() override {
+        if (!support_.PortReady())
+            return comPort_.OpenFailure().reason == std::errc::no_such_file_or_directory
+                       ? TrialSend::DeviceMissing
+                       : TrialSend::Done;
+        support_.SendString(QByteArray(kStatusRequest.data(), kStatusRequest.size()));
+        return TrialSend::Done;
+    }
+
+    std::optional<std::uint8_t> AwaitFirstByte() override {
+        support_.ReadBuffer(ReadReport::Quiet);
+        if (support_.ReplyCount() <= 0)
+            return std::nullopt;
+        return support_.ReplyByte(1);
+    }
+
+    void ShowFallback(const LineSettings& fallback) override {
+        view_.ShowSettingsInForce(fallback);
+    }
+
+private:
+    ModSupport& support_;
+    qt::SerialControl& comPort_;
+    SupportView& view_;
+};
+
+} // namespace
+
 void ModSupport::FindBaud() {
     searching_ = true;
     searchFailureTold_ = false;
@@ -162,21 +191,9 @@ void ModSupport::FindBaud() {
         bool& searching;
         ~SearchEnd() { searching = false; }
     } searchEnd{searching_};
-    const auto& table = SearchTable();
-    for (std::size_t i = 1; i <= table.size() + 1; ++i) {
-        const LineSettings trial = i <= table.size() ? table[i - 1] : kFallback;
-        if (i > table.size())
-            view_.ShowSettingsInForce(trial); // the fallback, answered or not
-        comPort_.SetInputLen(0);
-        comPort_.SetInputMode(qt::InputMode::Text);
-        comPort_.SetSettings(trial);
-        SendString(QByteArrayLiteral("<S1>"));
-        ReadBuffer(ReadReport::Quiet);
-        if (replyCount_ > 0 && replyBytes_[1] == kXOn) {
-            view_.ShowSettingsInForce(trial);
-            return;
-        }
-    }
+    TesterSearchLine line(*this, comPort_, view_);
+    if (const LineSearchResult result = SearchLineSettings(line); result.answered)
+        view_.ShowSettingsInForce(*result.answered);
 }
 
 void ModSupport::ChangeBaud(const LineSettings& settings) {

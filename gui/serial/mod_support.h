@@ -29,11 +29,12 @@
 //                  line, then "Byte #i\t<value> \t<meaning or the character>" per byte; bytes
 //                  32..126 show as themselves, the others by their ReplyMeaningTable name
 //                  (nothing for 29..31, 127..255); byte 1024 on is not listed
-//   FindBaud()     start-up search of the printer's line settings over the 27 trials of
-//                  SearchTable() and the 9600,N,8 fallback: at each, Settings, "<S1>", a quiet
-//                  ReadBuffer; the first trial whose reply begins with X-On (17) is shown by
-//                  the view as the settings in force and kept at the port. Writes nothing
-//                  to the log.
+//   FindBaud()     start-up search of the printer's line settings (zarvo/common/line_search.h:
+//                  the 27 trials and the 9600,N,8 fallback): at each, Settings, "<S1>", a
+//                  quiet ReadBuffer; the first trial whose reply begins with X-On (17) is
+//                  shown by the view as the settings in force and kept at the port. Writes
+//                  nothing to the log. A device that does not exist is known after the first
+//                  trial (one line, as PortReady says it); the others keep their waits.
 //   ChangeBaud(s)  the baud change of the settings dialog's OK: the view shows s as the
 //                  settings in force, the printer is sent "<br" s.Text() ">" at the port's
 //                  old settings, Pause(1.5) (the windows stay live), then the port takes s
@@ -82,10 +83,6 @@ public:
     void FindBaud();
     void ChangeBaud(const LineSettings& settings);
     void Pause(double seconds) { waits_.Pause(seconds); }
-
-    // The 27 trials of the start-up search, in order (the fallback 9600,N,8 is the 28th),
-    // each with one stop bit.
-    static const std::array<LineSettings, 27>& SearchTable();
 
     // How long a file piece may wait for the device to take earlier ones.
     static constexpr int kWriteBoundMs = 3000;

@@ -143,6 +143,20 @@ public:
         return taken;
     }
 
+    void DiscardInput() override {
+        if (fd_ >= 0 && ::tcflush(fd_, TCIFLUSH) == 0) {
+            TracePort("discard input " + device_);
+        }
+    }
+
+    std::optional<LineSettings> LineInForce() const override {
+        termios line{};
+        if (fd_ < 0 || ::tcgetattr(fd_, &line) != 0) {
+            return std::nullopt;
+        }
+        return LineSettingsOf(line);
+    }
+
     PortResult ReadStatusLines(StatusLines& into) override {
         failure_ = {"read the status lines of", device_, {}};
         int lines = 0;

@@ -8,6 +8,11 @@
 //     and DTR cannot be set: each is a refused setting, the port stays open;
 //   - settings given before open() are only stored, so the line opens at 8N1 and applies
 //     settings afterwards, where a refusal shows;
+//   - each of its setters is a terminal setting of its own (19 ioctls for the four), so the
+//     four go to the tty together in one tcsetattr and are read back to see which it took
+//     (a pseudo-terminal keeps 8 data bits without parity); its setters re-read the tty, so
+//     they see what was set. A speed without a termios constant (28800) goes through its
+//     own setter, which knows the other way;
 //   - its open error keeps no errno (a taken lock file and EACCES both read "permission
 //     error"), so a failed open asks the device itself why, and keeps Qt's text beside it;
 //   - a device that goes away gives a resource error (a write's EIO) or a read error (a
@@ -15,6 +20,7 @@
 //     closes at the first one. A device that is only full (EAGAIN) is reported as a
 //     resource error too; that one is no loss.
 #include "zarvo/ports/port_lock.h"
+#include "zarvo/ports/termios_settings.h"
 #include "zarvo/qt/serial_line.h"
 
 #include <QEventLoop>
@@ -24,6 +30,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace zarvo::qt {
@@ -105,6 +112,27 @@ public:
         if (bits != 1)
             return false;
         return Settle(port_.setStopBits(QSerialPort::OneStop));
+    }
+
+    RefusedParts SetLine(const LineSettings& settings) override {
+        const int fd = static_cast<int>(port_.handle());
+        termios line{};
+        if (!port_.isOpen() || ::tcgetattr(fd, &line) != 0)
+            return SerialLine::SetLine(settings);
+        ports::ApplyLine(line, settings);
+        termios back{};
+        if (::tcsetattr(fd, TCSANOW, &line) != 0 || ::tcgetattr(fd, &back) != 0)
+            return SerialLine::SetLine(settings);
+        // Each part read back on its own: a speed set the other way has no constant to read.
+        const std::optional<LineSettings> asked = ports::LineSettingsOf(line);
+        const bool speedHasConstant = asked && asked->baud == settings.baud;
+        RefusedParts refused;
+        refused.baud = speedHasConstant ? ::cfgetospeed(&back) != ::cfgetospeed(&line)
+                                        : !SetBaudRate(settings.baud);
+        refused.dataBits = (back.c_cflag & CSIZE) != (line.c_cflag & CSIZE);
+        refused.parity = (back.c_cflag & (PARENB | PARODD)) != (line.c_cflag & (PARENB | PARODD));
+        refused.stopBits = (back.c_cflag & CSTOPB) != (line.c_cflag & CSTOPB);
+        return refused;
     }
 
     bool Write(const QByteArray& bytes) override {

@@ -26,15 +26,15 @@ void SerialControl::SetSettings(const LineSettings& settings) {
 }
 
 void SerialControl::ApplySettings() {
-    // Each part on its own: a refused part does not keep the others from the line.
     refused_.clear();
-    if (!line_->SetBaudRate(settings_.baud))
+    const RefusedParts refused = line_->SetLine(settings_);
+    if (refused.baud)
         refused_ << QStringLiteral("baud %1").arg(settings_.baud);
-    if (!line_->SetDataBits(settings_.dataBits))
+    if (refused.dataBits)
         refused_ << QStringLiteral("%1 data bits").arg(settings_.dataBits);
-    if (!line_->SetParity(settings_.parity))
+    if (refused.parity)
         refused_ << QStringLiteral("parity %1").arg(QLatin1Char(ParityLetter(settings_.parity)));
-    if (!line_->SetStopBits(settings_.stopBits))
+    if (refused.stopBits)
         refused_ << QStringLiteral("%1 stop bit").arg(settings_.stopBits);
 }
 

@@ -231,5 +231,42 @@ TEST(CommandLineTest, TheEarlyAnswerSeesOnlyHelpAndVersionBeforeADoubleDash) {
     EXPECT_FALSE(notGiven.has_value());
 }
 
+// A program with words of its own finds them wherever they stand among its options, and a
+// wrong count is refused with the program's own status.
+TEST(CommandLineTest, OperandsAreCollectedAndTheirCountChecked) {
+    ProgramDescription program = kProgram;
+    program.operands = "PRINTER";
+    program.minOperands = 1;
+    program.maxOperands = 1;
+    program.refusalStatus = 3;
+
+    const Outcome between = Parse({"--list-ports", "COM1", "--port", "COM1=/dev/a"}, program);
+    ASSERT_FALSE(between.parsed.exitStatus.has_value()) << between.err;
+    EXPECT_EQ(between.parsed.operands, std::vector<std::string>{"COM1"});
+    EXPECT_EQ(between.parsed.Values("port"), std::vector<std::string>{"COM1=/dev/a"});
+
+    const struct {
+        std::vector<std::string> args;
+        std::string why;
+    } refusals[] = {
+        {{}, "missing PRINTER"},
+        {{"COM1", "COM2"}, "unexpected argument 'COM2'"},
+        {{"--bogus", "COM1"}, "unknown option '--bogus'"},
+    };
+    for (const auto& refusal : refusals) {
+        const Outcome o = Parse(refusal.args, program);
+        EXPECT_EQ(o.parsed.exitStatus, 3) << refusal.why;
+        EXPECT_EQ(o.err, "tool: " + refusal.why + "\nTry 'tool --help' for more information.\n");
+    }
+
+    const Outcome help = Parse({"--help"}, program);
+    EXPECT_EQ(help.out.substr(0, help.out.find('\n')), "Usage: tool [OPTION]... PRINTER");
+
+    program.maxOperands = -1;
+    const Outcome many = Parse({"COM1", "--", "--not-an-option"}, program);
+    ASSERT_FALSE(many.parsed.exitStatus.has_value()) << many.err;
+    EXPECT_EQ(many.parsed.operands, (std::vector<std::string>{"COM1", "--not-an-option"}));
+}
+
 } // namespace
 } // namespace zarvo

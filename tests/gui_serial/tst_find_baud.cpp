@@ -5,6 +5,7 @@
 // search runs on the real Timer1.
 #include "jumping_wait_timer.h"
 #include "tester_fixture.h"
+#include "zarvo/common/line_search.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -28,10 +29,12 @@ private slots:
     void onlyAFirstXOnCounts();
     void lineThatRefusesParityEndsAtTheFirstTrialOfItsSpeed();
     void searchWaitsInRealTimeOnTimer1();
+    void missingDeviceIsOpenedOnceAndKeepsTheSearchTime_data();
+    void missingDeviceIsOpenedOnceAndKeepsTheSearchTime();
 };
 
 void FindBaudTest::searchTableOrder() {
-    const auto& table = ModSupport::SearchTable();
+    const auto& table = zarvo::LineSearchTable();
     QStringList rows;
     for (const auto& t : table)
         rows << Text(t);
@@ -47,7 +50,7 @@ void FindBaudTest::printerAnswersAtItsTrial_data() {
     QTest::addColumn<QString>("printerAt"); // empty: no printer
     QTest::addColumn<int>("trials");
     QTest::addColumn<QString>("found");
-    const auto& table = ModSupport::SearchTable();
+    const auto& table = zarvo::LineSearchTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
         const QString at = Text(table[i]);
         // 9600,N,8 is both trial 3 and the fallback; it answers at 3.
@@ -69,7 +72,7 @@ void FindBaudTest::printerAnswersAtItsTrial() {
 
     // One "<S1>" per trial, each at the trial's settings, in the table's order.
     QCOMPARE(f.state.writes.size(), trials);
-    const auto& table = ModSupport::SearchTable();
+    const auto& table = zarvo::LineSearchTable();
     for (int i = 0; i < trials; ++i) {
         QCOMPARE(f.state.writes[i], QByteArray("<S1>"));
         QCOMPARE(f.state.settingsAtWrite[i], i < 27 ? Text(table[i]) : QString("9600,N,8"));
@@ -137,6 +140,30 @@ void FindBaudTest::searchWaitsInRealTimeOnTimer1() {
     QCOMPARE(Find<QLineEdit>(*f.window, "TxtBaud")->text(), QString("115200"));
     QVERIFY2(took >= 5 * 100 - 20, qPrintable(QString::number(took)));
     QVERIFY2(took < 5 * 100 + 5000, qPrintable(QString::number(took))); // a loaded machine
+}
+
+void FindBaudTest::missingDeviceIsOpenedOnceAndKeepsTheSearchTime_data() {
+    // A device that does not exist is known after the first trial; one that is there but
+    // refuses (held, no access) may be free at the next, so each trial tries it again.
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<int>("opens");
+    QTest::newRow("missing") << int(ENOENT) << 1;
+    QTest::newRow("held") << int(EBUSY) << 28;
+}
+
+void FindBaudTest::missingDeviceIsOpenedOnceAndKeepsTheSearchTime() {
+    QFETCH(int, reason);
+    QFETCH(int, opens);
+    TesterFixture f(TesterBuild::Current, false);
+    f.state.failOpen = true;
+    f.state.openFailure = {"open", std::error_code(reason, std::generic_category())};
+    const auto clock = UseJumpingClock(f.window->waits());
+    f.window->Form_Load();
+    QCOMPARE(f.state.opens, opens);
+    QCOMPARE(clock->starts, QList<int>(28, 100)); // the Part's timing either way
+    QCOMPARE(f.window->messageLog().Text().count("cannot open"), 1); // said once
+    QCOMPARE(Find<QLineEdit>(*f.window, "TxtBaud")->text(), QString("9600"));
+    QCOMPARE(f.window->ComPort().Settings(), zarvo::kLineSearchFallback);
 }
 
 QTEST_MAIN(FindBaudTest)

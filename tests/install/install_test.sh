@@ -489,6 +489,53 @@ check_development_files() { # installed prefix as the files name it
     fi
 }
 
+# ---- zarvo: the command, its page, its completion and the unit of its watch ---------------
+
+if [ -x "$prefix/bin/zarvo" ]; then
+    check_links_stay_inside "$prefix/bin/zarvo"
+    page=$prefix/share/man/man1/zarvo.1.gz
+    if [ -f "$page" ]; then
+        warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
+        [ -z "$warnings" ] || fail "zarvo.1 renders with warnings: $warnings"
+        for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
+            zcat "$page" | grep -qx "\.SH \"\?$section\"\?" || fail "zarvo.1 has no $section"
+        done
+        [ -n "$warnings" ] || pass "manual page zarvo.1"
+    else
+        fail "no manual page for zarvo"
+    fi
+    completion=$prefix/share/bash-completion/completions/zarvo
+    # bash-completion loads a program's completion by its name from this folder.
+    if [ -f "$completion" ] && bash -c "source '$completion' && complete -p zarvo" >/dev/null; then
+        words=$(bash -c "zarvo() { '$prefix/bin/zarvo' \"\$@\"; }
+            source '$completion'; COMP_WORDS=(zarvo status --j); COMP_CWORD=2; _zarvo
+            printf '%s ' \"\${COMPREPLY[@]}\"")
+        [ "$words" = "--json " ] && pass "bash completion of zarvo" ||
+            fail "bash completion of 'zarvo status --j' gave '$words'"
+    else
+        fail "no bash completion for zarvo at $completion"
+    fi
+    unit=$prefix/lib/systemd/system/zarvo-watch@.service
+    [ "$mode" = package ] && unit=$root/usr/lib/systemd/system/zarvo-watch@.service
+    if [ -f "$unit" ] && grep -q '^ExecStart=/usr/bin/zarvo watch %I --textfile ' "$unit"; then
+        pass "systemd unit zarvo-watch@.service"
+    else
+        fail "no systemd unit zarvo-watch@.service that runs zarvo watch"
+    fi
+    run_program zarvo '' "$prefix/bin/zarvo" status /nonexistent/zarvo-install-test
+    [ "$status" -eq 3 ] && expect_in_output zarvo "an unreachable printer" \
+        "/nonexistent/zarvo-install-test: unreachable (No such file or directory)" ||
+        fail "zarvo status of a missing device ended with $status, not 3"
+    if [ "$vp_usb" = yes ]; then
+        run_program zarvo '' "$vp" usb -- "$prefix/bin/zarvo" status usb
+        ran_cleanly zarvo "status usb on the virtual printer" &&
+            expect_in_output zarvo "status usb through the installed library" \
+                "usb: ready (Printer Ready)"
+    fi
+else
+    echo "note: zarvo is not built in this tree; skipped"
+fi
+
 if [ ${#libraries[@]} -gt 0 ]; then
     case $mode in
     staged) check_development_files /usr/local ;;

@@ -5,7 +5,8 @@
 //   AnswerHelpOrVersion(argc, argv, program)  only --help and --version, for a program whose
 //                                          window toolkit takes its own options out first
 //   RefuseCommandLine(program, why)        a refusal, as ParseCommandLine makes it, for a value
-//                                          the program itself found wrong; returns 2
+//                                          the program itself found wrong; returns the
+//                                          program's refusal status (2 unless it says)
 //   HelpText(program)                      what --help prints
 //   KitVersion()                           the kit's version, as the build gives it
 //
@@ -21,6 +22,11 @@
 // A program that runs another (ProgramDescription::runs) takes its options up to the first
 // word that is no option; the words after "--" are that program and its arguments, kept as
 // they are (its own options included).
+// A program that takes words of its own (ProgramDescription::operands, "PRINTER") finds them
+// in CommandLine::operands, in order, wherever they stand among the options; too few or too
+// many is a refusal.
+// A program may refuse with another status than 2 (ProgramDescription::refusalStatus: a
+// health check's "unknown" is 3).
 // The name may be a program and a subcommand ("zarvo-virtual-printer usb"); the manual page
 // --help points to is the program's.
 #pragma once
@@ -50,6 +56,13 @@ struct ProgramDescription {
     // For a program that runs another: the usage after the options, "[-- PROGRAM ARGS...]".
     // nullptr: the program takes no arguments.
     const char* runs = nullptr;
+    // For a program that takes words of its own: their usage after the options ("PRINTER",
+    // "PRINTER..."), and how many it takes (maxOperands -1: no limit). nullptr: none.
+    const char* operands = nullptr;
+    int minOperands = 0;
+    int maxOperands = 0;
+    // The exit status of a refused command line.
+    int refusalStatus = 2;
 };
 
 struct GivenOption {
@@ -63,6 +76,8 @@ struct CommandLine {
     // With ProgramDescription::runs: the words after "--" (empty when nothing follows it);
     // nullopt when no "--" was given.
     std::optional<std::vector<std::string>> program;
+    // With ProgramDescription::operands: the words that are no option, in order.
+    std::vector<std::string> operands;
 
     bool Has(std::string_view name) const;
     std::vector<std::string> Values(std::string_view name) const;

@@ -5,6 +5,8 @@
 //   Configure(line)         raw mode, and the line settings when given; time-outs
 //   Read(into, capacity)    a timed read (below)
 //   Write(bytes, n)         a bounded write (below)
+//   DiscardInput()          throw away what a terminal has received and not yet read
+//   LineInForce()           the line settings the terminal runs at, read back from it
 //   ReadStatusLines(into)   a parallel port's status lines, read once (below)
 //   Close()                 let go of the port; harmless when none is open
 //   LastFailure()           why the last call failed: action, device and the system's reason
@@ -124,6 +126,12 @@ public:
                                  const PortTimeouts& timeouts = {}) = 0;
     virtual std::size_t Read(std::uint8_t* into, std::size_t capacity) = 0;
     virtual std::size_t Write(const std::uint8_t* bytes, std::size_t n) = 0;
+    // Nothing for a device that is no terminal, or no open port.
+    virtual void DiscardInput() {}
+    // What Configure's settings became on the device (a pseudo-terminal keeps 8 data bits
+    // without parity whatever it is told); nothing when it is no terminal, or the speed or
+    // size has no entry in the port layer's table.
+    virtual std::optional<LineSettings> LineInForce() const { return std::nullopt; }
     virtual PortResult ReadStatusLines(StatusLines& into) = 0;
     virtual void Close() = 0;
     virtual const PortFailure& LastFailure() const = 0;

@@ -28,6 +28,14 @@ namespace zarvo::qt {
 // Why a line could not be used: the step that failed ("open", "lock", "configure", "read"
 // or "write"), the system's reason, and the serial library's own words for the failure
 // (empty when it gave none: the library opened the device and the kit's own lock refused it).
+// The parts of a line's settings that the line did not take.
+struct RefusedParts {
+    bool baud = false;
+    bool dataBits = false;
+    bool parity = false;
+    bool stopBits = false;
+};
+
 struct LineFailure {
     std::string action;
     std::error_code reason;
@@ -49,6 +57,17 @@ public:
     virtual bool SetParity(Parity parity) = 0;
     virtual bool SetDataBits(int bits) = 0; // 7 or 8
     virtual bool SetStopBits(int bits) = 0; // 1
+    // All four at once: the system's line takes them in one terminal setting where it can.
+    // By default each part on its own, so a refused part does not keep the others from the
+    // line.
+    virtual RefusedParts SetLine(const LineSettings& settings) {
+        RefusedParts refused;
+        refused.baud = !SetBaudRate(settings.baud);
+        refused.dataBits = !SetDataBits(settings.dataBits);
+        refused.parity = !SetParity(settings.parity);
+        refused.stopBits = !SetStopBits(settings.stopBits);
+        return refused;
+    }
 
     // Hands the bytes to the line; they may still be queued when it returns.
     virtual bool Write(const QByteArray& bytes) = 0;

@@ -1,4 +1,4 @@
-#include "usb_library.h"
+#include "zarvo/common/usb_library.h"
 
 #include "zarvo/common/library_loader.h"
 
@@ -24,14 +24,14 @@ template <typename Function> bool ResolveFunction(void* module, const char* name
 
 } // namespace
 
-bool UsbLibrary::Load(int& errorNumber) {
+bool UsbLibrary::Load(int& errorNumber, const char* program) {
     LibraryLoadFailure failure;
     moduleHandle = LoadLibraryByName(kFileName, &failure);
     if (moduleHandle != nullptr) {
         return true;
     }
     errorNumber = failure.errorNumber;
-    std::fprintf(stderr, "usbcon: %s\n", failure.description.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, failure.description.c_str());
     return false;
 }
 

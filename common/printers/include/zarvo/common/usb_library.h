@@ -1,6 +1,8 @@
-// usb_library.h - usbcon's run-time binding of the USB access library libzarvo.so.
+// usb_library.h - the run-time binding of the USB access library libzarvo.so, for usbcon and
+// zarvo.
 //
-//   Load(errorNumber)   load "libzarvo.so" by name; false with the system's error number
+//   Load(errorNumber, program)  load "libzarvo.so" by name; false with the system's error
+//                       number, and the reason on standard error after the program's name
 //   ResolveEntries()    look up proc_address and ordinal_9; false when either is missing
 //   ResolveOperations() after proc_address returned 0: read the eight operation variables;
 //                       false when one is missing or still null
@@ -34,7 +36,7 @@ public:
     // no usable library. The reason (the folders searched or the file found, and the loader's
     // text) goes to standard error as one line, so that the console output keeps its fixed
     // form.
-    bool Load(int& errorNumber);
+    bool Load(int& errorNumber, const char* program = "usbcon");
     bool ResolveEntries();
     bool ResolveOperations();
     void Release();

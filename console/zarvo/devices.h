@@ -1,0 +1,47 @@
+// devices.h - where zarvo's commands reach printers, so that its logic runs on doubles.
+//
+//   Devices::Access(printer, line)  the printer, not yet open: a port through the port layer,
+//                                   USB through libzarvo.so
+//   Devices::NewPort()              a port of the port layer, for the line search
+//   Devices::Now()                  the time reports carry
+//   SystemDevices                   this machine's ports and USB library
+//
+// A command writes its result to Streams::out and its reasons to Streams::err.
+#pragma once
+
+#include "printer_access.h"
+#include "usb_access.h"
+#include "zarvo/line/line_settings.h"
+#include "zarvo/ports/port.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace zarvo::cli {
+
+struct Streams {
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+};
+
+class Devices {
+public:
+    virtual ~Devices() = default;
+    virtual std::unique_ptr<PrinterAccess> Access(const PrinterName& printer,
+                                                  const LineSettings& line) = 0;
+    virtual std::unique_ptr<ports::Port> NewPort() = 0;
+    virtual std::chrono::system_clock::time_point Now() { return std::chrono::system_clock::now(); }
+};
+
+class SystemDevices final : public Devices {
+public:
+    std::unique_ptr<PrinterAccess> Access(const PrinterName& printer,
+                                          const LineSettings& line) override;
+    std::unique_ptr<ports::Port> NewPort() override { return ports::CreateSystemPort(); }
+
+private:
+    UsbSession usb_;
+};
+
+} // namespace zarvo::cli
