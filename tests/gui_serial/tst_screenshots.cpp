@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTreeView>
 
 using namespace zarvo::testing;
 using zarvo::sertester::TesterBuild;
@@ -303,9 +305,21 @@ void ScreenshotsTest::fileDialog() {
     WhenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (dialog) {
-            QTest::qWait(100);
+            const auto closeAtEnd = qScopeGuard([dialog] { dialog->reject(); });
+            // Once the folder is read, every column is as wide as what it shows.
+            auto* view = dialog->findChild<QTreeView*>("treeView");
+            // What a column's items ask for (QTreeView keeps its own override protected).
+            const auto asked = [view](int column) {
+                return static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column);
+            };
+            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 1);
+            for (int column = 0; column < 4; ++column)
+                QTRY_VERIFY2(view->columnWidth(column) >= asked(column),
+                             qPrintable(QString("column %1: %2 of %3 pixels")
+                                            .arg(column)
+                                            .arg(view->columnWidth(column))
+                                            .arg(asked(column))));
             saved = dialog->grab().save(ArtifactPath("CommonDialog1.png"));
-            dialog->reject();
         } else {
             modal->close();
         }
