@@ -3,6 +3,7 @@
 #include "frm_comm.h"
 #include "zarvo/gui/choose_file.h"
 #include "zarvo/gui/control_paint.h"
+#include "zarvo/gui/shared_controls.h"
 #include "zarvo/gui/window_geometry.h"
 #include "zarvo/gui/wrap_button.h"
 #include "zarvo/qt/beep.h"
@@ -144,25 +145,17 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
 // follows the layout, and typing starts in the command box. Screen readers hear each
 // control by its caption or the label beside it; the tool tips describe the rest.
 void FrmZarvo::SetUpKeysAndNames() {
-    LblCmd->setBuddy(TxtCmd);
-    LblCount->setBuddy(TxtCount);
+    gui::SetUpSharedControls({LblCmd, TxtCmd, LblCount, TxtCount, LstProcedure, txtmsg});
     Label1->setBuddy(TxtBaud);
     Label2->setBuddy(TxtParity);
     gui::ChainTabOrder({TxtCmd, LstProcedure, TxtCount, CmdClear, CmdRead, TxtBaud, TxtParity,
                         TxtBits, CmdBaud, txtmsg});
-    TxtCmd->setFocus();
-    txtmsg->raise(); // made first, but read last: readers list the controls in their order
-
-    LblCmd->setAccessibleDescription(QStringLiteral("Label of the text box below it"));
-    LblCount->setAccessibleDescription(QStringLiteral("Label of the copies box below it"));
-    LstProcedure->setAccessibleName(gui::ProcedureList::Placeholder());
     Label1->setAccessibleDescription(QStringLiteral("Heading of the line settings in force"));
     Label2->setAccessibleDescription(
         QStringLiteral("Headings of the baud, parity and data bits in force"));
     SettingsInForce().Describe(QStringLiteral("in force"));
     CmdBaud->setAccessibleDescription(QStringLiteral(
         "Shows Communication Rates, to change the line settings of printer and port"));
-    txtmsg->setAccessibleName(QStringLiteral("Messages"));
 }
 
 FrmZarvo::~FrmZarvo() = default;

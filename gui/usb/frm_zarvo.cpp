@@ -4,6 +4,7 @@
 #include "zarvo/gui/choose_file.h"
 #include "zarvo/gui/control_paint.h"
 #include "zarvo/gui/procedure_list.h"
+#include "zarvo/gui/shared_controls.h"
 #include "zarvo/gui/window_geometry.h"
 #include "zarvo/qt/beep.h"
 #include "zarvo/qt/tool_fonts.h"
@@ -126,21 +127,13 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
 // follows the layout, and typing starts in the command box. Screen readers hear each
 // control by its caption or the label beside it; the tool tips describe the rest.
 void FrmZarvo::SetUpKeysAndNames() {
-    LblCmd->setBuddy(TxtCmd);
-    LblCount->setBuddy(TxtCount);
+    gui::SetUpSharedControls({LblCmd, TxtCmd, LblCount, TxtCount, LstProcedure, txtmsg});
     gui::ChainTabOrder({TxtCmd, LstProcedure, TxtCount, CmdClear, CmdRead, CmdPick, CmdScan,
                         CmdTime, CmdStatus, txtmsg});
-    TxtCmd->setFocus();
-    txtmsg->raise(); // made first, but read last: readers list the controls in their order
-
-    LblCmd->setAccessibleDescription(QStringLiteral("Label of the text box below it"));
-    LblCount->setAccessibleDescription(QStringLiteral("Label of the copies box below it"));
-    LstProcedure->setAccessibleName(gui::ProcedureList::Placeholder());
     CmdPick->setAccessibleDescription(
         QStringLiteral("Shows Pick a Printer by Device Number, to open another printer found"));
     CmdScan->setAccessibleDescription(QStringLiteral(
         "Scans for Zarvo Systems USB printers, lists them and opens the current one again"));
-    txtmsg->setAccessibleName(QStringLiteral("Messages"));
 }
 
 FrmZarvo::~FrmZarvo() = default;

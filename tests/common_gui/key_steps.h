@@ -4,6 +4,8 @@
 // from the window system: shortcuts and mnemonics first, then an open drop-down list, then
 // the focused control. A test that sends keys has shown and activated its window
 // (ActivateWindow). Nothing here sends an event to a control directly.
+//   ActivateWindow(window)     shows and activates the window, until the keys reach it
+//   KeysReach(window)          waits until the keys reach the window (a dialog just shown)
 //   Press(key, modifiers)      one key pressed and released
 //   Type(text)                 the text's characters one after another (ASCII)
 //   FocusedControl(window)     the window's control that holds the focus: the focus widget
@@ -37,11 +39,20 @@ inline void Type(const QString& text) {
         QTest::keyClick(KeyboardWindow(), c.toLatin1());
 }
 
+// Waits until the window is active and its focus widget has the keys (the window system
+// tells the two apart, and a loaded machine lets time pass between them).
+inline bool KeysReach(const QWidget& window) {
+    return QTest::qWaitFor([&window] {
+        const QWidget* focus = QApplication::focusWidget();
+        return window.isActiveWindow() && focus && (focus == &window || window.isAncestorOf(focus));
+    });
+}
+
 inline bool ActivateWindow(QWidget& window) {
     window.show();
     window.raise();
     window.activateWindow();
-    return QTest::qWaitForWindowActive(&window);
+    return KeysReach(window);
 }
 
 inline QWidget* FocusedControl(const QWidget& window) {

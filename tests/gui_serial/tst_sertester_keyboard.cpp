@@ -166,13 +166,11 @@ private slots:
         QCOMPARE(FocusedName(*f.window), QString("LstProcedure"));
         bool typed = false;
         WhenModal([&](QWidget* modal) {
-            if (!qobject_cast<QFileDialog*>(modal) || !QTest::qWaitForWindowActive(modal)) {
+            if (!qobject_cast<QFileDialog*>(modal) || !KeysReach(*modal)) {
                 modal->close();
                 return;
             }
-            // The dialog's keys start in its file name box.
-            QTRY_VERIFY(modal->isAncestorOf(QApplication::focusWidget()));
-            Type(path);
+            Type(path); // the dialog's keys start in its file name box
             Press(Qt::Key_Return);
             typed = true;
         });
@@ -197,7 +195,7 @@ private slots:
         Press(Qt::Key_B, Qt::AltModifier);
         QTRY_VERIFY(f.window->frmComm());
         FrmComm* dialog = f.window->frmComm();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QVERIFY(KeysReach(*dialog));
         QCOMPARE(FocusedName(*dialog), QString("LstBaud"));
         PickWithKeys(4); // 19200
         Press(Qt::Key_Tab);
@@ -214,7 +212,7 @@ private slots:
         QVERIFY(ActivateWindow(*f.window));
         Press(Qt::Key_B, Qt::AltModifier);
         QTRY_VERIFY(dialog->isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QVERIFY(KeysReach(*dialog));
         PickWithKeys(0); // 1200
         Press(Qt::Key_C, Qt::AltModifier);
         QTRY_VERIFY(!dialog->isVisible());

@@ -130,7 +130,7 @@ private slots:
         Press(Qt::Key_T, Qt::AltModifier);
         FrmNum& dialog = window_->frmNum();
         QTRY_VERIFY(dialog.isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(KeysReach(dialog));
         QCOMPARE(FocusedName(dialog), QString("TxtNum1"));
         Type("1000");
         Press(Qt::Key_R, Qt::AltModifier); // the read time-out's label goes to its box
@@ -146,7 +146,7 @@ private slots:
         Press(Qt::Key_P, Qt::AltModifier);
         FrmNum& dialog = window_->frmNum();
         QTRY_VERIFY(dialog.isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(KeysReach(dialog));
         Type("2");
         Press(Qt::Key_O, Qt::AltModifier);
         QTRY_VERIFY(!dialog.isVisible());
@@ -158,7 +158,7 @@ private slots:
         callsBefore_ = static_cast<int>(lib_.Calls().size());
         Press(Qt::Key_P, Qt::AltModifier);
         QTRY_VERIFY(dialog.isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(KeysReach(dialog));
         Type("1");
         Press(Qt::Key_Escape);
         QTRY_VERIFY(!dialog.isVisible());
