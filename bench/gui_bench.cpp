@@ -1,6 +1,7 @@
 // gui_bench - figures for the windowed tools' shared parts, on the offscreen platform:
-//   the message log: time to append 100,000 lines, to take its text, to draw it scrolled to
-//   the end, and to clear it;
+//   the message log: time to append 100,000 lines, the heap it takes a line beyond the
+//   line's own text (UTF-16, as the caller hands it over), to take its text, to draw it
+//   scrolled to the end, and to clear it;
 //   a 1.5 s wait: CPU time spent while it waits (it blocks in the event loop).
 // Run: QT_QPA_PLATFORM=offscreen build/bin/gui_bench
 #include "zarvo/gui/message_log.h"
@@ -12,6 +13,17 @@
 #include <QScrollBar>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
+
+namespace {
+
+// Heap bytes in use, from the allocator's own account.
+double HeapBytes() {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -22,12 +34,19 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     constexpr int kLines = 100000;
+    const double heapBefore = HeapBytes();
+    double textBytes = 0;
     QElapsedTimer clock;
     clock.start();
-    for (int i = 1; i <= kLines; ++i)
-        log.AddMessage(QStringLiteral("Byte #%1\t65 \tA").arg(i));
+    for (int i = 1; i <= kLines; ++i) {
+        const QString line = QStringLiteral("Byte #%1\t65 \tA").arg(i);
+        textBytes += line.size() * sizeof(QChar);
+        log.AddMessage(line);
+    }
     QCoreApplication::processEvents();
     std::printf("append %d lines      %8lld ms\n", kLines, static_cast<long long>(clock.restart()));
+    std::printf("heap a line beyond its text %6.0f bytes (target <= 200; text %.0f bytes a line)\n",
+                (HeapBytes() - heapBefore - textBytes) / kLines, textBytes / kLines);
     const qsizetype chars = log.Text().size();
     std::printf("take the text (%lld chars) %4lld ms\n", static_cast<long long>(chars),
                 static_cast<long long>(clock.restart()));

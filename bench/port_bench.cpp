@@ -1,5 +1,6 @@
 // Figures for the port layer and sercon on pseudo-terminals: how close a read ends to its
-// events, the CPU a tool uses while it waits in a read, and the time to send 32 KiB.
+// events, the CPU a tool uses while it waits in a read, and the time to send 32 KiB. The read
+// that ends on its total time-out is read_deadline_bench's, beside its anchor.
 // Prints figures only; nothing here passes or fails.
 #include "serial_printer_thread.h"
 #include "tool_process.h"
@@ -79,18 +80,6 @@ void FullRead() {
     PrintFigures("read end at 128 bytes, after the printer sent 200", late);
 }
 
-void SilentPrinter() {
-    PortOnPrinter link;
-    std::vector<double> late;
-    for (int run = 0; run < 4; ++run) {
-        std::uint8_t reply[128];
-        const auto start = Clock::now();
-        link.port->Read(reply, sizeof reply);
-        late.push_back(MsBetween(start, Clock::now()) - 1330.0);
-    }
-    PrintFigures("read end after 1330 ms with nothing, lateness", late);
-}
-
 // CPU time of a process in milliseconds, from the scheduler's account.
 double CpuMs(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
@@ -161,7 +150,6 @@ void Send32KiB() {
 int main() {
     FullRead();
     SilenceAfterBytes();
-    SilentPrinter();
     CpuWhileWaiting();
     Send32KiB();
     return 0;

@@ -21,11 +21,11 @@ std::int32_t ReadStatus(UsbconState& u) {
     return status;
 }
 
-void WriteBuffer(UsbconState& u) {
+void WriteBuffer(UsbconState& u, const IoBuffer& buffer) {
     // TextLength is at most 257, the buffer's size, even when no zero byte is left in it.
-    const auto length = static_cast<std::int32_t>(TextLength(u.ioBuffer));
+    const auto length = static_cast<std::int32_t>(TextLength(buffer));
     errno = 0;
-    if (u.library.Write_Data(u.currentHandle, u.ioBuffer.bytes, length, ZARVO_MODE_WRITE) < 0) {
+    if (u.library.Write_Data(u.currentHandle, buffer.bytes, length, ZARVO_MODE_WRITE) < 0) {
         const int errorNumber = errno;
         std::printf("Error on write to USB port......\n");
         NoteFailedTransfer(u, "write", errorNumber);
@@ -56,8 +56,8 @@ void StartTransferPass(UsbconState& u) {
     u.transferReasonGiven = false;
 }
 
-void UsbPrinterLink::WriteText(const IoBuffer&) {
-    WriteBuffer(u_);
+void UsbPrinterLink::WriteText(const IoBuffer& buffer) {
+    WriteBuffer(u_, buffer);
 }
 
 PieceOutcome UsbPrinterLink::WriteBytes(const IoBuffer& buffer, std::size_t n) {

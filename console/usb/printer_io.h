@@ -1,8 +1,9 @@
 // printer_io.h - the transfers of usbcon to and from the current printer.
 //
 //   ReadStatus(u)   USB_Status, asked once more when the first answer is -1
-//   WriteBuffer(u)  send IoBuffer up to its first zero byte (a write of length 0 included);
-//                   a failure prints "Error on write to USB port......\n"
+//   WriteBuffer(u, buffer)
+//                   send the buffer up to its first zero byte (a write of length 0
+//                   included); a failure prints "Error on write to USB port......\n"
 //   UsbPrinterLink  the link the test ticket and HP test file senders write through: text
 //                   writes are WriteBuffer, raw writes Write_Data with mode 1, whose failure
 //                   the sender reports
@@ -12,7 +13,8 @@
 //                   ClosePrinterIfLost closes it at the end of the pass, so the next pass
 //                   opens it again (or finds it missing)
 //
-// Every transfer passes currentHandle as it is; IoBuffer is the only memory handed over.
+// Every transfer passes currentHandle as it is; the buffer given (IoBuffer) is the only memory
+// handed over.
 #pragma once
 
 #include "usbcon_state.h"
@@ -24,7 +26,7 @@
 namespace zarvo {
 
 std::int32_t ReadStatus(UsbconState& u);
-void WriteBuffer(UsbconState& u);
+void WriteBuffer(UsbconState& u, const IoBuffer& buffer);
 void NoteFailedTransfer(UsbconState& u, const char* action, int errorNumber);
 void ClosePrinterIfLost(UsbconState& u);
 void StartTransferPass(UsbconState& u);

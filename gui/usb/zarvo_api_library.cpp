@@ -41,67 +41,64 @@ void ZarvoApiLibrary::Fail(const std::string& message) {
     }
 }
 
-template <typename Fn> Fn ZarvoApiLibrary::Bind(Fn& slot, const char* name) {
+template <typename Fn> Fn ZarvoApiLibrary::Bind(LibraryEntry<Fn>& entry) {
     if (failed_) {
         return nullptr;
     }
-    if (slot == nullptr) {
+    if (!entry) {
         if (!Load()) {
             return nullptr;
         }
-        dlerror();
-        void* symbol = dlsym(module_, name);
-        if (symbol == nullptr) {
-            Fail(std::string("Unable to find the function ") + name + " in the USB library " +
+        if (!BindFunction(module_, entry)) {
+            Fail(std::string("Unable to find the function ") + entry.name + " in the USB library " +
                  kFileName + ".");
             return nullptr;
         }
-        slot = reinterpret_cast<Fn>(symbol);
     }
-    return slot;
+    return entry.call;
 }
 
 std::int16_t ZarvoApiLibrary::USB_Find(PrinterEntry* table) {
-    auto fn = Bind(find_, "USB_Find");
+    auto fn = Bind(entries_.USB_Find);
     return fn != nullptr ? fn(table) : 0;
 }
 
 std::int32_t ZarvoApiLibrary::USB_LocateAndOpenDevice(std::int16_t flag, std::int16_t position) {
-    if (Bind(close_, "USB_Close") == nullptr) {
+    if (Bind(entries_.USB_Close) == nullptr) {
         return 0;
     }
-    auto fn = Bind(open_, "USB_LocateAndOpenDevice");
+    auto fn = Bind(entries_.USB_LocateAndOpenDevice);
     return fn != nullptr ? fn(flag, position) : 0;
 }
 
 std::int32_t ZarvoApiLibrary::USB_Close(std::int32_t handle) {
     // A printer opened before a failure is still closed through the bound function.
     if (failed_) {
-        return close_ != nullptr ? close_(handle) : 0;
+        return entries_.USB_Close ? entries_.USB_Close(handle) : 0;
     }
-    auto fn = Bind(close_, "USB_Close");
+    auto fn = Bind(entries_.USB_Close);
     return fn != nullptr ? fn(handle) : 0;
 }
 
 std::int32_t ZarvoApiLibrary::USB_Timeout(const char* which, std::int16_t ms) {
-    auto fn = Bind(timeout_, "USB_Timeout");
+    auto fn = Bind(entries_.USB_Timeout);
     return fn != nullptr ? fn(which, ms) : 0;
 }
 
 std::int32_t ZarvoApiLibrary::Write_USB(std::int32_t handle, const std::uint8_t* bytes,
                                         std::int32_t count, std::int32_t mode) {
-    auto fn = Bind(write_, "Write_USB");
+    auto fn = Bind(entries_.Write_USB);
     return fn != nullptr ? fn(handle, bytes, count, mode) : -1;
 }
 
 std::int32_t ZarvoApiLibrary::Read_USB(std::int32_t handle, std::uint8_t* buffer,
                                        std::int32_t count, std::int32_t mode) {
-    auto fn = Bind(read_, "Read_USB");
+    auto fn = Bind(entries_.Read_USB);
     return fn != nullptr ? fn(handle, buffer, count, mode) : -1;
 }
 
 std::int32_t ZarvoApiLibrary::Status_USB(std::int32_t handle) {
-    auto fn = Bind(status_, "Status_USB");
+    auto fn = Bind(entries_.Status_USB);
     return fn != nullptr ? fn(handle) : -1;
 }
 

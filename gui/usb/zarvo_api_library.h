@@ -2,7 +2,8 @@
 //
 // Load() opens the library by its file name only, so the loader's search (LD_LIBRARY_PATH,
 // the program's run path, the system folders) decides which copy is used. Each function is
-// looked up by its exported name at its first call and kept from then on.
+// looked up by its exported name (usb_library_entries.h) at its first call and kept from then
+// on.
 //
 // When the library or a function cannot be found, the failure handler is called once with a
 // text that names what is missing. From then on the binding makes no further library call,
@@ -15,6 +16,7 @@
 #pragma once
 
 #include "usb_api.h"
+#include "zarvo/common/usb_library_entries.h"
 
 #include <functional>
 #include <string>
@@ -52,20 +54,14 @@ public:
     std::int32_t Status_USB(std::int32_t handle) override;
 
 private:
-    template <typename Fn> Fn Bind(Fn& slot, const char* name);
+    template <typename Fn> Fn Bind(LibraryEntry<Fn>& entry);
     void Fail(const std::string& message);
 
     void* module_ = nullptr;
     bool failed_ = false;
     FailureHandler onFailure_;
 
-    decltype(&::USB_Find) find_ = nullptr;
-    decltype(&::USB_LocateAndOpenDevice) open_ = nullptr;
-    decltype(&::USB_Close) close_ = nullptr;
-    decltype(&::USB_Timeout) timeout_ = nullptr;
-    decltype(&::Write_USB) write_ = nullptr;
-    decltype(&::Read_USB) read_ = nullptr;
-    decltype(&::Status_USB) status_ = nullptr;
+    ZarvoApiEntries entries_;
 };
 
 } // namespace zarvo::usbtester

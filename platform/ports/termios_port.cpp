@@ -1,4 +1,5 @@
-// The Linux port: device files, termios and poll().
+// The Linux port: device files, termios, and poll() on the device and a deadline timer.
+#include "zarvo/ports/deadline_timer.h"
 #include "zarvo/ports/device_map.h"
 #include "zarvo/ports/port.h"
 #include "zarvo/ports/port_lock.h"
@@ -47,11 +48,6 @@ std::string Outcome(const std::error_code& reason) {
 long MsSince(Clock::time_point start) {
     return static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
-int MillisecondsUntil(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 class TermiosPort final : public Port {
@@ -226,34 +222,25 @@ private:
         Clock::time_point deadline = totalDeadline;
         std::size_t stored = 0;
         while (stored < capacity) {
-            const int wait = MillisecondsUntil(deadline);
-            if (wait == 0) {
+            const DeadlineWait wait = WaitForDeadlineOrEvents(fd_, POLLIN, deadline_, deadline);
+            if (wait.end == DeadlineWait::End::Deadline) {
                 break;
             }
-            pollfd ready{fd_, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, wait);
-            if (polled < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
+            if (wait.end == DeadlineWait::End::Failed) {
                 failure_.reason = SystemError(errno);
                 break;
-            }
-            if (polled == 0) {
-                continue; // the deadline is checked at the top
             }
             const ssize_t got = ::read(fd_, into + stored, capacity - stored);
             if (got > 0) {
                 stored += static_cast<std::size_t>(got);
                 deadline = std::min(totalDeadline, Clock::now() + timeouts_.readInterval);
             } else if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-                if ((ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+                if ((wait.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
                     failure_.reason = SystemError(EIO); // hung up
                     break;
                 }
-                ::poll(nullptr, 0,
-                       std::min(MillisecondsUntil(deadline),
-                                static_cast<int>(kNotReadyRetry.count())));
+                WaitForDeadlineOrEvents(-1, 0, deadline_,
+                                        std::min(deadline, Clock::now() + kNotReadyRetry));
             } else {
                 // End of file, hang-up or a failed device: nothing more will come.
                 failure_.reason = SystemError(got < 0 ? errno : EIO);
@@ -282,30 +269,26 @@ private:
                 failure_.reason = SystemError(errno);
                 break;
             }
-            const int wait = MillisecondsUntil(deadline);
-            if (wait == 0) {
+            if (Clock::now() >= deadline) {
                 break;
             }
             if (saidReady) {
                 // Ready, yet it took nothing: a driver without poll support (a parallel
                 // printer port while the printer is busy) says ready at all times.
-                ::poll(nullptr, 0, std::min(wait, static_cast<int>(kNotReadyRetry.count())));
+                WaitForDeadlineOrEvents(-1, 0, deadline_,
+                                        std::min(deadline, Clock::now() + kNotReadyRetry));
                 saidReady = false;
                 continue;
             }
-            pollfd ready{fd_, POLLOUT, 0};
-            const int polled = ::poll(&ready, 1, wait);
-            if (polled < 0 && errno == EINTR) {
-                continue;
-            }
-            if (polled < 0) {
+            const DeadlineWait wait = WaitForDeadlineOrEvents(fd_, POLLOUT, deadline_, deadline);
+            if (wait.end == DeadlineWait::End::Failed) {
                 failure_.reason = SystemError(errno);
                 break;
             }
-            if (polled == 0) {
+            if (wait.end == DeadlineWait::End::Deadline) {
                 break; // the device took nothing more in time: the rest is dropped
             }
-            if ((ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            if ((wait.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
                 failure_.reason = SystemError(EIO); // hung up
                 break;
             }
@@ -319,6 +302,7 @@ private:
     PortFailure failure_;
     PortLock lock_;
     PortTimeouts timeouts_;
+    DeadlineTimer deadline_; // every wait ends on it
 };
 
 } // namespace

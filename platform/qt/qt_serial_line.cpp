@@ -19,15 +19,19 @@
 //     hung-up tty reads as end of file), and its notifiers then fire for ever: the line
 //     closes at the first one. A device that is only full (EAGAIN) is reported as a
 //     resource error too; that one is no loss.
+#include "zarvo/ports/deadline_timer.h"
 #include "zarvo/ports/port_lock.h"
 #include "zarvo/ports/termios_settings.h"
 #include "zarvo/qt/serial_line.h"
 
 #include <QEventLoop>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -176,21 +180,37 @@ public:
     }
 
     bool WaitForRoom(qint64 fewerThan, int boundMs) override {
+        using Clock = std::chrono::steady_clock;
         QEventLoop loop;
+        // The bound ends on a timer the kernel keeps (a QTimer's wait may run 0.1 % over);
+        // the precise QTimer beside it only stands in where the system gave no such timer.
+        ports::DeadlineTimer kept;
+        std::optional<QSocketNotifier> keptPassed;
+        if (kept.Fd() >= 0) {
+            keptPassed.emplace(kept.Fd(), QSocketNotifier::Read);
+            QObject::connect(&*keptPassed, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        }
         QTimer bound;
         bound.setSingleShot(true);
         bound.setTimerType(Qt::PreciseTimer); // a coarse one may end 5 % early
+        Clock::time_point deadline;
+        const auto startBound = [&] {
+            deadline = Clock::now() + std::chrono::milliseconds(boundMs);
+            kept.Arm(deadline);
+            bound.start(boundMs);
+        };
         const auto progress = QObject::connect(&port_, &QSerialPort::bytesWritten, &loop, [&] {
-            bound.start(boundMs); // the device took some: the bound starts again
+            startBound(); // the device took some: the bound starts again
             loop.quit();
         });
         const auto closed =
             QObject::connect(&port_, &QIODevice::aboutToClose, &loop, &QEventLoop::quit);
         QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-        bound.start(boundMs);
+        startBound();
         writing_ = true;
         // exec() gives -1 at once when the program is quitting: the send ends then too.
-        while (port_.isOpen() && port_.bytesToWrite() >= fewerThan && bound.isActive())
+        while (port_.isOpen() && port_.bytesToWrite() >= fewerThan && Clock::now() < deadline &&
+               bound.isActive())
             if (loop.exec() != 0)
                 break;
         writing_ = false;

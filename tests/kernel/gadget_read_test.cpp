@@ -32,16 +32,16 @@ class GadgetRead : public ::testing::Test {
 protected:
     void SetUp() override {
         std::array<PrinterEntry, ZARVO_PRINTER_TABLE_ROWS> table{};
-        ASSERT_EQ(usb_.scan(table.data()), 1);
+        ASSERT_EQ(usb_.ordinal_9(table.data()), 1);
         ASSERT_EQ(table[0].serialNumber, 123407);
-        handle_ = usb_.locate(1, 0);
+        handle_ = usb_.Locate_Device(1, 0);
         ASSERT_NE(handle_, 0) << "errno " << errno;
         // A reply on its way ends a read as soon as it arrives; this only bounds a lost one.
-        usb_.timeout("r", 5000);
+        usb_.Timeout_Port("r", 5000);
     }
     void TearDown() override {
         if (handle_ != 0) {
-            usb_.close(handle_);
+            usb_.Close_Port(handle_);
         }
     }
 
@@ -50,7 +50,7 @@ protected:
     // One read in mode 130 into a buffer of `size` bytes: the reply bytes it placed.
     Bytes ReadCounted(std::int32_t size) {
         std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size) + 1, 0xEE);
-        const std::int32_t result = usb_.read(handle_, buffer.data(), size, 130);
+        const std::int32_t result = usb_.Read_Data(handle_, buffer.data(), size, 130);
         EXPECT_GE(result, 0) << "errno " << errno;
         if (result <= 0) {
             EXPECT_EQ(buffer[0], 0);
@@ -73,7 +73,7 @@ TEST_F(GadgetRead, CountedModeReadsThePlainModeIsRefused) {
     std::array<std::uint8_t, 257> buffer;
     buffer.fill(0xEE);
     errno = 0;
-    EXPECT_EQ(usb_.read(handle_, buffer.data(), 256, 1), -1);
+    EXPECT_EQ(usb_.Read_Data(handle_, buffer.data(), 256, 1), -1);
     EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(buffer[0], 0xEE);
     EXPECT_EQ(ReadCounted(256), (Bytes{0x06, 'A', 'B', 'C'}));
@@ -108,11 +108,11 @@ TEST_F(GadgetRead, LongRepliesComeWholeOverSeveralReads) {
 
 // With nothing to say the printer lets the read run to its time-out: 0, and byte 0 is 0.
 TEST_F(GadgetRead, NothingSentEndsAtTheReadTimeOut) {
-    usb_.timeout("r", 300);
+    usb_.Timeout_Port("r", 300);
     std::array<std::uint8_t, 257> buffer;
     buffer.fill(0xEE);
     const auto began = std::chrono::steady_clock::now();
-    EXPECT_EQ(usb_.read(handle_, buffer.data(), 256, 130), 0);
+    EXPECT_EQ(usb_.Read_Data(handle_, buffer.data(), 256, 130), 0);
     const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_EQ(buffer[0], 0);
     EXPECT_GE(took, std::chrono::milliseconds(250));

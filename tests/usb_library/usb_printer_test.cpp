@@ -1,6 +1,6 @@
 // The USB libraries through real libusb against the virtual USB printer. Each suite runs
 // under its own bus (see CMakeLists.txt): NoPrinter, OnePrinter, ReadTimeout, ThreePrinters,
-// Unplug and SysfsSerial.
+// StartUp, Unplug and SysfsSerial.
 #include "usb_test_support.h"
 
 #include <array>
@@ -39,11 +39,11 @@ Bytes AsBytes(const std::string& text) {
 // Every byte the printer has waiting, so that a test starts with nothing to read.
 void Drain(std::int32_t handle) {
     const ConsoleLibrary& usb = ConsoleLibrary::Get();
-    usb.timeout("r", 50);
+    usb.Timeout_Port("r", 50);
     std::array<std::uint8_t, 257> buffer{};
-    while (usb.read(handle, buffer.data(), 256, 130) > 0) {
+    while (usb.Read_Data(handle, buffer.data(), 256, 130) > 0) {
     }
-    usb.timeout("r", 500);
+    usb.Timeout_Port("r", 500);
 }
 
 // Each operation of both libraries on one handle; every one must answer -1. The console
@@ -62,18 +62,19 @@ void ExpectEveryOperationFails(std::int32_t handle, int errorNumber) {
         EXPECT_EQ(result, -1) << call;
         EXPECT_EQ(left, errorNumber) << call << ": " << std::strerror(left);
     };
-    expectFailed("Write_Data", [&] { return usb.write(handle, text.data(), 4, 1); });
-    expectFailed("Write_Data of 0 bytes", [&] { return usb.write(handle, text.data(), 0, 1); });
-    expectFailed("Read_Data", [&] { return usb.read(handle, buffer.data(), 256, 130); });
+    expectFailed("Write_Data", [&] { return usb.Write_Data(handle, text.data(), 4, 1); });
+    expectFailed("Write_Data of 0 bytes",
+                 [&] { return usb.Write_Data(handle, text.data(), 0, 1); });
+    expectFailed("Read_Data", [&] { return usb.Read_Data(handle, buffer.data(), 256, 130); });
     EXPECT_EQ(buffer[0], 0) << "a failed read reports no reply bytes";
     EXPECT_EQ(buffer[1], 0xEE);
-    expectFailed("USB_Status", [&] { return usb.status(handle); });
+    expectFailed("USB_Status", [&] { return usb.USB_Status(handle); });
     expectFailed("USB_Control", [&] {
-        return usb.control(handle, buffer.data(), 22, kSerialDescriptorRequest.data());
+        return usb.USB_Control(handle, buffer.data(), 22, kSerialDescriptorRequest.data());
     });
-    EXPECT_EQ(gui.write(handle, text.data(), 4, 1), -1);
-    EXPECT_EQ(gui.read(handle, buffer.data(), 32, 130), -1);
-    EXPECT_EQ(gui.status(handle), -1);
+    EXPECT_EQ(gui.Write_USB(handle, text.data(), 4, 1), -1);
+    EXPECT_EQ(gui.Read_USB(handle, buffer.data(), 32, 130), -1);
+    EXPECT_EQ(gui.Status_USB(handle), -1);
 }
 
 // What the calls print on standard output and standard error.
@@ -107,20 +108,20 @@ std::string Printed(const std::function<void()>& calls) {
 TEST(NoPrinter, ScansFindNothingAndNothingOpens) {
     EXPECT_TRUE(ScanWithConsole().empty());
     std::array<PrinterEntry, ZARVO_PRINTER_TABLE_ROWS> table{};
-    EXPECT_EQ(GuiLibrary::Get().find(table.data()), 0);
-    EXPECT_EQ(ConsoleLibrary::Get().locate(1, 0), 0);
-    EXPECT_EQ(GuiLibrary::Get().open(-1, 0), 0);
+    EXPECT_EQ(GuiLibrary::Get().USB_Find(table.data()), 0);
+    EXPECT_EQ(ConsoleLibrary::Get().Locate_Device(1, 0), 0);
+    EXPECT_EQ(GuiLibrary::Get().USB_LocateAndOpenDevice(-1, 0), 0);
 }
 
 TEST(NoPrinter, HandleZeroFailsEverywhere) {
     ExpectEveryOperationFails(0, EBADF);
-    EXPECT_EQ(ConsoleLibrary::Get().close(0), -1);
-    EXPECT_EQ(GuiLibrary::Get().close(0), -1);
+    EXPECT_EQ(ConsoleLibrary::Get().Close_Port(0), -1);
+    EXPECT_EQ(GuiLibrary::Get().USB_Close(0), -1);
 }
 
 TEST(NoPrinter, ScanOfANullTableReportsNone) {
-    EXPECT_EQ(ConsoleLibrary::Get().scan(nullptr), 0);
-    EXPECT_EQ(GuiLibrary::Get().find(nullptr), 0);
+    EXPECT_EQ(ConsoleLibrary::Get().ordinal_9(nullptr), 0);
+    EXPECT_EQ(GuiLibrary::Get().USB_Find(nullptr), 0);
 }
 
 // ---- one printer: serial "ZV-0042-7", product 0x0102 ---------------------------------------
@@ -130,22 +131,22 @@ protected:
     void SetUp() override {
         const auto rows = ScanWithConsole();
         ASSERT_EQ(rows.size(), 1u);
-        handle_ = ConsoleLibrary::Get().locate(1, 0);
+        handle_ = ConsoleLibrary::Get().Locate_Device(1, 0);
         ASSERT_NE(handle_, 0);
         Drain(handle_);
     }
     void TearDown() override {
         if (handle_ != 0) {
-            ConsoleLibrary::Get().close(handle_);
+            ConsoleLibrary::Get().Close_Port(handle_);
         }
-        ConsoleLibrary::Get().timeout("r", 500);
-        ConsoleLibrary::Get().timeout("w", 3000);
+        ConsoleLibrary::Get().Timeout_Port("r", 500);
+        ConsoleLibrary::Get().Timeout_Port("w", 3000);
     }
     std::int32_t handle_ = 0;
 };
 
 TEST_F(OnePrinter, ListsItsSerialNumberAndProductId) {
-    ConsoleLibrary::Get().close(handle_);
+    ConsoleLibrary::Get().Close_Port(handle_);
     handle_ = 0;
     const auto rows = ScanWithConsole();
     ASSERT_EQ(rows.size(), 1u);
@@ -155,7 +156,7 @@ TEST_F(OnePrinter, ListsItsSerialNumberAndProductId) {
 
     std::array<PrinterEntry, ZARVO_PRINTER_TABLE_ROWS> table{};
     table[1] = PrinterEntry{7, 7, 7};
-    ASSERT_EQ(GuiLibrary::Get().find(table.data()), 1);
+    ASSERT_EQ(GuiLibrary::Get().USB_Find(table.data()), 1);
     EXPECT_EQ(table[0].serialNumber, 427);
     EXPECT_EQ(table[0].productId, 0x0102);
     EXPECT_EQ(table[1].serialNumber, 7) << "rows past the count are the caller's";
@@ -173,40 +174,40 @@ std::string SysfsDriver() {
 TEST_F(OnePrinter, OpenDetachesThePrinterDriverAndCloseGivesItBack) {
     EXPECT_EQ(VirtualBus::Driver(0), "usbfs");
     EXPECT_EQ(SysfsDriver(), "usbfs");
-    EXPECT_EQ(ConsoleLibrary::Get().close(handle_), 0);
+    EXPECT_EQ(ConsoleLibrary::Get().Close_Port(handle_), 0);
     EXPECT_EQ(VirtualBus::Driver(0), "usblp");
     EXPECT_EQ(SysfsDriver(), "usblp");
-    EXPECT_EQ(ConsoleLibrary::Get().close(handle_), -1) << "a handle closes once";
+    EXPECT_EQ(ConsoleLibrary::Get().Close_Port(handle_), -1) << "a handle closes once";
     ExpectEveryOperationFails(handle_, EBADF);
     const std::int32_t closed = handle_;
     handle_ = 0;
 
     // Both flavours open the printer again, each with a handle of its own.
-    const std::int32_t again = GuiLibrary::Get().open(-1, 0);
+    const std::int32_t again = GuiLibrary::Get().USB_LocateAndOpenDevice(-1, 0);
     ASSERT_NE(again, 0);
     EXPECT_EQ(VirtualBus::Driver(0), "usbfs");
-    ASSERT_EQ(GuiLibrary::Get().find(std::array<PrinterEntry, 127>{}.data()), 1)
+    ASSERT_EQ(GuiLibrary::Get().USB_Find(std::array<PrinterEntry, 127>{}.data()), 1)
         << "a scan while open keeps the handle";
-    EXPECT_EQ(GuiLibrary::Get().status(again), 24);
-    EXPECT_EQ(GuiLibrary::Get().close(again), 0);
+    EXPECT_EQ(GuiLibrary::Get().Status_USB(again), 24);
+    EXPECT_EQ(GuiLibrary::Get().USB_Close(again), 0);
     EXPECT_EQ(VirtualBus::Driver(0), "usblp");
     EXPECT_NE(again, closed);
 }
 
 TEST_F(OnePrinter, AnOpenPrinterDoesNotOpenTwice) {
-    EXPECT_EQ(ConsoleLibrary::Get().locate(1, 0), 0);
-    EXPECT_EQ(GuiLibrary::Get().find(std::array<PrinterEntry, 127>{}.data()), 1);
-    EXPECT_EQ(GuiLibrary::Get().open(-1, 0), 0);
-    EXPECT_EQ(ConsoleLibrary::Get().status(handle_), 24) << "the first handle works on";
+    EXPECT_EQ(ConsoleLibrary::Get().Locate_Device(1, 0), 0);
+    EXPECT_EQ(GuiLibrary::Get().USB_Find(std::array<PrinterEntry, 127>{}.data()), 1);
+    EXPECT_EQ(GuiLibrary::Get().USB_LocateAndOpenDevice(-1, 0), 0);
+    EXPECT_EQ(ConsoleLibrary::Get().USB_Status(handle_), 24) << "the first handle works on";
     EXPECT_EQ(VirtualBus::Driver(0), "usbfs");
 }
 
 TEST_F(OnePrinter, RowsOutsideTheScanDoNotOpen) {
     for (std::int32_t row : {1, -1, 126, 127, 100000}) {
-        EXPECT_EQ(ConsoleLibrary::Get().locate(0, row), 0) << row;
+        EXPECT_EQ(ConsoleLibrary::Get().Locate_Device(0, row), 0) << row;
     }
     for (std::int16_t row : {1, -1, 127}) {
-        EXPECT_EQ(GuiLibrary::Get().open(0, row), 0) << row;
+        EXPECT_EQ(GuiLibrary::Get().USB_LocateAndOpenDevice(0, row), 0) << row;
     }
 }
 
@@ -226,29 +227,29 @@ TEST_F(OnePrinter, WritesArriveWhole) {
             bytes[i] = static_cast<std::uint8_t>('a' + (i * 7 + i / 26) % 26); // no tags
         }
         const std::size_t before = VirtualBus::Received(0).size();
-        EXPECT_EQ(usb.write(handle_, bytes.data(), static_cast<std::int32_t>(length), 1),
+        EXPECT_EQ(usb.Write_Data(handle_, bytes.data(), static_cast<std::int32_t>(length), 1),
                   static_cast<std::int32_t>(length));
         const Bytes received = VirtualBus::Received(0);
         ASSERT_EQ(received.size(), before + length);
         EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), received.begin() + before));
     }
     // A zero-length write needs no buffer at all.
-    EXPECT_EQ(usb.write(handle_, nullptr, 0, 1), 0);
-    EXPECT_EQ(usb.write(handle_, nullptr, 5, 1), -1);
+    EXPECT_EQ(usb.Write_Data(handle_, nullptr, 0, 1), 0);
+    EXPECT_EQ(usb.Write_Data(handle_, nullptr, 5, 1), -1);
 }
 
 TEST_F(OnePrinter, WriteToAPrinterThatTakesNothingFailsAtTheWriteTimeout) {
     const ConsoleLibrary& usb = ConsoleLibrary::Get();
     const Bytes text = AsBytes("hello!");
     const std::size_t before = VirtualBus::Received(0).size();
-    ASSERT_EQ(usb.timeout("w", 300), 0);
+    ASSERT_EQ(usb.Timeout_Port("w", 300), 0);
     VirtualBus::Command("hold 0 on");
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(usb.write(handle_, text.data(), 6, 1), -1);
+    EXPECT_EQ(usb.Write_Data(handle_, text.data(), 6, 1), -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300 + 2000));
     EXPECT_EQ(VirtualBus::Received(0).size(), before);
     VirtualBus::Command("hold 0 off");
-    EXPECT_EQ(usb.write(handle_, text.data(), 6, 1), 6) << "the next write goes through";
+    EXPECT_EQ(usb.Write_Data(handle_, text.data(), 6, 1), 6) << "the next write goes through";
     EXPECT_EQ(VirtualBus::Received(0).size(), before + 6);
 }
 
@@ -266,15 +267,15 @@ TEST_F(OnePrinter, RepliesDependOnWhatWasWritten) {
         {"plain text, no tag", {}},
     };
     const ConsoleLibrary& usb = ConsoleLibrary::Get();
-    usb.timeout("r", 200);
+    usb.Timeout_Port("r", 200);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
         const Bytes sent = AsBytes(c.sent);
-        ASSERT_EQ(usb.write(handle_, sent.data(), static_cast<std::int32_t>(sent.size()), 1),
+        ASSERT_EQ(usb.Write_Data(handle_, sent.data(), static_cast<std::int32_t>(sent.size()), 1),
                   static_cast<std::int32_t>(sent.size()));
         std::array<std::uint8_t, 257> buffer;
         buffer.fill(0xEE);
-        const std::int32_t result = usb.read(handle_, buffer.data(), 256, 130);
+        const std::int32_t result = usb.Read_Data(handle_, buffer.data(), 256, 130);
         EXPECT_EQ(result, c.reply.empty() ? 0 : static_cast<std::int32_t>(c.reply.size()) + 1);
         EXPECT_EQ(buffer[0], c.reply.size());
         EXPECT_EQ(Bytes(buffer.begin() + 1, buffer.begin() + 1 + c.reply.size()), c.reply);
@@ -287,19 +288,19 @@ TEST_F(OnePrinter, ReadsKeepToTheBufferTheyAreGiven) {
     VirtualBus::Reply(0, "<V1>", reply);
     const ConsoleLibrary& usb = ConsoleLibrary::Get();
     const Bytes sent = AsBytes("<V1>");
-    ASSERT_EQ(usb.write(handle_, sent.data(), 4, 1), 4);
+    ASSERT_EQ(usb.Write_Data(handle_, sent.data(), 4, 1), 4);
 
     std::array<std::uint8_t, 8> small;
     small.fill(0xEE);
-    EXPECT_EQ(usb.read(handle_, small.data(), 4, 130), 4); // three reply bytes and the count
+    EXPECT_EQ(usb.Read_Data(handle_, small.data(), 4, 130), 4); // three reply bytes and the count
     EXPECT_EQ(small, (std::array<std::uint8_t, 8>{3, '0', '1', '2', 0xEE, 0xEE, 0xEE, 0xEE}));
     std::array<std::uint8_t, 257> rest{};
-    EXPECT_EQ(usb.read(handle_, rest.data(), 256, 130), 8);
+    EXPECT_EQ(usb.Read_Data(handle_, rest.data(), 256, 130), 8);
     EXPECT_EQ(Bytes(rest.begin(), rest.begin() + 8), (Bytes{7, '3', '4', '5', '6', '7', '8', '9'}));
 
     // A buffer of one byte cannot hold a reply.
-    EXPECT_EQ(usb.read(handle_, small.data(), 1, 130), -1);
-    EXPECT_EQ(usb.read(handle_, nullptr, 256, 130), -1);
+    EXPECT_EQ(usb.Read_Data(handle_, small.data(), 1, 130), -1);
+    EXPECT_EQ(usb.Read_Data(handle_, nullptr, 256, 130), -1);
 }
 
 TEST_F(OnePrinter, OnlyTheDocumentedModesTransfer) {
@@ -313,11 +314,11 @@ TEST_F(OnePrinter, OnlyTheDocumentedModesTransfer) {
         return result == -1 && reason == EINVAL;
     };
     errno = 0;
-    EXPECT_TRUE(refused(usb.write(handle_, sent.data(), 4, 0)));
-    EXPECT_TRUE(refused(usb.write(handle_, sent.data(), 4, 130)));
-    EXPECT_TRUE(refused(usb.read(handle_, buffer.data(), 256, 1)));
-    EXPECT_TRUE(refused(GuiLibrary::Get().write(handle_, sent.data(), 4, 2)));
-    EXPECT_TRUE(refused(GuiLibrary::Get().read(handle_, buffer.data(), 32, 1)));
+    EXPECT_TRUE(refused(usb.Write_Data(handle_, sent.data(), 4, 0)));
+    EXPECT_TRUE(refused(usb.Write_Data(handle_, sent.data(), 4, 130)));
+    EXPECT_TRUE(refused(usb.Read_Data(handle_, buffer.data(), 256, 1)));
+    EXPECT_TRUE(refused(GuiLibrary::Get().Write_USB(handle_, sent.data(), 4, 2)));
+    EXPECT_TRUE(refused(GuiLibrary::Get().Read_USB(handle_, buffer.data(), 32, 1)));
     EXPECT_EQ(VirtualBus::Received(0).size(), before) << "a refused write sends nothing";
 }
 
@@ -327,7 +328,7 @@ TEST_F(OnePrinter, StatusIsThePortStatusByte) {
     for (const auto& [paper, status] : cases) {
         SCOPED_TRACE(paper);
         VirtualBus::Paper(0, paper);
-        EXPECT_EQ(ConsoleLibrary::Get().status(handle_), status);
+        EXPECT_EQ(ConsoleLibrary::Get().USB_Status(handle_), status);
     }
 }
 
@@ -336,7 +337,7 @@ TEST_F(OnePrinter, SerialNumberStringThroughControl) {
     std::array<std::uint8_t, 257> buffer;
     buffer.fill(0xEE);
     const std::int32_t result =
-        usb.control(handle_, buffer.data(), 22, kSerialDescriptorRequest.data());
+        usb.USB_Control(handle_, buffer.data(), 22, kSerialDescriptorRequest.data());
     const std::string serial = "ZV-0042-7";
     ASSERT_EQ(result, static_cast<std::int32_t>(2 + 2 * serial.size()));
     EXPECT_EQ(buffer[0], result);
@@ -351,14 +352,14 @@ TEST_F(OnePrinter, SerialNumberStringThroughControl) {
 
     // Language list, then a request larger than the buffer and one the printer stalls.
     const std::array<std::uint8_t, 8> languages = {0x80, 0x06, 0x00, 0x03, 0, 0, 0xff, 0};
-    EXPECT_EQ(usb.control(handle_, buffer.data(), 256, languages.data()), 4);
+    EXPECT_EQ(usb.USB_Control(handle_, buffer.data(), 256, languages.data()), 4);
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 4), (Bytes{4, 3, 0x09, 0x04}));
-    EXPECT_EQ(usb.control(handle_, buffer.data(), 21, kSerialDescriptorRequest.data()), -1);
+    EXPECT_EQ(usb.USB_Control(handle_, buffer.data(), 21, kSerialDescriptorRequest.data()), -1);
     const std::array<std::uint8_t, 8> unknown = {0xC0, 0x77, 0, 0, 0, 0, 4, 0};
-    EXPECT_EQ(usb.control(handle_, buffer.data(), 22, unknown.data()), -1);
-    EXPECT_EQ(usb.control(handle_, buffer.data(), 22, nullptr), -1);
+    EXPECT_EQ(usb.USB_Control(handle_, buffer.data(), 22, unknown.data()), -1);
+    EXPECT_EQ(usb.USB_Control(handle_, buffer.data(), 22, nullptr), -1);
     // The printer answers on after a stall.
-    EXPECT_EQ(usb.control(handle_, buffer.data(), 22, kSerialDescriptorRequest.data()), result);
+    EXPECT_EQ(usb.USB_Control(handle_, buffer.data(), 22, kSerialDescriptorRequest.data()), result);
 }
 
 TEST_F(OnePrinter, GuiReadsAtMostTheCountAsked) {
@@ -367,40 +368,40 @@ TEST_F(OnePrinter, GuiReadsAtMostTheCountAsked) {
         reply[i] = static_cast<std::uint8_t>(100 + i);
     }
     VirtualBus::Reply(0, "<V2>", reply);
-    ConsoleLibrary::Get().close(handle_);
+    ConsoleLibrary::Get().Close_Port(handle_);
     handle_ = 0;
 
     const GuiLibrary& gui = GuiLibrary::Get();
-    ASSERT_EQ(gui.find(std::array<PrinterEntry, 127>{}.data()), 1);
-    const std::int32_t handle = gui.open(-1, 0);
+    ASSERT_EQ(gui.USB_Find(std::array<PrinterEntry, 127>{}.data()), 1);
+    const std::int32_t handle = gui.USB_LocateAndOpenDevice(-1, 0);
     ASSERT_NE(handle, 0);
-    EXPECT_EQ(gui.timeout("w", 3000), 0);
-    EXPECT_EQ(gui.timeout("r", 500), 0);
+    EXPECT_EQ(gui.USB_Timeout("w", 3000), 0);
+    EXPECT_EQ(gui.USB_Timeout("r", 500), 0);
     const Bytes sent = AsBytes("<V2>");
-    EXPECT_EQ(gui.write(handle, sent.data(), 4, 1), 4);
-    EXPECT_EQ(gui.write(handle, sent.data(), 0, 1), 0);
+    EXPECT_EQ(gui.Write_USB(handle, sent.data(), 4, 1), 4);
+    EXPECT_EQ(gui.Write_USB(handle, sent.data(), 0, 1), 0);
 
     std::array<std::uint8_t, 1024> buffer;
     buffer.fill(0xEE);
     buffer[0] = 0;
-    EXPECT_EQ(gui.read(handle, buffer.data(), 32, 130), 32);
+    EXPECT_EQ(gui.Read_USB(handle, buffer.data(), 32, 130), 32);
     EXPECT_EQ(buffer[0], 32);
     EXPECT_EQ(Bytes(buffer.begin() + 1, buffer.begin() + 33),
               Bytes(reply.begin(), reply.begin() + 32));
     EXPECT_EQ(buffer[33], 0xEE) << "count + 1 bytes at most";
 
     buffer.fill(0xEE);
-    EXPECT_EQ(gui.read(handle, buffer.data(), 1, 130), 1);
+    EXPECT_EQ(gui.Read_USB(handle, buffer.data(), 1, 130), 1);
     EXPECT_EQ(buffer[0], 1);
     EXPECT_EQ(buffer[1], reply[32]);
     EXPECT_EQ(buffer[2], 0xEE);
 
-    EXPECT_EQ(gui.read(handle, buffer.data(), 32, 130), 7);
+    EXPECT_EQ(gui.Read_USB(handle, buffer.data(), 32, 130), 7);
     EXPECT_EQ(Bytes(buffer.begin() + 1, buffer.begin() + 8),
               Bytes(reply.begin() + 33, reply.end()));
-    EXPECT_EQ(gui.read(handle, buffer.data(), 0, 130), -1);
-    EXPECT_EQ(gui.status(handle), 24);
-    EXPECT_EQ(gui.close(handle), 0);
+    EXPECT_EQ(gui.Read_USB(handle, buffer.data(), 0, 130), -1);
+    EXPECT_EQ(gui.Status_USB(handle), 24);
+    EXPECT_EQ(gui.USB_Close(handle), 0);
 }
 
 // Every call a program makes on a printer, from a scan to its close.
@@ -409,21 +410,21 @@ void UseEveryCall(std::int32_t& handle) {
     const GuiLibrary& gui = GuiLibrary::Get();
     std::array<std::uint8_t, 257> buffer{};
     const Bytes sent = AsBytes("<S1>");
-    usb.write(handle, sent.data(), 4, 1);
-    usb.read(handle, buffer.data(), 256, 130);
-    usb.status(handle);
-    usb.control(handle, buffer.data(), 22, kSerialDescriptorRequest.data());
-    usb.close(handle);
+    usb.Write_Data(handle, sent.data(), 4, 1);
+    usb.Read_Data(handle, buffer.data(), 256, 130);
+    usb.USB_Status(handle);
+    usb.USB_Control(handle, buffer.data(), 22, kSerialDescriptorRequest.data());
+    usb.Close_Port(handle);
     handle = 0;
     ExpectEveryOperationFails(0, EBADF);
     std::array<PrinterEntry, 127> table{};
-    usb.scan(table.data());
-    gui.find(table.data());
-    const std::int32_t other = gui.open(-1, 0);
-    gui.write(other, sent.data(), 4, 1);
-    gui.read(other, buffer.data(), 32, 130);
-    gui.close(other);
-    usb.timeout("q", 1);
+    usb.ordinal_9(table.data());
+    gui.USB_Find(table.data());
+    const std::int32_t other = gui.USB_LocateAndOpenDevice(-1, 0);
+    gui.Write_USB(other, sent.data(), 4, 1);
+    gui.Read_USB(other, buffer.data(), 32, 130);
+    gui.USB_Close(other);
+    usb.Timeout_Port("q", 1);
 }
 
 // The programs own the console: no call writes to standard output or standard error.
@@ -435,11 +436,11 @@ TEST_F(OnePrinter, PrintsNothing) {
 // ZARVO_DEBUG=1, read by the scan, traces each call with its result, and libusb's own log
 // runs at its debug level; a scan without the variable ends the trace.
 TEST_F(OnePrinter, TracesEveryCallWhenAsked) {
-    ConsoleLibrary::Get().close(handle_);
+    ConsoleLibrary::Get().Close_Port(handle_);
     setenv("ZARVO_DEBUG", "1", 1);
     const std::string traced = Printed([this] {
         ScanWithConsole();
-        handle_ = ConsoleLibrary::Get().locate(1, 0);
+        handle_ = ConsoleLibrary::Get().Locate_Device(1, 0);
         UseEveryCall(handle_);
     });
     unsetenv("ZARVO_DEBUG");
@@ -458,14 +459,14 @@ TEST_F(OnePrinter, TracesEveryCallWhenAsked) {
 TEST(TimeoutSettings, RefuseWhatTheyCannotMean) {
     const ConsoleLibrary& usb = ConsoleLibrary::Get();
     const GuiLibrary& gui = GuiLibrary::Get();
-    EXPECT_EQ(usb.timeout("r", 500), 0);
-    EXPECT_EQ(usb.timeout("w", 3000), 0);
-    EXPECT_EQ(usb.timeout("x", 500), -1);
-    EXPECT_EQ(usb.timeout(nullptr, 500), -1);
-    EXPECT_EQ(usb.timeout("r", -5), -1);
-    EXPECT_EQ(gui.timeout("w", 3000), 0);
-    EXPECT_EQ(gui.timeout("rw", 300), -1);
-    EXPECT_EQ(gui.timeout("r", -32768), -1);
+    EXPECT_EQ(usb.Timeout_Port("r", 500), 0);
+    EXPECT_EQ(usb.Timeout_Port("w", 3000), 0);
+    EXPECT_EQ(usb.Timeout_Port("x", 500), -1);
+    EXPECT_EQ(usb.Timeout_Port(nullptr, 500), -1);
+    EXPECT_EQ(usb.Timeout_Port("r", -5), -1);
+    EXPECT_EQ(gui.USB_Timeout("w", 3000), 0);
+    EXPECT_EQ(gui.USB_Timeout("rw", 300), -1);
+    EXPECT_EQ(gui.USB_Timeout("r", -32768), -1);
 }
 
 // ---- read time-outs: a printer with nothing to say ----------------------------------------
@@ -484,16 +485,18 @@ TEST_P(ReadTimeout, EmptyReadEndsAtTheTimeoutSetAndIsNoError) {
     const GuiLibrary& gui = GuiLibrary::Get();
     ASSERT_EQ(ScanWithConsole().size(), 1u);
     std::array<PrinterEntry, 127> table{};
-    ASSERT_EQ(gui.find(table.data()), 1);
-    const std::int32_t handle = console ? usb.locate(1, 0) : gui.open(-1, 0);
+    ASSERT_EQ(gui.USB_Find(table.data()), 1);
+    const std::int32_t handle =
+        console ? usb.Locate_Device(1, 0) : gui.USB_LocateAndOpenDevice(-1, 0);
     ASSERT_NE(handle, 0);
-    ASSERT_EQ(console ? usb.timeout("r", GetParam().ms) : gui.timeout("r", GetParam().ms), 0);
+    ASSERT_EQ(console ? usb.Timeout_Port("r", GetParam().ms) : gui.USB_Timeout("r", GetParam().ms),
+              0);
 
     std::array<std::uint8_t, 257> buffer;
     buffer.fill(0xEE);
     const auto start = Clock::now();
-    const std::int32_t result = console ? usb.read(handle, buffer.data(), 256, 130)
-                                        : gui.read(handle, buffer.data(), 32, 130);
+    const std::int32_t result = console ? usb.Read_Data(handle, buffer.data(), 256, 130)
+                                        : gui.Read_USB(handle, buffer.data(), 32, 130);
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     EXPECT_EQ(result, 0);
@@ -505,15 +508,15 @@ TEST_P(ReadTimeout, EmptyReadEndsAtTheTimeoutSetAndIsNoError) {
     const Bytes sent = AsBytes("<S1>");
     const auto answerStart = Clock::now();
     if (console) {
-        ASSERT_EQ(usb.write(handle, sent.data(), 4, 1), 4);
-        EXPECT_EQ(usb.read(handle, buffer.data(), 256, 130), 2);
-        EXPECT_EQ(usb.close(handle), 0);
-        usb.timeout("r", 500);
+        ASSERT_EQ(usb.Write_Data(handle, sent.data(), 4, 1), 4);
+        EXPECT_EQ(usb.Read_Data(handle, buffer.data(), 256, 130), 2);
+        EXPECT_EQ(usb.Close_Port(handle), 0);
+        usb.Timeout_Port("r", 500);
     } else {
-        ASSERT_EQ(gui.write(handle, sent.data(), 4, 1), 4);
-        EXPECT_EQ(gui.read(handle, buffer.data(), 32, 130), 1);
-        EXPECT_EQ(gui.close(handle), 0);
-        gui.timeout("r", 500);
+        ASSERT_EQ(gui.Write_USB(handle, sent.data(), 4, 1), 4);
+        EXPECT_EQ(gui.Read_USB(handle, buffer.data(), 32, 130), 1);
+        EXPECT_EQ(gui.USB_Close(handle), 0);
+        gui.USB_Timeout("r", 500);
     }
     EXPECT_EQ(buffer[1], 17);
     EXPECT_LT(Clock::now() - answerStart, std::chrono::milliseconds(GetParam().ms))
@@ -565,16 +568,16 @@ TEST(ThreePrinters, EachRowOpensItsOwnPrinter) {
     const ConsoleLibrary& usb = ConsoleLibrary::Get();
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
-        const std::int32_t handle = usb.locate(0, row);
+        const std::int32_t handle = usb.Locate_Device(0, row);
         ASSERT_NE(handle, 0);
         const std::string text = "row " + std::to_string(row);
-        EXPECT_EQ(usb.write(handle, reinterpret_cast<const std::uint8_t*>(text.data()),
-                            static_cast<std::int32_t>(text.size()), 1),
+        EXPECT_EQ(usb.Write_Data(handle, reinterpret_cast<const std::uint8_t*>(text.data()),
+                                 static_cast<std::int32_t>(text.size()), 1),
                   static_cast<std::int32_t>(text.size()));
         for (int printer = 0; printer < 3; ++printer) {
             EXPECT_EQ(VirtualBus::Driver(printer), printer == row ? "usbfs" : "usblp");
         }
-        EXPECT_EQ(usb.close(handle), 0);
+        EXPECT_EQ(usb.Close_Port(handle), 0);
         EXPECT_EQ(VirtualBus::Received(row), AsBytes(text));
     }
 }
@@ -584,19 +587,44 @@ TEST(ThreePrinters, EachRowOpensItsOwnPrinter) {
 TEST(ManyPrinters, AScanStopsAtTheLastRowOfTheTable) {
     // Exactly 127 rows on the heap, so that a row written past the end is caught.
     auto table = std::make_unique<PrinterEntry[]>(ZARVO_PRINTER_TABLE_ROWS);
-    ASSERT_EQ(ConsoleLibrary::Get().scan(table.get()), ZARVO_PRINTER_TABLE_ROWS);
+    ASSERT_EQ(ConsoleLibrary::Get().ordinal_9(table.get()), ZARVO_PRINTER_TABLE_ROWS);
     for (int row = 0; row < ZARVO_PRINTER_TABLE_ROWS; ++row) {
         ASSERT_EQ(table[row].serialNumber, 123401 + row) << row; // bus order, across two buses
     }
     auto guiTable = std::make_unique<PrinterEntry[]>(ZARVO_PRINTER_TABLE_ROWS);
-    EXPECT_EQ(GuiLibrary::Get().find(guiTable.get()), ZARVO_PRINTER_TABLE_ROWS);
+    EXPECT_EQ(GuiLibrary::Get().USB_Find(guiTable.get()), ZARVO_PRINTER_TABLE_ROWS);
 
     // The last row opens the printer on the second bus.
-    const std::int32_t handle = ConsoleLibrary::Get().locate(0, ZARVO_PRINTER_TABLE_ROWS - 1);
+    const std::int32_t handle =
+        ConsoleLibrary::Get().Locate_Device(0, ZARVO_PRINTER_TABLE_ROWS - 1);
     ASSERT_NE(handle, 0);
     EXPECT_EQ(VirtualBus::Driver(ZARVO_PRINTER_TABLE_ROWS - 1), "usbfs");
-    EXPECT_EQ(ConsoleLibrary::Get().close(handle), 0);
-    EXPECT_EQ(ConsoleLibrary::Get().locate(0, ZARVO_PRINTER_TABLE_ROWS), 0);
+    EXPECT_EQ(ConsoleLibrary::Get().Close_Port(handle), 0);
+    EXPECT_EQ(ConsoleLibrary::Get().Locate_Device(0, ZARVO_PRINTER_TABLE_ROWS), 0);
+}
+
+// ---- start-up: Get_Handle, then the first scan ----------------------------------------------
+
+// With the first of two printers pulled out: a scan lists the second (ZV00123402) alone, and
+// row 0 opens it.
+void ExpectAScanListsTheSecondPrinterAlone() {
+    const ConsoleLibrary& usb = ConsoleLibrary::Get();
+    const auto rows = ScanWithConsole();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].serialNumber, 123402);
+    const std::int32_t handle = usb.Locate_Device(1, 0);
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(usb.USB_Status(handle), 24);
+    EXPECT_EQ(usb.Close_Port(handle), 0);
+}
+
+// The first scan lists what is attached at the scan, not at Get_Handle: a printer pulled out in
+// between is not listed, and the one left opens. (ConsoleLibrary::Get has called Get_Handle.)
+TEST(StartUp, APrinterPulledOutAfterGetHandleIsNotInTheFirstScan) {
+    const ConsoleLibrary& usb = ConsoleLibrary::Get();
+    ASSERT_TRUE(usb.ordinal_9);
+    VirtualBus::Unplug(0);
+    ExpectAScanListsTheSecondPrinterAlone();
 }
 
 // ---- a printer pulled out while open ------------------------------------------------------
@@ -605,22 +633,16 @@ TEST(Unplug, PulledPrinterFailsCleanlyAndARescanFindsWhatIsLeft) {
     const ConsoleLibrary& usb = ConsoleLibrary::Get();
     auto rows = ScanWithConsole();
     ASSERT_EQ(rows.size(), 2u);
-    const std::int32_t handle = usb.locate(1, 0);
+    const std::int32_t handle = usb.Locate_Device(1, 0);
     ASSERT_NE(handle, 0);
-    ASSERT_EQ(usb.status(handle), 24);
+    ASSERT_EQ(usb.USB_Status(handle), 24);
 
     VirtualBus::Unplug(0);
     ExpectEveryOperationFails(handle, ENODEV);
-    usb.close(handle); // its result does not matter; it must not crash or hang
+    usb.Close_Port(handle); // its result does not matter; it must not crash or hang
     ExpectEveryOperationFails(handle, EBADF);
 
-    rows = ScanWithConsole();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].serialNumber, 123402);
-    const std::int32_t other = usb.locate(1, 0);
-    ASSERT_NE(other, 0);
-    EXPECT_EQ(usb.status(other), 24);
-    EXPECT_EQ(usb.close(other), 0);
+    ExpectAScanListsTheSecondPrinterAlone();
     EXPECT_EQ(VirtualBus::Driver(1), "usblp");
 }
 
@@ -629,13 +651,13 @@ TEST(Unplug, AScanWhileAPulledPrinterIsStillOpenListsWhatIsLeft) {
     const ConsoleLibrary& usb = ConsoleLibrary::Get();
     auto rows = ScanWithConsole();
     ASSERT_EQ(rows.size(), 1u);
-    const std::int32_t handle = usb.locate(1, 0);
+    const std::int32_t handle = usb.Locate_Device(1, 0);
     ASSERT_NE(handle, 0);
     VirtualBus::Unplug(1);
-    EXPECT_EQ(usb.status(handle), -1);
+    EXPECT_EQ(usb.USB_Status(handle), -1);
     EXPECT_TRUE(ScanWithConsole().empty());
-    EXPECT_EQ(usb.locate(1, 0), 0);
-    usb.close(handle);
+    EXPECT_EQ(usb.Locate_Device(1, 0), 0);
+    usb.Close_Port(handle);
     EXPECT_TRUE(ScanWithConsole().empty());
 }
 
@@ -667,7 +689,7 @@ TEST(SysfsSerial, AScanNeedsNoAccessToThePrinters) {
         std::int32_t serials[2] = {-1, -1};
         if (setgid(65534) == 0 && setuid(65534) == 0) {
             std::array<PrinterEntry, ZARVO_PRINTER_TABLE_ROWS> table{};
-            if (usb.scan(table.data()) == 2) {
+            if (usb.ordinal_9(table.data()) == 2) {
                 serials[0] = table[0].serialNumber;
                 serials[1] = table[1].serialNumber;
             }

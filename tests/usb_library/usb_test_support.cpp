@@ -14,16 +14,6 @@
 namespace zarvo::test {
 namespace {
 
-template <typename T> void Bind(void* module, const char* name, T& slot) {
-    slot = reinterpret_cast<T>(dlsym(module, name));
-}
-
-// An exported variable holding a function pointer.
-template <typename T> void BindVariable(void* module, const char* name, T& slot) {
-    auto* variable = static_cast<T*>(dlsym(module, name));
-    slot = variable != nullptr ? *variable : nullptr;
-}
-
 ConsoleLibrary LoadConsole() {
     ConsoleLibrary library;
     void* module = LoadLibraryByName("libzarvo.so");
@@ -31,23 +21,17 @@ ConsoleLibrary LoadConsole() {
         ADD_FAILURE() << dlerror();
         return library;
     }
-    decltype(&::proc_address) bind = nullptr;
-    Bind(module, "proc_address", bind);
-    Bind(module, "ordinal_9", library.scan);
-    if (bind == nullptr || bind(module) != 0) {
-        ADD_FAILURE() << "proc_address failed";
+    const std::string missing = BindZarvoFunctions(module, library);
+    if (!missing.empty() || library.proc_address(module) != 0) {
+        ADD_FAILURE() << "proc_address failed; missing: " << missing;
         return library;
     }
-    BindVariable(module, "Get_Handle", library.getHandle);
-    BindVariable(module, "Locate_Device", library.locate);
-    BindVariable(module, "Close_Port", library.close);
-    BindVariable(module, "USB_Status", library.status);
-    BindVariable(module, "Read_Data", library.read);
-    BindVariable(module, "Write_Data", library.write);
-    BindVariable(module, "Timeout_Port", library.timeout);
-    BindVariable(module, "USB_Control", library.control);
+    if (const std::string unset = ReadZarvoOperations(module, library); !unset.empty()) {
+        ADD_FAILURE() << "operations not set: " << unset;
+        return library;
+    }
     std::int32_t libraryHandle = 0;
-    if (library.getHandle == nullptr || library.getHandle(&libraryHandle) == 0) {
+    if (library.Get_Handle(&libraryHandle) == 0) {
         ADD_FAILURE() << "Get_Handle failed";
     }
     return library;
@@ -60,13 +44,9 @@ GuiLibrary LoadGui() {
         ADD_FAILURE() << dlerror();
         return library;
     }
-    Bind(module, "USB_Find", library.find);
-    Bind(module, "USB_LocateAndOpenDevice", library.open);
-    Bind(module, "USB_Close", library.close);
-    Bind(module, "USB_Timeout", library.timeout);
-    Bind(module, "Write_USB", library.write);
-    Bind(module, "Read_USB", library.read);
-    Bind(module, "Status_USB", library.status);
+    if (const std::string missing = BindZarvoApi(module, library); !missing.empty()) {
+        ADD_FAILURE() << "missing: " << missing;
+    }
     return library;
 }
 
@@ -147,7 +127,7 @@ void VirtualBus::Reply(int printer, const std::string& tag,
 
 std::vector<PrinterEntry> ScanWithConsole() {
     std::vector<PrinterEntry> table(ZARVO_PRINTER_TABLE_ROWS, PrinterEntry{0, 0, 0});
-    const int rows = ConsoleLibrary::Get().scan(table.data());
+    const int rows = ConsoleLibrary::Get().ordinal_9(table.data());
     EXPECT_GE(rows, 0);
     EXPECT_LE(rows, ZARVO_PRINTER_TABLE_ROWS);
     table.resize(static_cast<std::size_t>(std::max(rows, 0)));

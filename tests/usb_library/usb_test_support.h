@@ -3,8 +3,7 @@
 // run under (zarvo-virtual-printer usb -- TEST).
 #pragma once
 
-#include "zarvo/zarvo.h"
-#include "zarvo/zarvo_api.h"
+#include "zarvo/common/usb_library_entries.h"
 
 #include <cstdint>
 #include <string>
@@ -12,32 +11,14 @@
 
 namespace zarvo::test {
 
-// libzarvo.so, bound through proc_address.
-struct ConsoleLibrary {
-    decltype(&::ordinal_9) scan = nullptr;
-    decltype(::Get_Handle) getHandle = nullptr;
-    decltype(::Locate_Device) locate = nullptr;
-    decltype(::Close_Port) close = nullptr;
-    decltype(::USB_Status) status = nullptr;
-    decltype(::Read_Data) read = nullptr;
-    decltype(::Write_Data) write = nullptr;
-    decltype(::Timeout_Port) timeout = nullptr;
-    decltype(::USB_Control) control = nullptr;
-
+// libzarvo.so, bound through proc_address, after Get_Handle made it ready.
+struct ConsoleLibrary : ZarvoEntries {
     // Loaded once per process; a failure fails the test that asked.
     static const ConsoleLibrary& Get();
 };
 
 // libzarvo_api.so, each function bound by name.
-struct GuiLibrary {
-    decltype(&::USB_Find) find = nullptr;
-    decltype(&::USB_LocateAndOpenDevice) open = nullptr;
-    decltype(&::USB_Close) close = nullptr;
-    decltype(&::USB_Timeout) timeout = nullptr;
-    decltype(&::Write_USB) write = nullptr;
-    decltype(&::Read_USB) read = nullptr;
-    decltype(&::Status_USB) status = nullptr;
-
+struct GuiLibrary : ZarvoApiEntries {
     static const GuiLibrary& Get();
 };
 

@@ -10,6 +10,7 @@
 #include <libusb.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 
 namespace zarvo::usb {
@@ -36,6 +37,15 @@ std::string SysfsName(libusb_device* device) {
     }
     return SysfsDeviceName(libusb_get_bus_number(device),
                            std::span<const std::uint8_t>(ports, depth));
+}
+
+// Whether sysfs still has the device. A context's list keeps a device pulled out after the
+// context was made until libusb takes in the hotplug event, which may come late or, on a bus
+// without udev events, never; sysfs loses the device at once.
+bool StillAttached(libusb_device* device) {
+    const std::string name = SysfsName(device);
+    struct stat node {};
+    return name.empty() || ::stat(("/sys/bus/usb/devices/" + name).c_str(), &node) == 0;
 }
 
 // The serial-number string the kernel read from the device when it was attached; nullopt when
@@ -112,6 +122,12 @@ bool UsbCore::Start() {
 
 bool UsbCore::StartLocked() {
     trace_.Refresh();
+    if (context_ && !contextScanned_) {
+        // Made by Start and not yet scanned: its walk of the bus is still the latest.
+        libusb_set_option(context_.get(), LIBUSB_OPTION_LOG_LEVEL,
+                          trace_.On() ? LIBUSB_LOG_LEVEL_DEBUG : LIBUSB_LOG_LEVEL_NONE);
+        return true;
+    }
     if (context_ && !trace_.On()) {
         // The last scan's context may have logged at debug level; its end stays quiet now.
         libusb_set_option(context_.get(), LIBUSB_OPTION_LOG_LEVEL, LIBUSB_LOG_LEVEL_NONE);
@@ -126,6 +142,7 @@ bool UsbCore::StartLocked() {
     libusb_set_option(context, LIBUSB_OPTION_LOG_LEVEL,
                       trace_.On() ? LIBUSB_LOG_LEVEL_DEBUG : LIBUSB_LOG_LEVEL_NONE);
     context_ = Context(context, libusb_exit);
+    contextScanned_ = false;
     return true;
 }
 
@@ -139,6 +156,7 @@ int UsbCore::Scan(PrinterEntry* table) {
         return -1;
     }
     const Context context = context_;
+    contextScanned_ = true;
     const VendorFilter filter = VendorFilterFromEnvironment();
     libusb_device** list = nullptr;
     const ssize_t count = libusb_get_device_list(context.get(), &list);
@@ -154,7 +172,7 @@ int UsbCore::Scan(PrinterEntry* table) {
         }
         libusb_device_descriptor descriptor{};
         if (libusb_get_device_descriptor(device, &descriptor) != 0 ||
-            !filter.Matches(descriptor.idVendor)) {
+            !filter.Matches(descriptor.idVendor) || !StillAttached(device)) {
             continue;
         }
         libusb_config_descriptor* config = nullptr;

@@ -68,7 +68,10 @@ public:
 
 private:
     // Each scan has a libusb context of its own, so that it sees exactly what is attached
-    // then; a context lives as long as a device found through it is referenced.
+    // then; a context lives as long as a device found through it is referenced. Making a
+    // context walks the whole bus, so the context Start made serves the first scan after it:
+    // a program's start-up (Start, then Scan) walks the bus once. libusb takes in the hotplug
+    // events it has queued before it lists, and a scan skips a device sysfs no longer has.
     using Context = std::shared_ptr<libusb_context>;
     struct Found {
         std::shared_ptr<libusb_device> device; // keeps its context alive
@@ -92,7 +95,8 @@ private:
     void CloseLocked(OpenPrinter& printer);
 
     std::mutex lock_;
-    Context context_; // the last scan's
+    Context context_;            // the last scan's, or Start's
+    bool contextScanned_ = true; // false while context_ is Start's and no scan has used it
     std::vector<Found> found_;
     std::map<std::int32_t, OpenPrinter> open_;
     HandleCounter handles_;

@@ -15,19 +15,20 @@
 // then the system's library folders; never the current directory (unless LD_LIBRARY_PATH says
 // so).
 //
-// The entries are public members named as the library names them, so the menu code reads as
-// calls into the library: library.Locate_Device(1, 0). Each is null until resolved. This layer
-// makes no decision of its own; what a result means is the caller's business.
+// The entries (usb_library_entries.h) are public members named as the library names them, so
+// the menu code reads as calls into the library: library.Locate_Device(1, 0). Each is null
+// until resolved. This layer makes no decision of its own; what a result means is the
+// caller's business.
 #pragma once
 
-#include "zarvo/zarvo.h"
+#include "zarvo/common/usb_library_entries.h"
 
 #include <cstdint>
 #include <string>
 
 namespace zarvo {
 
-class UsbLibrary {
+class UsbLibrary : public ZarvoEntries {
 public:
     static constexpr char kFileName[] = "libzarvo.so";
 
@@ -48,21 +49,8 @@ public:
     // The names the last ResolveEntries or ResolveOperations did not find, blank-separated.
     std::string missing;
 
-    decltype(&::proc_address) proc_address = nullptr;
-    decltype(&::ordinal_9) ordinal_9 = nullptr;
-
-    decltype(::Get_Handle) Get_Handle = nullptr;
-    decltype(::Locate_Device) Locate_Device = nullptr;
-    decltype(::Close_Port) Close_Port = nullptr;
-    decltype(::USB_Status) USB_Status = nullptr;
-    decltype(::Read_Data) Read_Data = nullptr;
-    decltype(::Write_Data) Write_Data = nullptr;
-    decltype(::Timeout_Port) Timeout_Port = nullptr;
-    decltype(::USB_Control) USB_Control = nullptr;
-
 private:
     void ForgetEntries();
-    void NoteMissing(const char* name, bool found);
 };
 
 } // namespace zarvo
