@@ -32,7 +32,6 @@ QString ScalableStandIn() {
     return QFontDatabase::families().contains(kTahoma) ? kTahoma : kDejaVuSans;
 }
 
-
 void ResolveFonts(QWidget& widget, double scale) {
     const QVariant asked = widget.property(kAskedFontProperty);
     if (asked.isValid())

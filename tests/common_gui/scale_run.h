@@ -4,9 +4,9 @@
 //                       a folder of that name (the offscreen runs' tag is "offscreen")
 //   ZARVO_INK_BASELINE  the ink heights file of the 1x run; unset: nothing to compare with
 // CheckInkHeights writes the ink height of each named control (text_fit.h) to
-// <test program>-ink.tsv in the run's folder, one "name<TAB>height" line each, and, given a baseline, checks that each
-// is the baseline's times the screen's scale, within 15 % (glyphs of one face at two sizes
-// are not exact multiples, and the 1x face is a fixed-size one).
+// <test program>-ink.tsv in the run's folder, one "name<TAB>height" line each, and, given a
+// baseline, checks that each is the baseline's times the screen's scale, within 15 % (glyphs of one
+// face at two sizes are not exact multiples, and the 1x face is a fixed-size one).
 #pragma once
 
 #include "text_fit.h"
@@ -36,8 +36,8 @@ inline QString RunArtifactPath(const QString& artifacts, const QString& name) {
 using NamedControls = QList<QPair<QString, QWidget*>>;
 
 inline void CheckInkHeights(const QString& artifacts, const NamedControls& controls) {
-    QFile record(RunArtifactPath(
-        artifacts, QCoreApplication::applicationName() + QStringLiteral("-ink.tsv")));
+    QFile record(RunArtifactPath(artifacts,
+                                 QCoreApplication::applicationName() + QStringLiteral("-ink.tsv")));
     QVERIFY(record.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
     QTextStream out(&record);
     QHash<QString, int> heights;

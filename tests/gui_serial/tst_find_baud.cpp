@@ -182,7 +182,7 @@ void FindBaudTest::missingDeviceIsOpenedOnceAndKeepsTheSearchTime() {
     const auto clock = UseJumpingClock(f.window->waits());
     f.window->Form_Load();
     QCOMPARE(f.state.opens, opens);
-    QCOMPARE(clock->starts, QList<int>(28, 100));                    // the Part's timing either way
+    QCOMPARE(clock->starts, QList<int>(28, 100));                    // the search's timing either way
     QCOMPARE(f.window->messageLog().Text().count("cannot open"), 1); // said once
     QCOMPARE(Find<QLineEdit>(*f.window, "TxtBaud")->text(), QString("9600"));
     QCOMPARE(f.window->ComPort().Settings(), zarvo::kLineSearchFallback);
