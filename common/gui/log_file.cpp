@@ -1,10 +1,13 @@
 #include "zarvo/gui/log_file.h"
 
+#include "zarvo/files/output_file.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace zarvo::gui {
 namespace {
@@ -45,10 +48,18 @@ void WriteLines(const QString& text) {
 } // namespace
 
 bool StartLogFile(const QString& path, const QString& header, const char* program) {
+    const files::OutputFile opened =
+        files::OpenOutputFile(QFile::encodeName(path).toStdString(), files::WriteMode::kAppend);
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (opened.fd < 0 || !file->open(opened.fd, QIODevice::WriteOnly | QIODevice::Append,
+                                     QFileDevice::AutoCloseHandle)) {
+        const QString reason =
+            opened.fd < 0 ? QString::fromStdString(opened.reason) : file->errorString();
+        if (opened.fd >= 0) {
+            ::close(opened.fd);
+        }
         const QString why = QStringLiteral("cannot write the log file %1: %2; running without it")
-                                .arg(path, file->errorString());
+                                .arg(path, reason);
         std::fprintf(stderr, "%s: %s\n", program, qPrintable(why));
         State().notice = why;
         return false;

@@ -54,10 +54,18 @@ std::optional<int> AnswerBeforeWindow(int argc, char** argv, const ProgramDescri
     if (commandLine.exitStatus) {
         return commandLine.exitStatus;
     }
-    if (ports.empty() || !commandLine.Has(kListPortsOption.name)) {
+    if (ports.empty()) {
         return std::nullopt;
     }
-    SetUpPorts(commandLine, program.program);
+    if (const std::optional<int> refused = RefuseWrongPorts(commandLine, program)) {
+        return refused;
+    }
+    if (!commandLine.Has(kListPortsOption.name)) {
+        return std::nullopt;
+    }
+    if (const std::optional<int> refused = SetUpPorts(commandLine, program)) {
+        return refused;
+    }
     return ListPorts(ports);
 }
 
@@ -68,7 +76,9 @@ std::optional<int> StartFromCommandLine(int argc, char** argv, const ProgramDesc
         return commandLine.exitStatus;
     }
     if (!ports.empty()) {
-        SetUpPorts(commandLine, program.program);
+        if (const std::optional<int> refused = SetUpPorts(commandLine, program)) {
+            return refused;
+        }
     }
     if (const auto paths = commandLine.Values(kLogOption.name); !paths.empty()) {
         StartLogFile(QString::fromLocal8Bit(paths.back().c_str()),

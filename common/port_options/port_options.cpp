@@ -33,18 +33,39 @@ const char kPortPrecedence[] =
     "files of XDG_CONFIG_DIRS, else the system's file, else /dev/ttyS0../dev/ttyS2\n"
     "(COM1..COM3) and /dev/lp0../dev/lp3 (LPT1..LPT4).\n";
 
-void SetUpPorts(const CommandLine& commandLine, const char* program) {
+namespace {
+
+// The --port options, or the first problem among them.
+std::vector<ports::PortAssignment> PortOptions(const CommandLine& commandLine,
+                                               std::string& problem) {
     std::vector<ports::PortAssignment> options;
     for (const std::string& value : commandLine.Values(kPortOption.name)) {
         ports::PortAssignment assignment;
-        std::string problem;
-        if (ports::ParsePortOption(value, assignment, problem)) {
-            options.push_back(assignment);
-        } else {
-            std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+        if (!ports::ParsePortOption(value, assignment, problem)) {
+            return {};
         }
+        options.push_back(assignment);
     }
-    ports::SetPortOptions(std::move(options));
+    return options;
+}
+
+} // namespace
+
+std::optional<int> RefuseWrongPorts(const CommandLine& commandLine,
+                                    const ProgramDescription& program) {
+    std::string problem;
+    PortOptions(commandLine, problem);
+    // A mistyped port would leave the default device in use: bytes to the wrong one.
+    return problem.empty() ? std::nullopt : std::optional(RefuseCommandLine(program, problem));
+}
+
+std::optional<int> SetUpPorts(const CommandLine& commandLine, const ProgramDescription& described) {
+    if (const std::optional<int> refused = RefuseWrongPorts(commandLine, described)) {
+        return refused;
+    }
+    const char* program = described.program;
+    std::string problem;
+    ports::SetPortOptions(PortOptions(commandLine, problem));
     for (const std::string& problem : ports::CheckDeviceMap(ports::SystemDeviceMapSources())) {
         std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
     }
@@ -56,6 +77,7 @@ void SetUpPorts(const CommandLine& commandLine, const char* program) {
             std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(line.size()), line.data());
         },
         tracing);
+    return std::nullopt;
 }
 
 int ListPorts(std::span<const std::string_view> ports) {

@@ -18,11 +18,10 @@ std::optional<int> SetUpCommand(const CommandLine& commandLine,
     if (commandLine.exitStatus) {
         return commandLine.exitStatus;
     }
-    std::string problem;
-    if (!CheckPortOptions(commandLine, problem)) {
-        return RefuseCommandLine(description, problem);
+    if (const std::optional<int> refused = SetUpPorts(commandLine, description)) {
+        return refused;
     }
-    SetUpPorts(commandLine, "zarvo");
+    std::string problem;
     const std::optional<LineChoice> line = ParseLineOption(commandLine, problem);
     if (!line) {
         return RefuseCommandLine(description, problem);

@@ -14,6 +14,7 @@ int RunSend(const CommandLine& commandLine, Devices& devices, const Streams& str
 int RunRead(const CommandLine& commandLine, Devices& devices, const Streams& streams);
 int RunFindLine(const CommandLine& commandLine, Devices& devices, const Streams& streams);
 int RunDoctor(const CommandLine& commandLine, Devices& devices, const Streams& streams);
+int RunList(const CommandLine& commandLine, Devices& devices, const Streams& streams);
 int RunWatch(const CommandLine& commandLine, Devices& devices, const Streams& streams);
 
 int RunZarvo(int argc, char** argv, Devices& devices, const Streams& streams = {});

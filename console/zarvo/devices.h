@@ -3,6 +3,8 @@
 //   Devices::Access(printer, line)  the printer, not yet open: a port through the port layer,
 //                                   USB through libzarvo.so
 //   Devices::NewPort()              a port of the port layer, for the line search
+//   Devices::OpenEvents(reason)     the kernel's device events (device_events.h), null
+//                                   without them
 //   Devices::Now()                  the time reports carry
 //   SystemDevices                   this machine's ports and USB library
 //
@@ -11,6 +13,7 @@
 
 #include "printer_access.h"
 #include "usb_access.h"
+#include "zarvo/devices/device_events.h"
 #include "zarvo/line/line_settings.h"
 #include "zarvo/ports/port.h"
 
@@ -31,6 +34,9 @@ public:
     virtual std::unique_ptr<PrinterAccess> Access(const PrinterName& printer,
                                                   const LineSettings& line) = 0;
     virtual std::unique_ptr<ports::Port> NewPort() = 0;
+    virtual std::unique_ptr<devices::DeviceEvents> OpenEvents(std::error_code& reason) {
+        return devices::OpenDeviceEvents(reason);
+    }
     virtual std::chrono::system_clock::time_point Now() { return std::chrono::system_clock::now(); }
 };
 

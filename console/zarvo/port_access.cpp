@@ -86,6 +86,26 @@ std::optional<LineSettings> PortAccess::RefusedLine() const {
 }
 
 StateReading PortAccess::AskState(std::chrono::milliseconds timeout) {
+    // A parallel port's status lines say paper out, off-line and error by themselves; where
+    // the port also reads back, the printer's answer to "<S1>" says more of a ready one.
+    std::optional<StateReading> lines;
+    if (printer_.kind == PrinterKind::Parallel) {
+        ports::StatusLines read;
+        if (port_->ReadStatusLines(read)) {
+            lines = StateOfParallelLines({read.paperOut, read.selected, read.error});
+            if (lines->state != PrinterState::Ready) {
+                return *lines;
+            }
+        }
+    }
+    StateReading reply = AskReply(timeout);
+    if (lines && reply.state == PrinterState::NoAnswer) {
+        return *lines; // a port that does not read back: the lines are all there is
+    }
+    return reply;
+}
+
+StateReading PortAccess::AskReply(std::chrono::milliseconds timeout) {
     port_->DiscardInput();
     const SendOutcome sent = Send(std::string_view("<S1>"));
     if (!sent.reason.empty()) {

@@ -2,7 +2,9 @@
 //
 // Open takes the device read-write and exclusively (port_lock.h); a serial port runs raw at
 // the line settings given, a parallel port as it is. AskState sends "<S1>" after throwing
-// away what waited in the port, and reads the first byte of the answer within the timeout.
+// away what waited in the port, and reads the first byte of the answer within the timeout;
+// on a parallel port it reads the status lines first (LPGETSTATUS): paper out, an error or
+// not selected is the state, and the reply counts only for a printer whose lines are ready.
 // Read reads up to 128 bytes as the port menus do: until the silence that ends a reply, or
 // the timeout (0: the menus' own, 1330 ms). Files go in pieces of 4096 bytes, each under the port layer's write bound.
 #pragma once
@@ -38,6 +40,7 @@ public:
 private:
     std::string ShownName() const;
     std::optional<LineSettings> Line() const;
+    StateReading AskReply(std::chrono::milliseconds timeout);
     void UseReadTimeout(std::chrono::milliseconds timeout);
 
     std::unique_ptr<ports::Port> port_;

@@ -101,15 +101,15 @@ StateReading StateOfReply(std::optional<std::uint8_t> first) {
 
 StateReading StateOfParallelLines(const ParallelLines& lines) {
     if (lines.paperOut) {
-        return {PrinterState::OutOfPaper, "paper out", lines.raw};
-    }
-    if (lines.error) {
-        return {PrinterState::Fault, "error line", lines.raw};
+        return {PrinterState::OutOfPaper, "paper out", std::nullopt};
     }
     if (!lines.selected) {
-        return {PrinterState::Busy, "not selected", lines.raw};
+        return {PrinterState::Busy, "off-line", std::nullopt};
     }
-    return {PrinterState::Ready, "selected, no error", lines.raw};
+    if (lines.error) {
+        return {PrinterState::Fault, "error line", std::nullopt};
+    }
+    return {PrinterState::Ready, "selected, no error", std::nullopt};
 }
 
 } // namespace zarvo::cli

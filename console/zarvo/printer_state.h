@@ -9,8 +9,8 @@
 //   StateOfReply(first)     the first byte of the answer to "<S1>" by its reply meaning:
 //                           X-On ready, X-Off busy, Ribbon Low, Out of Tickets, Ribbon Out,
 //                           Ticket Jam; any other byte a fault; none, no answer
-//   StateOfParallelLines(l) the status lines of a parallel port: paper out, not selected or
-//                           error; none of those is ready
+//   StateOfParallelLines(l) the status lines of a parallel port: paper out; not selected
+//                           (off-line, busy); an error; none of those is ready
 #pragma once
 
 #include <cstdint>
@@ -58,7 +58,6 @@ struct ParallelLines {
     bool paperOut = false;
     bool selected = true;
     bool error = false;
-    int raw = 0;
 };
 StateReading StateOfParallelLines(const ParallelLines& lines);
 

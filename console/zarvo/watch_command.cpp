@@ -7,6 +7,9 @@
 #include "commands.h"
 #include "textfile.h"
 #include "zarvo/common/iso_time.h"
+#include "zarvo/devices/device_events.h"
+
+#include <algorithm>
 
 #include <csignal>
 #include <poll.h>
@@ -36,21 +39,26 @@ public:
         }
         sigprocmask(SIG_SETMASK, &before_, nullptr);
     }
-    // Waits until the deadline; true when a signal to end came first.
-    bool WaitUntil(std::chrono::steady_clock::time_point deadline) const {
+    enum class Woken { Deadline, Ended, DeviceEvent };
+    // Waits until the deadline, a signal to end, or an event on eventsFd (-1: none).
+    Woken WaitUntil(std::chrono::steady_clock::time_point deadline, int eventsFd) const {
         while (true) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            pollfd ready{fd_, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
-            if (polled > 0) {
+            pollfd ready[2] = {{fd_, POLLIN, 0}, {eventsFd, POLLIN, 0}};
+            const int polled = ::poll(ready, eventsFd >= 0 ? 2 : 1,
+                                      left.count() > 0 ? static_cast<int>(left.count()) : 0);
+            if (polled > 0 && (ready[0].revents & POLLIN) != 0) {
                 // Taken, so that the signal is no longer pending when the mask is restored.
                 signalfd_siginfo taken{};
                 [[maybe_unused]] const ssize_t got = ::read(fd_, &taken, sizeof taken);
-                return true;
+                return Woken::Ended;
+            }
+            if (polled > 0) {
+                return Woken::DeviceEvent;
             }
             if (polled == 0) {
-                return false;
+                return Woken::Deadline;
             }
         }
     }
@@ -75,6 +83,136 @@ void Say(const StatusReport& report, const std::optional<PrinterState>& previous
 
 } // namespace
 
+namespace {
+
+// One printer of the watch: what it is, the state last said, and whether it is unplugged.
+struct Watch {
+    PrinterName printer;
+    WatchedPrinter shown;
+    bool said = false;
+};
+
+// Whether a device event concerns the printer: its device path (a udev link, a link of the
+// user's own, the node itself), or a USB printer by its serial-number string.
+bool Concerns(const devices::DeviceEvent& event, const PrinterName& printer) {
+    if (printer.kind == PrinterKind::Usb) {
+        return event.device.kind == devices::DeviceKind::UsbPrinter &&
+               (printer.usbSerial.empty() ||
+                (event.device.usb && event.device.usb->serial == printer.usbSerial));
+    }
+    return devices::Names(event.device, printer.devicePath);
+}
+
+class Watcher {
+public:
+    Watcher(Devices& devices, const CommandSetup& setup, const Streams& streams,
+            std::vector<std::string> textfiles)
+        : devices_(devices), setup_(setup), streams_(streams), textfiles_(std::move(textfiles)) {
+        for (const PrinterName& printer : setup.printers) {
+            watches_.push_back({printer, {printer.text}});
+        }
+    }
+
+    void Ask(Watch& watch) {
+        // The reasons of a printer that stays unreachable are said once, at the change.
+        std::FILE* quiet = std::tmpfile();
+        Show(watch, AskStatus(devices_, watch.printer, setup_.line, setup_.timeout, quiet), quiet);
+        std::fclose(quiet);
+    }
+
+    void Round() {
+        for (Watch& watch : watches_) {
+            if (watch.shown.state != PrinterState::Unplugged) {
+                Ask(watch);
+            }
+        }
+        WriteTextfiles();
+    }
+
+    // Unplugged is said at once from the event; a printer back is asked at once.
+    void Take(const std::vector<devices::DeviceEvent>& events) {
+        bool changed = false;
+        for (const devices::DeviceEvent& event : events) {
+            for (Watch& watch : watches_) {
+                if (!Concerns(event, watch.printer)) {
+                    continue;
+                }
+                const bool anyUsb = watch.printer.kind == PrinterKind::Usb &&
+                                    watch.printer.usbSerial.empty();
+                if (event.change == devices::DeviceChange::Removed && !anyUsb) {
+                    StatusReport report{watch.printer.text, watch.printer.devicePath,
+                                        watch.printer.kind,
+                                        {PrinterState::Unplugged, "the device went away"},
+                                        devices_.Now()};
+                    Show(watch, report, nullptr);
+                } else {
+                    Ask(watch);
+                }
+                changed = true;
+            }
+        }
+        if (changed) {
+            WriteTextfiles();
+        }
+    }
+
+    // The paths to watch: a printer's own device path, so that a link of the user's own (a
+    // virtual printer's --link) is seen to go and come as udev's links are.
+    std::vector<std::string> Paths() const {
+        std::vector<std::string> paths;
+        for (const Watch& watch : watches_) {
+            if (!watch.printer.devicePath.empty()) {
+                paths.push_back(watch.printer.devicePath);
+            }
+        }
+        return paths;
+    }
+
+private:
+    void Show(Watch& watch, const StatusReport& report, std::FILE* reasons) {
+        const PrinterState now = report.reading.state;
+        if (watch.said && now == watch.shown.state) {
+            return;
+        }
+        if (reasons != nullptr) {
+            std::fflush(reasons);
+            std::rewind(reasons);
+            for (int c; (c = std::fgetc(reasons)) != EOF;) {
+                std::fputc(c, streams_.err);
+            }
+        }
+        Say(report, watch.said ? std::optional(watch.shown.state) : std::nullopt, setup_.json,
+            streams_.out);
+        watch.shown.changes += watch.said ? 1 : 0;
+        watch.shown.state = now;
+        watch.said = true;
+    }
+
+    void WriteTextfiles() {
+        std::vector<WatchedPrinter> shown;
+        for (const Watch& watch : watches_) {
+            shown.push_back(watch.shown);
+        }
+        for (const std::string& textfile : textfiles_) {
+            std::string problem;
+            if (!WriteWhole(textfile, TextfileMetrics(shown), problem) &&
+                problem != lastProblem_) {
+                std::fprintf(streams_.err, "zarvo: %s\n", problem.c_str());
+                lastProblem_ = problem;
+            }
+        }
+    }
+
+    Devices& devices_;
+    const CommandSetup& setup_;
+    const Streams& streams_;
+    std::vector<std::string> textfiles_;
+    std::vector<Watch> watches_;
+    std::string lastProblem_;
+};
+
+} // namespace
+
 int RunWatch(const CommandLine& commandLine, Devices& devices, const Streams& streams) {
     const ProgramDescription& description = *DescriptionOf("watch");
     CommandSetup setup;
@@ -90,51 +228,35 @@ int RunWatch(const CommandLine& commandLine, Devices& devices, const Streams& st
         }
         interval = *parsed;
     }
-    const std::vector<std::string> textfiles = commandLine.Values("textfile");
     const EndSignals signals;
-    std::vector<WatchedPrinter> watched;
-    std::vector<bool> said(setup.printers.size(), false);
-    for (const PrinterName& printer : setup.printers) {
-        watched.push_back({printer.text});
+    Watcher watcher(devices, setup, streams, commandLine.Values("textfile"));
+    std::error_code reason;
+    const std::unique_ptr<devices::DeviceEvents> events = devices.OpenEvents(reason);
+    if (!events) {
+        std::fprintf(streams.err, "zarvo: no device events (%s): plugging is seen at the next "
+                                  "question only\n",
+                     reason.message().c_str());
+    } else {
+        for (const std::string& path : watcher.Paths()) {
+            std::error_code notWatched;
+            events->WatchPath(path, notWatched);
+        }
     }
-    std::string lastProblem;
-    auto round = std::chrono::steady_clock::now();
+    watcher.Round();
+    auto round = std::chrono::steady_clock::now() + interval;
     while (true) {
-        for (std::size_t i = 0; i < setup.printers.size(); ++i) {
-            // The reasons of a printer that stays unreachable are said once, at the change.
-            std::FILE* quiet = std::tmpfile();
-            const StatusReport report =
-                AskStatus(devices, setup.printers[i], setup.line, setup.timeout, quiet);
-            const PrinterState now = report.reading.state;
-            if (!said[i] || now != watched[i].state) {
-                std::fflush(quiet);
-                std::rewind(quiet);
-                for (int c; (c = std::fgetc(quiet)) != EOF;) {
-                    std::fputc(c, streams.err);
-                }
-                Say(report, said[i] ? std::optional(watched[i].state) : std::nullopt, setup.json,
-                    streams.out);
-                watched[i].changes += said[i] ? 1 : 0;
-                watched[i].state = now;
-                said[i] = true;
-            }
-            std::fclose(quiet);
-        }
-        for (const std::string& textfile : textfiles) {
-            std::string problem;
-            if (!WriteWhole(textfile, TextfileMetrics(watched), problem) &&
-                problem != lastProblem) {
-                std::fprintf(streams.err, "zarvo: %s\n", problem.c_str());
-                lastProblem = problem;
-            }
-        }
-        round += interval;
-        const auto now = std::chrono::steady_clock::now();
-        if (round < now) {
-            round = now; // a round that took longer than the interval: the next starts now
-        }
-        if (signals.WaitUntil(round)) {
+        switch (signals.WaitUntil(round, events ? events->Fd() : -1)) {
+        case EndSignals::Woken::Ended:
             return 0;
+        case EndSignals::Woken::DeviceEvent:
+            watcher.Take(events->Take());
+            break;
+        case EndSignals::Woken::Deadline:
+            watcher.Round();
+            round += interval;
+            // A round that took longer than the interval: the next starts now.
+            round = std::max(round, std::chrono::steady_clock::now());
+            break;
         }
     }
 }

@@ -1,7 +1,6 @@
 #include "zarvo_options.h"
 
 #include "zarvo/common/port_options.h"
-#include "zarvo/ports/device_map.h"
 
 #include <charconv>
 #include <vector>
@@ -180,16 +179,6 @@ std::optional<LineChoice> ParseLineOption(const CommandLine& commandLine, std::s
     }
     choice.settings = *settings;
     return choice;
-}
-
-bool CheckPortOptions(const CommandLine& commandLine, std::string& problem) {
-    for (const std::string& value : commandLine.Values(kPortOption.name)) {
-        ports::PortAssignment assignment;
-        if (!ports::ParsePortOption(value, assignment, problem)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace zarvo::cli

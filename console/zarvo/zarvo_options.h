@@ -4,7 +4,6 @@
 //   DescriptionOf(name)           the option table and --help of "zarvo <name>"
 //   ParseMilliseconds(...)        a whole number of milliseconds within bounds
 //   ParseLineOption(text, ...)    --line B,P,BITS[,STOP] or auto
-//   CheckPortOptions(cl, problem) every --port is NAME=DEVICE; the map gets them
 //
 // A refused value names the option and what it takes; the subcommand refuses with its
 // description's status (2, and 3 for status and doctor: the health-check "unknown").
@@ -44,6 +43,5 @@ struct LineChoice {
 };
 std::optional<LineChoice> ParseLineOption(const CommandLine& commandLine, std::string& problem);
 
-bool CheckPortOptions(const CommandLine& commandLine, std::string& problem);
 
 } // namespace zarvo::cli

@@ -14,7 +14,7 @@ struct Entry {
     Runner run;
 };
 constexpr Entry kRunners[] = {
-    {"status", RunStatus}, {"send", RunSend},     {"read", RunRead},
+    {"list", RunList},     {"status", RunStatus}, {"send", RunSend},     {"read", RunRead},
     {"find-line", RunFindLine}, {"doctor", RunDoctor}, {"watch", RunWatch},
 };
 

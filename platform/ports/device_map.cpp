@@ -1,6 +1,7 @@
 #include "zarvo/ports/device_map.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -139,15 +140,19 @@ std::string CanonicalPortName(std::string_view portName) {
     if (portName.ends_with(':')) {
         portName.remove_suffix(1);
     }
-    const auto* known = std::find(std::begin(kPortNames), std::end(kPortNames), portName);
-    return known == std::end(kPortNames) ? std::string() : std::string(*known);
+    std::string upper(portName);
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    const auto* known = std::find(std::begin(kPortNames), std::end(kPortNames), upper);
+    return known == std::end(kPortNames) ? std::string() : upper;
 }
 
 bool ParsePortOption(std::string_view text, PortAssignment& into, std::string& problem) {
     std::string why;
     const std::optional<PortAssignment> parsed = ParseAssignment(text, why);
     if (!parsed) {
-        problem = "--port " + std::string(text) + " ignored: " + why;
+        problem = "--port " + std::string(text) + ": " + why;
         return false;
     }
     into = *parsed;

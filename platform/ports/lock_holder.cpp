@@ -1,5 +1,6 @@
 #include "lock_holder.h"
 
+#include "zarvo/files/regular_file.h"
 #include "zarvo/ports/port_lock.h"
 
 #include <cerrno>
@@ -13,6 +14,9 @@
 
 namespace zarvo::ports {
 namespace {
+
+// More than any lock file's five lines; what is longer is no lock file.
+constexpr std::size_t kMostLockBytes = 4096;
 
 bool IsAlive(pid_t pid) {
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
@@ -39,12 +43,17 @@ std::optional<pid_t> ParsePid(std::string_view text) {
 
 std::optional<LockHolder> HolderFromLockFile(const std::string& devicePath) {
     const std::string path = PortLock::LockFilePath(devicePath);
-    std::ifstream file(path);
-    std::string pidLine, programLine;
-    if (path.empty() || !std::getline(file, pidLine)) {
+    if (path.empty()) {
         return std::nullopt;
     }
-    std::getline(file, programLine);
+    // Anyone may put a pipe or a link in the lock directory: it names nobody.
+    const files::SmallFile file = files::ReadSmallFile(path, kMostLockBytes, files::Links::kRefuse);
+    std::istringstream lines(file.text);
+    std::string pidLine, programLine;
+    if (!file.read || !std::getline(lines, pidLine)) {
+        return std::nullopt;
+    }
+    std::getline(lines, programLine);
     const std::optional<pid_t> pid = ParsePid(pidLine);
     if (!pid || !IsAlive(*pid)) {
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "zarvo/ports/port_lock.h"
 
+#include "zarvo/files/regular_file.h"
 #include "zarvo/ports/port_report.h"
 
 #include <cerrno>
@@ -140,13 +141,37 @@ bool RemoveStale(const std::string& path, int fd) {
 
 enum class Found { None, Held, Removed, StaysStale };
 
-// Looks at the lock file at path: none there, held, stale and removed, or stale and
-// impossible to remove (told through the port reporter).
-Found ClearStale(const std::string& path) {
-    const int existing = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (existing < 0) {
+// What stands at a lock file's place and is no file (a pipe, a link, a device, a folder)
+// locks nothing, whoever put it there: it goes like a stale file, or stays, told.
+Found ClearNoLock(const std::string& path, const std::string& what) {
+    if (::unlink(path.c_str()) == 0) {
+        ReportPortNotice("lock file " + path + " was " + what + ": removed");
+        return Found::Removed;
+    }
+    if (errno == ENOENT) {
         return Found::None;
     }
+    ReportPortNotice("lock file " + path + " is " + what +
+                     ", and cannot be removed: " + std::strerror(errno) +
+                     "; the port is used while nobody holds the device's flock");
+    return Found::StaysStale;
+}
+
+// Looks at the lock file at path: none there, held, stale and removed, or stale and
+// impossible to remove (told through the port reporter). It is opened without following a
+// link or waiting on a pipe, since anyone may put one in the lock directory.
+Found ClearStale(const std::string& path) {
+    const files::InputFile opened = files::OpenRegularFile(path, files::Links::kRefuse);
+    if (opened.missing) {
+        return Found::None;
+    }
+    if (opened.notRegular) {
+        return ClearNoLock(path, opened.reason);
+    }
+    if (opened.fd < 0) {
+        return Found::Held; // another user's file we may not read: not ours to judge
+    }
+    const int existing = opened.fd;
     const LockJudgement judgement = JudgeLockFile(existing);
     Found found = Found::Held;
     if (judgement.state == LockState::Stale) {
@@ -216,6 +241,7 @@ bool PortLock::TakeLockFile(const std::string& devicePath, std::error_code& reas
             }
             lockFileFd_ = fd;
             lockFilePath_ = path;
+            guard_.emplace(path);
             return true;
         }
         if (errno != EEXIST) {
@@ -264,6 +290,7 @@ bool PortLock::LockDevice(int deviceFd) {
 
 void PortLock::Release() {
     if (lockFileFd_ >= 0) {
+        guard_.reset(); // first: a signal meanwhile leaves the file rather than a later one's
         ::unlink(lockFilePath_.c_str());
         ::close(lockFileFd_);
         lockFileFd_ = -1;

@@ -20,6 +20,7 @@
 //     closes at the first one. A device that is only full (EAGAIN) is reported as a
 //     resource error too; that one is no loss.
 #include "zarvo/ports/deadline_timer.h"
+#include "zarvo/ports/lock_file_guard.h"
 #include "zarvo/ports/port_lock.h"
 #include "zarvo/ports/termios_settings.h"
 #include "zarvo/qt/serial_line.h"
@@ -78,6 +79,8 @@ public:
             port_.close();
             return false;
         }
+        // QSerialPort's own lock file goes with the tester when a signal ends it, too.
+        lockGuard_.emplace(ports::PortLock::LockFilePath(unblocked.Path()));
         unwrittenAtLoss_ = 0;
         port_.setDataTerminalReady(true);
         port_.setRequestToSend(false);
@@ -86,6 +89,7 @@ public:
     }
 
     void Close() override {
+        lockGuard_.reset();
         if (port_.isOpen())
             port_.close();
     }
@@ -242,6 +246,7 @@ private:
             writing_ || port_.bytesToWrite() > 0 ? "write" : "read",
             std::error_code(DeviceError(code) ? code : EIO, std::generic_category())};
         unwrittenAtLoss_ = port_.bytesToWrite() + KernelQueue();
+        lockGuard_.reset();
         port_.close();
         if (lossHandler_)
             lossHandler_(lost);
@@ -280,6 +285,7 @@ private:
     std::function<void(const LineFailure&)> lossHandler_;
     qint64 unwrittenAtLoss_ = 0;
     bool writing_ = false;
+    std::optional<ports::LockFileGuard> lockGuard_; // while QSerialPort holds its lock file
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "gone_pid.h"
 #include "port_tool_fixture.h"
 
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,6 +30,24 @@ TEST_F(PortToolTest, TwoToolsExcludeEachOtherUntilTheFirstLetsGo) {
     const ToolResult after = Run(Tool::Parcon, "2\n1\n1\nfourth\n99\n");
     EXPECT_EQ(after.output.find("Could not open"), std::string::npos) << after.output;
     EXPECT_EQ(Received(11), "firstfourth");
+}
+
+// SIGINT, SIGTERM and SIGHUP end sercon as before, and its lock file goes with it.
+TEST_F(PortToolTest, ASignalThatEndsSerconTakesItsLockFileAlong) {
+    const std::string lockFile = LockFileOf(printer);
+    if (lockFile.empty()) {
+        GTEST_SKIP() << "no writable lock directory on this machine";
+    }
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        auto holder = Start(Tool::Sercon);
+        holder->Send("2\n1\n1\nfirst\n"); // sercon keeps the port of a write open
+        ASSERT_TRUE(holder->WaitForOutput(kEnterText + kFunctionMenu, kShort));
+        ASSERT_EQ(LockHolder(printer), holder->Pid());
+        ::kill(holder->Pid(), signal);
+        EXPECT_EQ(holder->Finish(), -1) << "ended by the signal, as before";
+        EXPECT_FALSE(std::filesystem::exists(lockFile));
+    }
 }
 
 // The other program's lock, set up by the test itself.

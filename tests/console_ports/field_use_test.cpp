@@ -93,25 +93,57 @@ TEST_F(FieldUseTest, TheDeviceComesFromTheOptionTheVariableOrTheUsersFile) {
     EXPECT_EQ(Received(3), "AAA");
 }
 
-TEST_F(FieldUseTest, AMalformedLineOrOptionIsNamedAndTheToolGoesOn) {
+TEST_F(FieldUseTest, AMalformedLineIsNamedAndTheToolGoesOn) {
     StartPrinters();
     const std::string file = configHome + "/zarvo-kit/ports.conf";
     std::ofstream(file) << "COM1 " << printer.DevicePath()
                         << "\nCOM4=/dev/ttyS3\nCOM1=" << printer.DevicePath() << "\n";
-    const ToolResult result =
-        RunWithArgs(Tool::Sercon, {"--port", "COM9=/dev/ttyS8"}, {}, "2\n1\n1\nok\n99\n");
+    const ToolResult result = RunWithArgs(Tool::Sercon, {}, {}, "2\n1\n1\nok\n99\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output.find("Could not open"), std::string::npos) << result.output;
-    EXPECT_EQ(Errors(), "sercon: --port COM9=/dev/ttyS8 ignored: COM9 is no port (COM1..COM3, "
-                        "LPT1..LPT4)\n"
-                        "sercon: " +
-                            file + ":1: \"COM1 " + printer.DevicePath() +
+    EXPECT_EQ(Errors(), "sercon: " + file + ":1: \"COM1 " + printer.DevicePath() +
                             "\" ignored: expected NAME=DEVICE, e.g. COM1=/dev/ttyUSB0\n"
                             "sercon: " +
                             file +
                             ":2: \"COM4=/dev/ttyS3\" ignored: COM4 is no port (COM1..COM3, "
                             "LPT1..LPT4)\n");
     EXPECT_EQ(Received(2), "ok");
+}
+
+// A mistyped --port would leave another device in use (here the variable's, elsewhere
+// /dev/ttyS0): it is a wrong command line, and nothing is opened. Port names are taken in
+// either case, as the virtual printer's --as takes them.
+TEST_F(FieldUseTest, AWrongPortOptionIsAWrongCommandLineAndNothingIsOpened) {
+    StartPrinters();
+    const std::vector<std::string> env = {"ZARVO_COM1=" + printer.DevicePath(),
+                                          "ZARVO_LPT1=" + printer.DevicePath()};
+    const struct Case {
+        Tool tool;
+        std::string option;
+        std::string why;
+    } cases[] = {
+        {Tool::Sercon, "/dev/ttyUSB0", "expected NAME=DEVICE, e.g. COM1=/dev/ttyUSB0"},
+        {Tool::Sercon, "COM9=/dev/ttyS8", "COM9 is no port (COM1..COM3, LPT1..LPT4)"},
+        {Tool::Sercon, "COM1=", "no device for COM1"},
+        {Tool::Parcon, "LPT1", "expected NAME=DEVICE, e.g. COM1=/dev/ttyUSB0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const ToolResult result =
+            RunWithArgs(c.tool, {"--port", c.option}, env, "2\n1\n1\nwrong\n99\n");
+        const std::string program = c.tool == Tool::Sercon ? "sercon" : "parcon";
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(Errors(), program + ": --port " + c.option + ": " + c.why + "\nTry '" +
+                                program + " --help' for more information.\n");
+    }
+    const ToolResult lower = RunWithArgs(Tool::Sercon, {"--port", "com1:=" + second.DevicePath()},
+                                         env, "2\n1\n1\nright\n99\n");
+    EXPECT_EQ(lower.status, 0);
+    EXPECT_EQ(Errors(), "");
+    second.WaitForReceived(5, kShort);
+    EXPECT_EQ(Text(second.Received()), "right");
+    EXPECT_EQ(Received(0), "") << "the variable's device was not used";
 }
 
 TEST_F(FieldUseTest, AFailedOpenSaysWhyOnStandardErrorOnly) {

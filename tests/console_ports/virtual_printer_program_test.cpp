@@ -2,6 +2,7 @@
 #include "port_tool_fixture.h"
 
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace zarvo::testing {
@@ -84,6 +85,27 @@ TEST_F(VirtualPrinterProgramTest, AloneItPrintsThePortSettingAndServesUntilTermi
     EXPECT_EQ(Slurp(record), "hi there");
     EXPECT_NE(Slurp(ErrPath()).find("virtual printer received 8 byte(s): hi there\n"),
               std::string::npos);
+}
+
+// A closed terminal (SIGHUP) ends the face as SIGTERM does: alone at once; with a program,
+// the program is ended first and waited for, and the face ends with its status.
+TEST_F(VirtualPrinterProgramTest, SigtermAndSighupEndItAndTheProgramItRuns) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        ToolProcess alone(Command({"serial"}), Env(), workDir);
+        ASSERT_TRUE(alone.WaitForOutput("\n", kShort));
+        ::kill(alone.Pid(), signal);
+        EXPECT_EQ(alone.Finish(), 0);
+        EXPECT_NE(Slurp(ErrPath()).find("virtual printer received 0 byte(s)\n"), std::string::npos);
+
+        ToolProcess face(Command({"serial", "--", "/bin/sh", "-c", "echo $$; exec sleep 60"}),
+                         Env(), workDir);
+        ASSERT_TRUE(face.WaitForOutput("\n", kShort));
+        const pid_t program = std::stoi(face.Output());
+        ::kill(face.Pid(), signal);
+        EXPECT_EQ(face.Finish(), 128 + SIGTERM);
+        EXPECT_NE(::kill(program, 0), 0) << "the program runs on";
+    }
 }
 
 // Each face reads its own table: the options it has, the model's options among them, and

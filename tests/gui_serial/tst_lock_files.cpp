@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <fcntl.h>
@@ -45,6 +46,7 @@ private slots:
     void eachContentIsJudgedAlikeByBothFamilies_data();
     void eachContentIsJudgedAlikeByBothFamilies();
     void aStaleLockAnotherUserCannotRemoveDoesNotBlockAFreeDevice();
+    void aPipeOrLinkInTheLocksPlaceHoldsNeitherFamily();
 };
 
 void LockFilesTest::eachContentIsJudgedAlikeByBothFamilies_data() {
@@ -132,6 +134,30 @@ void LockFilesTest::aStaleLockAnotherUserCannotRemoveDoesNotBlockAFreeDevice() {
     }
     QVERIFY2(std::filesystem::exists(lockPath), "the other user's file stays");
     std::filesystem::remove(lockPath);
+}
+
+// Anyone may put a pipe or a link in the world-writable lock directory: neither family waits
+// on it or takes it for a holder, and the port opens (the name is a link of the test's own,
+// so that its lock file is too).
+void LockFilesTest::aPipeOrLinkInTheLocksPlaceHoldsNeitherFamily() {
+    zarvo::ports::testing::PtyPair pty;
+    QTemporaryDir folder;
+    const std::string device = folder.filePath(QStringLiteral("port")).toStdString();
+    QCOMPARE(::symlink(pty.path.c_str(), device.c_str()), 0);
+    const std::string lockPath = zarvo::ports::PortLock::LockFilePath(device);
+    if (lockPath.empty())
+        QSKIP("no writable lock directory on this machine");
+    for (const Family family : {Family::Console, Family::Tester}) {
+        for (const bool pipe : {true, false}) {
+            QCOMPARE(pipe ? ::mkfifo(lockPath.c_str(), 0644)
+                          : ::symlink("/nonexistent-zarvo", lockPath.c_str()),
+                     0);
+            ::alarm(20); // a hang ends the test program instead of the run
+            QVERIFY2(OpensIn(family, device), pipe ? "pipe" : "dangling link");
+            ::alarm(0);
+            std::filesystem::remove(lockPath);
+        }
+    }
 }
 
 QTEST_MAIN(LockFilesTest)

@@ -1,6 +1,9 @@
 // The testers' command line and --log FILE: the log file beside the message log, and the
 // programs themselves, run as processes, answering --help, --version and --list-ports
 // without a display and writing their log's header when they start.
+#include "pty_pair.h"
+#include "sticky_folder.h"
+#include "zarvo/ports/port_lock.h"
 #include "zarvo/gui/log_file.h"
 #include "zarvo/gui/message_log.h"
 
@@ -11,7 +14,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +85,8 @@ class TesterCommandLineTest : public QObject {
 private slots:
     void logFileMirrorsEveryLineWithItsTime();
     void anUnwritableLogFileIsToldAndTheLogGoesOn();
+    void aStrangersLinkAsTheLogFileIsRefusedAndItsTargetKept();
+    void aSignalThatEndsATesterTakesItsLockFileAlong();
     void answersWithoutADisplay_data();
     void answersWithoutADisplay();
     void theLogFileHeaderNamesProgramVersionAndPorts();
@@ -138,23 +146,63 @@ void TesterCommandLineTest::anUnwritableLogFileIsToldAndTheLogGoesOn() {
     QCOMPARE(zarvo::gui::MessageLog(&second).Text(), QString()); // told once
 }
 
+// A tester may run as root: a link another user put in a sticky folder must not turn the log
+// into an append to the file it names.
+void TesterCommandLineTest::aStrangersLinkAsTheLogFileIsRefusedAndItsTargetKept() {
+    using zarvo::files_test::StickyFolder;
+    if (!StickyFolder::MayGiveAway())
+        QSKIP("only root can put another user's link in place");
+    StickyFolder folder;
+    const std::filesystem::path victim = folder.Private() / "victim";
+    {
+        QFile target(QString::fromStdString(victim));
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write("precious");
+    }
+    const std::filesystem::path link = folder.Shared() / "tester.log";
+    QVERIFY(StickyFolder::PlantLink(victim, link));
+    const QString path = QString::fromStdString(link);
+    QVERIFY(!zarvo::gui::StartLogFile(path, QStringLiteral("header"), "tool"));
+    QCOMPARE(zarvo::gui::TakeLogFileNotice(),
+             QStringLiteral("cannot write the log file %1: a symbolic link that user 65534 put "
+                            "in the sticky folder %2: not followed; running without it")
+                 .arg(path, QString::fromStdString(folder.Shared())));
+    QFile target(QString::fromStdString(victim));
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QCOMPARE(target.readAll(), QByteArray("precious"));
+}
+
 void TesterCommandLineTest::answersWithoutADisplay_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("error"); // said on standard error when the status is 2
     for (const char* program : {SERTESTER2_PROGRAM, SERTESTER1_PROGRAM, USBTESTER_PROGRAM}) {
         const QString name = QFileInfo(QString::fromLatin1(program)).fileName();
         QTest::newRow(qPrintable(name + " --help"))
-            << program << QStringList{"--help"} << 0 << "Usage: " + name + " [OPTION]...\n";
+            << program << QStringList{"--help"} << 0 << "Usage: " + name + " [OPTION]...\n"
+            << QString();
         QTest::newRow(qPrintable(name + " --version"))
-            << program << QStringList{"--version"} << 0 << name + " (Zarvo printer kit) ";
+            << program << QStringList{"--version"} << 0 << name + " (Zarvo printer kit) "
+            << QString();
         QTest::newRow(qPrintable(name + " unknown option"))
-            << program << QStringList{"--bogus"} << 2 << QString();
+            << program << QStringList{"--bogus"} << 2 << QString()
+            << QStringLiteral("unknown option '--bogus'");
     }
+    // A mistyped port would leave the default device in use: refused before any window.
+    QTest::newRow("sertester2 --port without a name")
+        << SERTESTER2_PROGRAM << QStringList{"--port", "/dev/ttyUSB0"} << 2 << QString()
+        << QStringLiteral("sertester2: --port /dev/ttyUSB0: expected NAME=DEVICE, e.g. "
+                          "COM1=/dev/ttyUSB0\n");
+    QTest::newRow("sertester1 --port of no port")
+        << SERTESTER1_PROGRAM << QStringList{"--port", "COM9=/dev/ttyS8", "--list-ports"} << 2
+        << QString()
+        << QStringLiteral("sertester1: --port COM9=/dev/ttyS8: COM9 is no port (COM1..COM3, "
+                          "LPT1..LPT4)\n");
     QTest::newRow("sertester2 --list-ports")
-        << SERTESTER2_PROGRAM << QStringList{"--port", "COM3=/dev/null", "--list-ports"} << 0
-        << "Ports:\n  COM1:  ";
+        << SERTESTER2_PROGRAM << QStringList{"--port", "com3=/dev/null", "--list-ports"} << 0
+        << "Ports:\n  COM1:  " << QString();
 }
 
 void TesterCommandLineTest::answersWithoutADisplay() {
@@ -162,12 +210,13 @@ void TesterCommandLineTest::answersWithoutADisplay() {
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QString, start);
+    QFETCH(QString, error);
     const Run run = RunProgram(program, args, Headless());
     QCOMPARE(run.status, status);
     QVERIFY2(run.out.startsWith(start), qPrintable(run.out + run.err));
     if (status == 2)
-        QVERIFY2(run.err.contains(QStringLiteral("unknown option '--bogus'")), qPrintable(run.err));
-    if (args.contains(QStringLiteral("--list-ports")))
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
+    if (status == 0 && args.contains(QStringLiteral("--list-ports")))
         QVERIFY2(run.out.contains(QStringLiteral("\n  COM3:  /dev/null  (--port)  can open\n")),
                  qPrintable(run.out));
 }
@@ -204,6 +253,37 @@ void TesterCommandLineTest::theLogFileHeaderNamesProgramVersionAndPorts() {
                                            "COM1: cannot open /nonexistent/com1: No such file or "
                                            "directory; see --list-ports",
                                            searched}));
+}
+
+// SIGINT, SIGTERM and SIGHUP end a tester as before, and the lock file QSerialPort took for
+// its port goes with it. The port is a link of the test's own, and so is its lock file.
+void TesterCommandLineTest::aSignalThatEndsATesterTakesItsLockFileAlong() {
+    zarvo::ports::testing::PtyPair pty;
+    QTemporaryDir dir;
+    const QString device = dir.filePath(QStringLiteral("port"));
+    QCOMPARE(::symlink(pty.path.c_str(), QFile::encodeName(device).constData()), 0);
+    const QString lockFile =
+        QString::fromStdString(zarvo::ports::PortLock::LockFilePath(device.toStdString()));
+    if (lockFile.isEmpty())
+        QSKIP("no writable lock directory on this machine");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        pty.Take(0); // what an earlier tester left unread
+        QProcess tester;
+        tester.setProcessEnvironment(env);
+        tester.start(QStringLiteral(SERTESTER2_PROGRAM),
+                     {QStringLiteral("--port"), QStringLiteral("COM1=") + device});
+        QVERIFY(tester.waitForStarted());
+        // Its first bytes (the search of the printer's settings) come once the port is open.
+        QVERIFY(!pty.Take(20000).empty());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockFile), 5000);
+        ::kill(static_cast<pid_t>(tester.processId()), signal);
+        QVERIFY(tester.waitForFinished(20000));
+        QCOMPARE(tester.exitStatus(), QProcess::CrashExit); // ended by the signal, as before
+        QVERIFY2(!QFile::exists(lockFile), ::strsignal(signal));
+    }
 }
 
 QTEST_MAIN(TesterCommandLineTest)

@@ -46,7 +46,8 @@ TEST_F(DeviceMapTest, PortNamesMapToTheirDefaultDevices) {
     };
     for (const Case& c :
          {Case{"COM1:", "/dev/ttyS0"}, Case{"COM3:", "/dev/ttyS2"}, Case{"COM2", "/dev/ttyS1"},
-          Case{"LPT1:", "/dev/lp0"}, Case{"LPT4:", "/dev/lp3"}}) {
+          Case{"LPT1:", "/dev/lp0"}, Case{"LPT4:", "/dev/lp3"}, Case{"com1:", "/dev/ttyS0"},
+          Case{"Lpt2", "/dev/lp1"}}) {
         const PortMapping mapping = MapPort(c.port, sources);
         EXPECT_EQ(mapping.device, c.device) << c.port;
         EXPECT_EQ(mapping.source, MappingSource::BuiltIn) << c.port;
@@ -57,7 +58,7 @@ TEST_F(DeviceMapTest, PortNamesMapToTheirDefaultDevices) {
 TEST_F(DeviceMapTest, NamesThatAreNoPortMapToNothing) {
     Write(sources.userFile, "COM4=/dev/ttyS3\n");
     for (const char* name :
-         {"", "COM", "COM0:", "COM4:", "COM10:", "LPT5", "com1:", "USB1:", "LPT:", "ttyS0"}) {
+         {"", "COM", "COM0:", "COM4:", "COM10:", "LPT5", "com4:", "USB1:", "LPT:", "ttyS0"}) {
         EXPECT_EQ(MapPort(name, sources).device, "") << name;
         EXPECT_EQ(DevicePathForPort(name), "") << name;
     }
@@ -166,12 +167,15 @@ TEST_F(DeviceMapTest, PortOptionsParseOrSayWhy) {
              Case{"COM1=/dev/ttyUSB0", true, "COM1", "/dev/ttyUSB0"},
              Case{"LPT3:=/dev/usb/lp1", true, "LPT3", "/dev/usb/lp1"},
              Case{"COM1=/dev/a=b", true, "COM1", "/dev/a=b"},
+             Case{"com1:=/dev/ttyUSB0", true, "COM1", "/dev/ttyUSB0"},
              Case{"COM1", false, "",
-                  "--port COM1 ignored: expected NAME=DEVICE, e.g. "
+                  "--port COM1: expected NAME=DEVICE, e.g. "
                   "COM1=/dev/ttyUSB0"},
+             Case{"/dev/ttyUSB0", false, "",
+                  "--port /dev/ttyUSB0: expected NAME=DEVICE, e.g. COM1=/dev/ttyUSB0"},
              Case{"COM7=/dev/ttyS6", false, "",
-                  "--port COM7=/dev/ttyS6 ignored: COM7 is no port (COM1..COM3, LPT1..LPT4)"},
-             Case{"LPT1=", false, "", "--port LPT1= ignored: no device for LPT1"},
+                  "--port COM7=/dev/ttyS6: COM7 is no port (COM1..COM3, LPT1..LPT4)"},
+             Case{"LPT1=", false, "", "--port LPT1=: no device for LPT1"},
          }) {
         PortAssignment parsed;
         std::string problem;

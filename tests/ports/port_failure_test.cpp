@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,23 @@ TEST_F(BusyReasonTest, NamesTheLiveProcessOfTheLockFile) {
     ASSERT_TRUE(holder.has_value());
     EXPECT_EQ(holder->pid, ::getpid());
     EXPECT_EQ(holder->name, OwnName());
+}
+
+// A pipe in the lock file's place names nobody, and asking it must not wait for a writer:
+// the holder of the device's flock is named instead.
+TEST_F(BusyReasonTest, APipeAsTheLockFileIsPassedOverForTheFlockHolder) {
+    if (lockPath.empty()) {
+        GTEST_SKIP() << "no writable lock directory on this machine";
+    }
+    ASSERT_EQ(::mkfifo(lockPath.c_str(), 0644), 0);
+    const int holder = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    ::alarm(20); // a hang ends the test program instead of the run
+    const auto found = FindLockHolder(pty.path);
+    ::alarm(0);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->pid, ::getpid());
+    ::close(holder);
 }
 
 TEST_F(BusyReasonTest, DeadProcessInTheLockFileIsNoHolder) {

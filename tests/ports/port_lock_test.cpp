@@ -2,6 +2,7 @@
 #include "gone_pid.h"
 #include "pty_pair.h"
 #include "zarvo/ports/port_lock.h"
+#include "zarvo/ports/port_report.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zarvo::ports {
 namespace {
@@ -167,6 +169,70 @@ TEST_F(PortLockTest, ALockFileSomeoneHoldsAnFlockOnIsHeldWhateverItSays) {
     ::close(fd);
     // Without the flock the garbage is stale.
     EXPECT_EQ(InChild([&] { return PortLock().TakeLockFile(pty.path) ? 1 : 0; }), 1);
+}
+
+// Anyone may put a pipe, a link or a device in the world-writable lock directory. None of
+// them is a lock: it is never opened to be read (a pipe would hold the open for ever), it is
+// removed like a stale lock file, and what it was is said.
+TEST(PlantedLockTest, WhatIsNoFileInTheLocksPlaceIsRemovedAndSaid) {
+    char folder[] = "/tmp/zarvo-planted-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    PtyPair pty;
+    const std::string device = std::string(folder) + "/port"; // a name of the test's own
+    ASSERT_EQ(::symlink(pty.path.c_str(), device.c_str()), 0);
+    const std::string lockPath = PortLock::LockFilePath(device);
+    if (lockPath.empty()) {
+        GTEST_SKIP() << "no writable lock directory on this machine";
+    }
+    const std::string pipe = std::string(folder) + "/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        int (*plant)(const std::string& lock, const std::string& pipe);
+        std::string said;
+    } cases[] = {
+        {"a named pipe", [](auto& lock, auto&) { return ::mkfifo(lock.c_str(), 0644); },
+         " was a named pipe, not a regular file: removed"},
+        {"a link to a missing file",
+         [](auto& lock, auto&) { return ::symlink("/nonexistent-zarvo", lock.c_str()); },
+         " was a symbolic link to /nonexistent-zarvo, not a regular file: removed"},
+        {"a link to a pipe",
+         [](auto& lock, auto& pipe) { return ::symlink(pipe.c_str(), lock.c_str()); },
+         " was a symbolic link to " + pipe + ", not a regular file: removed"},
+        {"a link to a device",
+         [](auto& lock, auto&) { return ::symlink("/dev/zero", lock.c_str()); },
+         " was a symbolic link to /dev/zero, not a regular file: removed"},
+    };
+    std::vector<std::string> said;
+    SetPortReporter([&said](std::string_view line) { said.emplace_back(line); }, false);
+    for (const auto& planted : cases) {
+        SCOPED_TRACE(planted.what);
+        said.clear();
+        ASSERT_EQ(planted.plant(lockPath, pipe), 0);
+        ::alarm(20); // a hang ends the test program instead of the run
+        PortLock lock;
+        EXPECT_TRUE(lock.TakeLockFile(device));
+        ::alarm(0);
+        EXPECT_EQ(said, std::vector<std::string>{"port: lock file " + lockPath + planted.said});
+        struct stat taken {};
+        EXPECT_EQ(::lstat(lockPath.c_str(), &taken), 0);
+        EXPECT_TRUE(S_ISREG(taken.st_mode)) << "the port's own lock took the place";
+        lock.Release();
+    }
+
+    // A folder cannot be unlinked: the device's flock alone guards the port, as for a stale
+    // file that stays.
+    ASSERT_EQ(::mkdir(lockPath.c_str(), 0755), 0);
+    said.clear();
+    PortLock lock;
+    EXPECT_TRUE(lock.TakeLockFile(device));
+    EXPECT_EQ(said, std::vector<std::string>{"port: lock file " + lockPath +
+                                             " is a folder, not a regular file, and cannot be "
+                                             "removed: Is a directory; the port is used while "
+                                             "nobody holds the device's flock"});
+    SetPortReporter(nullptr, false);
+    ::rmdir(lockPath.c_str());
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(PortLockTest, TheDeviceFlockExcludesEveryOtherOpen) {

@@ -14,6 +14,20 @@ check "exit status of the program" 3 $?
 "$vp" usb -- sh -c 'kill -TERM $$' </dev/null >/dev/null 2>&1
 check "program ended by a signal" 143 $?
 
+# A closed terminal (SIGHUP) ends the face as SIGTERM does: its program is ended and waited for.
+for signal in TERM HUP; do
+    said=$(mktemp)
+    "$vp" usb -- sh -c 'echo $$; exec sleep 60' </dev/null >"$said" 2>/dev/null &
+    face=$!
+    for _ in $(seq 100); do [ -s "$said" ] && break; sleep 0.1; done
+    program=$(cat "$said"); rm -f "$said"
+    kill -"$signal" "$face"
+    wait "$face"
+    check "SIG$signal ends the face with its program's end" 143 $?
+    kill -0 "$program" 2>/dev/null
+    check "SIG$signal leaves no program behind" 1 $?
+done
+
 out=$("$vp" usb --printers 2 -- sh -c 'ls /sys/bus/usb/devices; test -c /dev/bus/usb/001/003 && echo node' </dev/null 2>/dev/null)
 check "devices and nodes the program sees" "1-1 1-1:1.0 1-2 1-2:1.0 node" "$(echo $out)"
 

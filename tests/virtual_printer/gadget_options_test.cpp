@@ -44,6 +44,16 @@ TEST(GadgetOptions, DefaultsAreTheUsbFacesIdentity) {
     EXPECT_TRUE(options->program.empty());
 }
 
+TEST(GadgetOptions, UserNamesWhoRunsTheProgram) {
+    std::string error;
+    const auto options = Parse({"--printer", "--user", "root", "--", "true"}, error);
+    ASSERT_TRUE(options) << error;
+    ASSERT_TRUE(options->programUser);
+    EXPECT_EQ(options->programUser->uid, 0u);
+    EXPECT_FALSE(Parse({"--printer", "--user", "zarvo-no-such-user", "--", "true"}, error));
+    EXPECT_EQ(error, "no user named zarvo-no-such-user");
+}
+
 TEST(GadgetOptions, EveryOptionReachesItsField) {
     std::string error;
     const auto options = Parse({"--serial",

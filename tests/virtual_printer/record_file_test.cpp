@@ -1,4 +1,5 @@
 // The --record file of the faces: what a test reads back of what reached the printer.
+#include "sticky_folder.h"
 #include "zarvo/vp/record_file.h"
 
 #include <filesystem>
@@ -61,6 +62,29 @@ TEST_F(RecordFileTest, AFileThatCannotBeWrittenNamesItsPathAndTheReason) {
     const auto path = folder / "no-such-folder" / "sent.bin";
     EXPECT_FALSE(record.Open(path, why));
     EXPECT_EQ(why, "cannot write " + path.string() + ": No such file or directory");
+}
+
+// A face may run as root: a link another user put in a sticky folder must not turn the
+// record into an overwrite of the file it names.
+TEST(RecordFileRootTest, AStrangersLinkInAStickyFolderIsRefusedAndItsTargetKept) {
+    if (!files_test::StickyFolder::MayGiveAway()) {
+        GTEST_SKIP() << "only root can put another user's link in place";
+    }
+    files_test::StickyFolder folder;
+    const auto victim = folder.Private() / "victim";
+    std::ofstream(victim) << "precious";
+    const auto link = folder.Shared() / "record.bin";
+    ASSERT_TRUE(files_test::StickyFolder::PlantLink(victim, link));
+
+    RecordFile record;
+    std::string why;
+    EXPECT_FALSE(record.Open(link, why));
+    EXPECT_EQ(why, "cannot write " + link.string() +
+                       ": a symbolic link that user 65534 put in "
+                       "the sticky folder " +
+                       folder.Shared().string() + ": not followed");
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 # zarvo watch --textfile beside Debian's Prometheus node exporter, on a loopback port found
 # free by binding: the exporter serves the printer's state from the textfile, the paper
 # changes through the virtual printer's control FIFO, and the exporter serves the new state.
-# The watch's own lines (start, change) and its end on SIGTERM with status 0 are checked too.
+# An unplug and a plug through the same FIFO are said from the kernel's events; the watch's
+# own lines (start, changes) and its end on SIGTERM with status 0 are checked too.
 #   node_exporter_test.sh ZARVO VIRTUAL_PRINTER
 set -uo pipefail
 zarvo=$1 vp=$2
@@ -52,7 +53,7 @@ wait_for() {
 }
 
 "$vp" serial --as COM1 --link "$scratch/printer" --control "$scratch/printer.ctl" -- \
-    "$zarvo" watch COM1 --interval 200 --textfile "$scratch/textfiles/zarvo.prom" \
+    "$zarvo" watch COM1 --interval 300 --textfile "$scratch/textfiles/zarvo.prom" \
     >"$scratch/watch.out" 2>"$scratch/watch.err" &
 vp_pid=$!
 pids+=($vp_pid)
@@ -70,6 +71,16 @@ metrics | grep -qF 'zarvo_printer_state{printer="COM1",state="ready"} 0' ||
 metrics | grep -qF 'zarvo_printer_state_changes_total{printer="COM1"} 1' ||
     fail "the change is not counted"
 
+# An unplug is said from the kernel's event (here: the link going), within a second, and the
+# printer is asked again as soon as it is back.
+echo unplug >"$scratch/printer.ctl"
+wait_for 'zarvo_printer_state{printer="COM1",state="unplugged"} 1' 1 ||
+    fail "the exporter did not serve COM1 unplugged within a second"
+metrics | grep -qF 'zarvo_printer_up{printer="COM1"} 0' || fail "an unplugged COM1 is up"
+echo plug >"$scratch/printer.ctl"
+wait_for 'zarvo_printer_state{printer="COM1",state="out-of-paper"} 1' 2 ||
+    fail "the exporter did not serve COM1 back within two seconds"
+
 # The watch runs as the face's program: a SIGTERM to it ends it, and the face with it.
 watch_pid=$(pgrep -P "$vp_pid" -x zarvo)
 [ -n "$watch_pid" ] && kill -TERM "$watch_pid"
@@ -78,6 +89,8 @@ status=$?
 [ "$status" -eq 0 ] || fail "the watch ended with status $status on SIGTERM"
 lines=$(cut -d' ' -f2- "$scratch/watch.out")
 expected="COM1: ready (X-On)
+COM1: out-of-paper (Out of Tickets)
+COM1: unplugged (the device went away)
 COM1: out-of-paper (Out of Tickets)"
 [ "$lines" = "$expected" ] || fail "the watch said: $(cat "$scratch/watch.out")"
 head -c 24 "$scratch/watch.out" | grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}\.[0-9]{3}' ||

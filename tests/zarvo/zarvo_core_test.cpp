@@ -2,10 +2,12 @@
 // script, the JSON, what send takes from its command line, and each command's exit status
 // and words on a scripted printer.
 #include "fake_devices.h"
+#include "port_access.h"
 #include "printer_name.h"
 #include "printer_state.h"
 #include "send_source.h"
 #include "status_report.h"
+#include "textfile.h"
 #include "zarvo/common/test_ticket.h"
 #include "zarvo_options.h"
 #include "zarvo_run.h"
@@ -34,6 +36,7 @@ TEST(PrinterNameTest, EachFormNamesItsKindAndDevice) {
     } cases[] = {
         {"COM2", PrinterKind::Serial, "COM2:", "/dev/ttyUSB7", ""},
         {"COM2:", PrinterKind::Serial, "COM2:", "/dev/ttyUSB7", ""},
+        {"com2", PrinterKind::Serial, "COM2:", "/dev/ttyUSB7", ""}, // either case, as --port
         {"LPT1", PrinterKind::Parallel, "LPT1:", "/dev/lp0", ""},
         {"/dev/ttyUSB0", PrinterKind::Serial, "", "/dev/ttyUSB0", ""},
         {"/dev/pts/3", PrinterKind::Serial, "", "/dev/pts/3", ""},
@@ -57,7 +60,7 @@ TEST(PrinterNameTest, EachFormNamesItsKindAndDevice) {
 }
 
 TEST(PrinterNameTest, AnythingElseIsRefusedWithTheFormsItCouldTake) {
-    for (const char* wrong : {"COM4", "com1", "LPT5", "ttyS0", "", "usb:", "USB", "usb0"}) {
+    for (const char* wrong : {"COM4", "com4", "LPT5", "ttyS0", "", "usb:", "USB", "usb0"}) {
         std::string problem;
         EXPECT_FALSE(ParsePrinterName(wrong, problem)) << wrong;
         EXPECT_NE(problem.find(wrong[0] == '\0' ? "''" : wrong), std::string::npos) << problem;
@@ -109,10 +112,12 @@ TEST(PrinterStateTest, UsbStatusValuesAndReplyBytesMapToStates) {
         {StateOfReply(26), PrinterState::Fault, "Power Up Problem", 26},
         {StateOfReply(65), PrinterState::Fault, "byte 65", 65},
         {StateOfReply(std::nullopt), PrinterState::NoAnswer, "no reply to <S1>", std::nullopt},
-        {StateOfParallelLines({.paperOut = true}), PrinterState::OutOfPaper, "paper out", 0},
-        {StateOfParallelLines({.error = true}), PrinterState::Fault, "error line", 0},
-        {StateOfParallelLines({.selected = false}), PrinterState::Busy, "not selected", 0},
-        {StateOfParallelLines({}), PrinterState::Ready, "selected, no error", 0},
+        {StateOfParallelLines({.paperOut = true, .error = true}), PrinterState::OutOfPaper,
+         "paper out", std::nullopt},
+        {StateOfParallelLines({.selected = false, .error = true}), PrinterState::Busy,
+         "off-line", std::nullopt},
+        {StateOfParallelLines({.error = true}), PrinterState::Fault, "error line", std::nullopt},
+        {StateOfParallelLines({}), PrinterState::Ready, "selected, no error", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.reading.state, c.state) << c.text;
@@ -142,6 +147,27 @@ TEST(StatusReportTest, OneLineForAPersonAndOneObjectForAProgram) {
     report.reading.text = "bad \xff byte"; // a device's text that is no UTF-8
     const auto silent = nlohmann::json::parse(JsonLine(StatusJson(report)));
     EXPECT_TRUE(silent["code"].is_null());
+}
+
+TEST(TextfileTest, EveryStateOfEveryPrinterWithItsHelpAndType) {
+    const std::string text = TextfileMetrics(
+        {{"COM1", PrinterState::OutOfPaper, 2}, {"usb:A\"b\\c", PrinterState::Unplugged, 0}});
+    for (const char* line : {
+             "# TYPE zarvo_printer_up gauge\n",
+             "zarvo_printer_up{printer=\"COM1\"} 1\n",
+             "zarvo_printer_up{printer=\"usb:A\\\"b\\\\c\"} 0\n",
+             "# TYPE zarvo_printer_state gauge\n",
+             "zarvo_printer_state{printer=\"COM1\",state=\"out-of-paper\"} 1\n",
+             "zarvo_printer_state{printer=\"COM1\",state=\"ready\"} 0\n",
+             "# TYPE zarvo_printer_state_changes_total counter\n",
+             "zarvo_printer_state_changes_total{printer=\"COM1\"} 2\n",
+         }) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    }
+    // One state in force a printer; the help before each metric's samples.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+              3 * 2 + 2 + 2 * static_cast<long>(std::size(kAllStates)) + 2);
+    EXPECT_LT(text.find("# HELP zarvo_printer_state "), text.find("zarvo_printer_state{"));
 }
 
 // What send takes from its command line, parsed as zarvo parses it.
@@ -255,6 +281,77 @@ TEST(SendSourceTest, WrongChoicesAreRefusedBeforeAnythingIsOpened) {
         std::string problem;
         EXPECT_FALSE(SourceOf({c.args}, problem));
         EXPECT_EQ(problem, c.problem);
+    }
+}
+
+// A parallel port behind the port layer's interface: its status lines, and an answer to
+// "<S1>" where it reads back.
+class LinesPort final : public ports::Port {
+public:
+    std::optional<ports::StatusLines> lines; // nothing: the device has none (ENOTTY)
+    std::vector<std::uint8_t> reply;
+    std::string written;
+
+    ports::PortResult Open(std::string_view, ports::PortAccess) override { return {}; }
+    ports::PortResult OpenDevice(const std::string&, ports::PortAccess) override {
+        open_ = true;
+        return {};
+    }
+    bool IsOpen() const override { return open_; }
+    ports::PortResult Configure(const std::optional<LineSettings>&,
+                                const ports::PortTimeouts&) override {
+        return {};
+    }
+    std::size_t Read(std::uint8_t* into, std::size_t capacity) override {
+        const std::size_t n = std::min(capacity, reply.size());
+        std::copy_n(reply.begin(), n, into);
+        return n;
+    }
+    std::size_t Write(const std::uint8_t* bytes, std::size_t n) override {
+        written.append(reinterpret_cast<const char*>(bytes), n);
+        return n;
+    }
+    ports::PortResult ReadStatusLines(ports::StatusLines& into) override {
+        if (!lines) {
+            return std::make_error_code(std::errc::inappropriate_io_control_operation);
+        }
+        into = *lines;
+        return {};
+    }
+    void Close() override { open_ = false; }
+    const ports::PortFailure& LastFailure() const override { return failure_; }
+
+private:
+    bool open_ = false;
+    ports::PortFailure failure_;
+};
+
+TEST(ParallelStateTest, TheStatusLinesComeFirstAndTheReplyTellsMoreOfAReadyPrinter) {
+    const ports::StatusLines ready{false, true, false};
+    const struct {
+        const char* what;
+        std::optional<ports::StatusLines> lines;
+        std::vector<std::uint8_t> reply;
+        PrinterState state;
+        bool asked; // "<S1>" went out
+    } cases[] = {
+        {"paper out", ports::StatusLines{true, true, true}, {0x11}, PrinterState::OutOfPaper, false},
+        {"off-line", ports::StatusLines{false, false, true}, {0x11}, PrinterState::Busy, false},
+        {"ready lines, the reply says jammed", ready, {0x18}, PrinterState::Jammed, true},
+        {"ready lines, no reading back", ready, {}, PrinterState::Ready, true},
+        {"no status lines: the reply alone", std::nullopt, {0x10}, PrinterState::OutOfPaper, true},
+        {"no status lines and no reply", std::nullopt, {}, PrinterState::NoAnswer, true},
+    };
+    for (const auto& c : cases) {
+        auto port = std::make_unique<LinesPort>();
+        LinesPort& seen = *port;
+        port->lines = c.lines;
+        port->reply = c.reply;
+        std::string problem;
+        PortAccess access(std::move(port), *ParsePrinterName("/dev/usb/lp0", problem), {});
+        ASSERT_TRUE(access.Open().opened);
+        EXPECT_EQ(access.AskState(std::chrono::milliseconds(10)).state, c.state) << c.what;
+        EXPECT_EQ(seen.written, c.asked ? "<S1>" : "") << c.what;
     }
 }
 

@@ -88,6 +88,24 @@ TEST(ZarvoUsb, SendTakesAMebibyteInLargeTransfersAndReadShowsTheReply) {
     EXPECT_TRUE(reply.out.ends_with("Byte #1\t17 \tX-On\n")) << reply.out;
 }
 
+TEST(ZarvoUsb, ListNamesEachPrinterAsPrinterTakesIt) {
+    const ZarvoRun run = Zarvo({"list", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto all = nlohmann::json::parse(run.out);
+    std::vector<std::string> printers;
+    for (const auto& each : all) {
+        if (each["kind"] == "usb") {
+            printers.push_back(each["printer"]);
+            EXPECT_TRUE(std::string(each["device"]).starts_with("/dev/bus/usb/")) << each;
+            EXPECT_EQ(each["product"], "Virtual ticket printer");
+            EXPECT_TRUE(each["access"].is_boolean());
+        }
+    }
+    EXPECT_EQ(printers, (std::vector<std::string>{"usb:ZV00123401", "usb:XX00123401"}));
+    const ZarvoRun lines = Zarvo({"list"});
+    EXPECT_TRUE(lines.out.starts_with("usb:ZV00123401  usb  /dev/bus/usb/")) << lines.out;
+}
+
 TEST(ZarvoUsb, AnUnpluggedPrinterIsUnreachableWithTheLibrarysReason) {
     VirtualBus::Unplug(1);
     const ZarvoRun run = Zarvo({"status", "usb:XX00123401"});

@@ -1,19 +1,20 @@
 #include "gadget_face.h"
 
 #include "acm_function.h"
+#include "gadget_claims.h"
 #include "gadget_options.h"
 #include "printer_function.h"
 #include "usb_gadget.h"
 #include "zarvo/vp/byte_text.h"
 #include "zarvo/vp/control_command.h"
 #include "zarvo/vp/control_fifo.h"
+#include "zarvo/vp/face_signals.h"
 #include "zarvo/vp/program_start.h"
 #include "zarvo/vp/record_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,9 +24,7 @@
 #include <optional>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/signalfd.h>
 #include <sys/timerfd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -89,6 +88,7 @@ private:
 
     const GadgetOptions options_;
     PrinterModel model_;
+    GadgetClaim claim_; // before the gadget, so that it goes after it
     UsbGadget gadget_;
     PrinterFunction printer_;
     AcmFunction serial_;
@@ -113,16 +113,11 @@ private:
     bool SetUp(std::string& error);
     void Serve();
     bool StartProgram(std::string& error);
-    // false when the face should end
-    bool OnSignal();
 
     const GadgetOptions& options_;
+    FaceSignals signals_;     // first: before any thread, and the last to go
     GadgetConfigfs configfs_; // read once, before any printer function exists; outlives faces_
     std::vector<std::unique_ptr<Face>> faces_;
-    int signalFd_ = -1;
-    sigset_t oldMask_{};
-    pid_t child_ = -1;
-    int exitStatus_ = 0;
 };
 
 Face::~Face() {
@@ -137,10 +132,6 @@ Face::~Face() {
 
 Faces::~Faces() {
     faces_.clear(); // each gadget goes before libusbgx's view of configfs
-    if (signalFd_ >= 0) {
-        ::close(signalFd_);
-        ::sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
-    }
 }
 
 bool Face::SetUp(GadgetConfigfs& configfs, std::string& error) {
@@ -159,7 +150,7 @@ bool Face::SetUp(GadgetConfigfs& configfs, std::string& error) {
     spec.identity = options_.identity;
     spec.printer = options_.printer;
     spec.serial = options_.serial;
-    if (!gadget_.Create(configfs, spec, error)) {
+    if (!claim_.Take(spec.name, error) || !gadget_.Create(configfs, spec, error)) {
         return false;
     }
     if (options_.serial && !serial_.Start(gadget_.FfsInstance(), error)) {
@@ -360,29 +351,10 @@ void Face::OnControlInput() {
 }
 
 bool Faces::StartProgram(std::string& error) {
-    child_ = zarvo::vp::StartProgram(options_.program, nullptr, oldMask_, error);
-    return child_ >= 0;
-}
-
-bool Faces::OnSignal() {
-    signalfd_siginfo info{};
-    while (::read(signalFd_, &info, sizeof info) == sizeof info) {
-        if (child_ < 0) {
-            if (info.ssi_signo != SIGCHLD) {
-                return false;
-            }
-        } else if (info.ssi_signo == SIGTERM) {
-            ::kill(child_, SIGTERM);
-        } else if (info.ssi_signo == SIGCHLD) {
-            int status = 0;
-            if (::waitpid(child_, &status, WNOHANG) == child_) {
-                exitStatus_ = ShellExitStatus(status);
-                return false;
-            }
-        }
-        // SIGINT with a program running: Ctrl-C reached the program too; its end ends us.
-    }
-    return true;
+    const pid_t child = zarvo::vp::StartProgram({options_.program, {}, options_.programUser},
+                                                signals_.OldMask(), error);
+    signals_.Watch(child);
+    return child >= 0;
 }
 
 void Face::AddPollFds(std::vector<pollfd>& fds) const {
@@ -457,14 +429,7 @@ std::optional<std::string> UdcAfter(const std::vector<std::string>& names, const
 }
 
 bool Faces::SetUp(std::string& error) {
-    sigset_t handled;
-    sigemptyset(&handled);
-    sigaddset(&handled, SIGCHLD);
-    sigaddset(&handled, SIGINT);
-    sigaddset(&handled, SIGTERM);
-    ::sigprocmask(SIG_BLOCK, &handled, &oldMask_);
-    signalFd_ = ::signalfd(-1, &handled, SFD_CLOEXEC | SFD_NONBLOCK);
-
+    RemoveLeftoverGadgets();
     if (!configfs_.Open(error)) {
         return false;
     }
@@ -493,7 +458,7 @@ bool Faces::SetUp(std::string& error) {
 void Faces::Serve() {
     std::vector<pollfd> fds;
     while (true) {
-        fds.assign(1, {signalFd_, POLLIN, 0});
+        fds.assign(1, {signals_.Fd(), POLLIN, 0});
         int timeoutMs = -1;
         for (const auto& face : faces_) {
             face->AddPollFds(fds);
@@ -505,7 +470,7 @@ void Faces::Serve() {
         if (::poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR) {
             return;
         }
-        if (fds[0].revents & POLLIN && !OnSignal()) {
+        if (fds[0].revents & POLLIN && !signals_.Take()) {
             return;
         }
         for (std::size_t i = 0; i < faces_.size(); ++i) {
@@ -533,7 +498,7 @@ int Faces::Run() {
     for (const auto& face : faces_) {
         std::fprintf(stderr, "%s\n", face->Summary().c_str());
     }
-    return exitStatus_;
+    return signals_.ExitStatus();
 }
 
 } // namespace

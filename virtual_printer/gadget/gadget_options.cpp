@@ -31,14 +31,16 @@ constexpr OptionSpec kControlOption{"control", "FIFO",
 constexpr OptionSpec kGadgetsOption{
     "gadgets", "N",
     "play N printers alike, each a gadget on a device controller of its own (below)"};
+constexpr OptionSpec kUserOption{
+    "user", "NAME", "run PROGRAM as NAME (default: the user who called sudo, else this one)"};
 constexpr int kMostGadgets = 16;
 
 // The one table: the options read below and the help both come from it.
 constexpr OptionSpec kOptions[] = {
-    kPrinterOption,      kSerialOption,  kUdcOption,          kNameOption,
-    kVendorOption,       kProductOption, kManufacturerOption, kProductNameOption,
-    kSerialNumberOption, kReplyOption,   kDelayOption,        kRecordOption,
-    kLineOption,         kPaperOption,   kControlOption,      kGadgetsOption,
+    kPrinterOption, kSerialOption,       kUdcOption,         kNameOption,         kVendorOption,
+    kProductOption, kManufacturerOption, kProductNameOption, kSerialNumberOption, kReplyOption,
+    kDelayOption,   kRecordOption,       kLineOption,        kPaperOption,        kControlOption,
+    kGadgetsOption, kUserOption,
 };
 
 } // namespace
@@ -52,7 +54,9 @@ const ProgramDescription kGadgetFace{
     "",
     "Control commands: paper ready|out|jam, hold on|off, line B,P,BITS, send HEX (bytes\n"
     "sent unasked), unplug, plug.\n"
-    "Without PROGRAM it serves until interrupted (Ctrl-C or SIGTERM).\n"
+    "Without PROGRAM it serves until interrupted (Ctrl-C, SIGTERM or SIGHUP).\n"
+    "PROGRAM runs as --user NAME or, under sudo, as the user who called it (SUDO_UID,\n"
+    "SUDO_GID), with that user's groups, HOME, USER, LOGNAME and SHELL; else as this one.\n"
     "With --gadgets N, printer 2..N is gadget NAME-2.. on the controllers after the first's,\n"
     "with the serial number counted on, and FIFO.2.., FILE.2.. of its own.\n",
     "[-- PROGRAM ARGS...]"};
@@ -64,6 +68,7 @@ std::string ReadGadgetOptions(const CommandLine& given, GadgetOptions& options) 
     options.identity.vendorId = usb::kZarvoVendorId;
     options.identity.productId = kDefaultProductId;
     options.identity.serial = DefaultSerial(0);
+    std::string userName;
     for (const GivenOption& option : given.options) {
         const std::string_view name = option.name;
         const std::string& value = option.value;
@@ -90,6 +95,8 @@ std::string ReadGadgetOptions(const CommandLine& given, GadgetOptions& options) 
             options.identity.serial = value;
         } else if (name == kControlOption.name) {
             options.controlPath = value;
+        } else if (name == kUserOption.name) {
+            userName = value;
         } else if (name == kGadgetsOption.name) {
             const auto count = ParseDecimal(value, 1, kMostGadgets);
             if (!count) {
@@ -103,7 +110,7 @@ std::string ReadGadgetOptions(const CommandLine& given, GadgetOptions& options) 
         return "give --printer, --serial or both";
     }
     options.program = given.program.value_or(std::vector<std::string>{});
-    return {};
+    return ChooseProgramUser(userName, options.programUser);
 }
 
 GadgetOptions OptionsOfGadget(const GadgetOptions& options, int index) {

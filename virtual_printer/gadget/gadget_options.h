@@ -2,8 +2,9 @@
 //
 //   kGadgetFace              its description: the option table, --help
 //   ReadGadgetOptions(given, options)
-//       the options given (ParseCommandLine with kGadgetFace) into options; returns what is
-//       wrong with them (a bad value, no function asked for), or an empty text
+//       the options given (ParseCommandLine with kGadgetFace) into options, the program's
+//       user among them (ChooseProgramUser); returns what is wrong with them (a bad value, no
+//       function asked for, no such user), or an empty text
 //   OptionsOfGadget(options, index)
 //       the options of printer `index` (0-based) of --gadgets N. The first is as given; the
 //       one at index i > 0 is gadget NAME-<i+1> with the serial number counted on by i
@@ -17,7 +18,9 @@
 #include "usb_descriptors.h"
 #include "zarvo/common/command_line.h"
 #include "zarvo/vp/model_options.h"
+#include "zarvo/vp/program_start.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +36,8 @@ struct GadgetOptions : ModelSettings {
     bool serial = false;              // the CDC-ACM serial function over FunctionFS
     std::string controlPath;          // a FIFO the face makes and reads commands from
     std::vector<std::string> program; // run with the gadget plugged; empty: serve until a signal
-    int gadgets = 1;                  // printers played, each a gadget on a controller of its own
+    std::optional<ProgramUser> programUser; // --user, or who called sudo; empty: this process's
+    int gadgets = 1; // printers played, each a gadget on a controller of its own
 };
 
 extern const ProgramDescription kGadgetFace;

@@ -1,5 +1,7 @@
 #include "usb_gadget.h"
 
+#include "gadget_claims.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -48,10 +50,9 @@ bool GadgetConfigfs::Open(std::string& error) {
         error = "cannot read " + gadgetRoot + ": " + Reason(failure);
         if (failure == USBG_ERROR_NOT_SUPPORTED) {
             // libusbgx reads every gadget there is, and gives up at a function it does not
-            // know, such as the printer function of another running face.
-            error += " (another gadget there has a function this libusbgx does not know, such "
-                     "as the printer of another virtual printer: run one at a time, or one "
-                     "with --gadgets N for several printers)";
+            // know, such as the printer function of another face.
+            error += " (a gadget there has a function this libusbgx does not know: " +
+                     GadgetsInTheWay() + ")";
         }
         state_ = nullptr;
         return false;
@@ -86,8 +87,7 @@ bool UsbGadget::Create(GadgetConfigfs& configfs, const GadgetSpec& spec, std::st
     udcName_ = usbg_get_udc_name(udc_);
     stateFd_ = ::open(("/sys/class/udc/" + udcName_ + "/state").c_str(), O_RDONLY | O_CLOEXEC);
     if (usbg_get_gadget(state, spec.name.c_str()) != nullptr) {
-        error = "a gadget named " + spec.name + " exists already in " + gadgetRoot +
-                " (another virtual printer, or one left behind: remove it or give --name)";
+        error = "a gadget named " + spec.name + " exists already in " + gadgetRoot;
         return false;
     }
 

@@ -1,8 +1,8 @@
 #include "zarvo/vp/record_file.h"
 
+#include "zarvo/files/output_file.h"
+
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace zarvo::vp {
@@ -17,9 +17,10 @@ bool RecordFile::Open(const std::string& path, std::string& error) {
     if (path.empty()) {
         return true;
     }
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const files::OutputFile file = files::OpenOutputFile(path, files::WriteMode::kTruncate);
+    fd_ = file.fd;
     if (fd_ < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = "cannot write " + path + ": " + file.reason;
         return false;
     }
     return true;

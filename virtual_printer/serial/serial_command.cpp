@@ -7,25 +7,19 @@
 #include "zarvo/vp/byte_text.h"
 #include "zarvo/vp/control_command.h"
 #include "zarvo/vp/control_fifo.h"
+#include "zarvo/vp/face_signals.h"
 #include "zarvo/vp/program_start.h"
 #include "zarvo/vp/record_file.h"
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
 #include <string>
-#include <sys/signalfd.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
 
 namespace zarvo::vp {
 namespace {
-
-extern "C" char** environ;
 
 constexpr const char* kPrefix = "zarvo-virtual-printer: ";
 
@@ -35,7 +29,6 @@ class SerialRun {
 public:
     explicit SerialRun(const SerialOptions& options)
         : options_(options), face_(model_), link_(options.linkPath) {}
-    ~SerialRun();
 
     int Run();
 
@@ -51,27 +44,17 @@ private:
     [[nodiscard]] std::string StartPortProgram();
     void OnControlInput();
     [[nodiscard]] std::string Carry(const ControlCommand& command);
-    // false when the face should end
-    bool OnSignal();
 
     const SerialOptions& options_;
+    FaceSignals signals_; // first: the face's signals are blocked while anything else is set up
     PrinterModel model_;
     SerialFace face_;
     DeviceLink link_;
     ControlFifo control_;
     RecordFile record_;
-    int signalFd_ = -1;
-    sigset_t oldMask_{};
     pid_t child_ = -1;
     int exitStatus_ = 0;
 };
-
-SerialRun::~SerialRun() {
-    if (signalFd_ >= 0) {
-        ::close(signalFd_);
-        ::sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
-    }
-}
 
 std::string SerialRun::SetUp() {
     if (std::string why; !record_.Open(options_.recordPath, why)) {
@@ -91,15 +74,6 @@ std::string SerialRun::SetUp() {
             std::fprintf(stderr, "%srecord: %s\n", kPrefix, std::strerror(errno));
         }
     };
-
-    // Signals arrive through a descriptor, so the one poll() sees them too.
-    sigset_t handled;
-    sigemptyset(&handled);
-    sigaddset(&handled, SIGCHLD);
-    sigaddset(&handled, SIGINT);
-    sigaddset(&handled, SIGTERM);
-    ::sigprocmask(SIG_BLOCK, &handled, &oldMask_);
-    signalFd_ = ::signalfd(-1, &handled, SFD_CLOEXEC | SFD_NONBLOCK);
     return {};
 }
 
@@ -127,24 +101,12 @@ void SerialRun::PrintSetting() const {
     std::fflush(stdout);
 }
 
-// Runs the program with the port's variable naming the device and the signal mask of
-// before; the environment is built here, in the parent.
+// Runs the program with the port's variable naming the device and the signal mask of before.
 std::string SerialRun::StartPortProgram() {
-    const std::string prefix = options_.portVariable + "=";
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) {
-            entries.emplace_back(*entry);
-        }
-    }
-    entries.push_back(prefix + DeviceName());
-    std::vector<char*> environment;
-    for (std::string& entry : entries) {
-        environment.push_back(entry.data());
-    }
-    environment.push_back(nullptr);
     std::string error;
-    child_ = StartProgram(options_.program, environment.data(), oldMask_, error);
+    child_ = StartProgram({options_.program, {options_.portVariable + "=" + DeviceName()}, {}},
+                          signals_.OldMask(), error);
+    signals_.Watch(child_);
     return error;
 }
 
@@ -193,27 +155,6 @@ void SerialRun::OnControlInput() {
     }
 }
 
-bool SerialRun::OnSignal() {
-    signalfd_siginfo info{};
-    while (::read(signalFd_, &info, sizeof info) == sizeof info) {
-        if (child_ < 0) {
-            if (info.ssi_signo != SIGCHLD) {
-                return false;
-            }
-        } else if (info.ssi_signo == SIGTERM) {
-            ::kill(child_, SIGTERM);
-        } else if (info.ssi_signo == SIGCHLD) {
-            int status = 0;
-            if (::waitpid(child_, &status, WNOHANG) == child_) {
-                exitStatus_ = ShellExitStatus(status);
-                return false;
-            }
-        }
-        // SIGINT with a program running: Ctrl-C reached the program too; its end ends us.
-    }
-    return true;
-}
-
 int SerialRun::Run() {
     if (std::string why = SetUp(); !why.empty()) {
         std::fprintf(stderr, "%s%s\n", kPrefix, why.c_str());
@@ -232,7 +173,7 @@ int SerialRun::Run() {
 
     bool running = options_.program.empty() || child_ >= 0;
     while (running) {
-        pollfd fds[3] = {face_.PollFd(), {signalFd_, POLLIN, 0}, {control_.Fd(), POLLIN, 0}};
+        pollfd fds[3] = {face_.PollFd(), {signals_.Fd(), POLLIN, 0}, {control_.Fd(), POLLIN, 0}};
         if (::poll(fds, 3, face_.PollTimeoutMs()) < 0 && errno != EINTR) {
             break;
         }
@@ -241,12 +182,12 @@ int SerialRun::Run() {
             OnControlInput();
         }
         if (fds[1].revents & POLLIN) {
-            running = OnSignal();
+            running = signals_.Take();
         }
     }
     face_.Drain();
     std::fprintf(stderr, "%s\n", ReceivedSummary(model_.Received()).c_str());
-    return exitStatus_;
+    return child_ >= 0 ? signals_.ExitStatus() : exitStatus_;
 }
 
 } // namespace

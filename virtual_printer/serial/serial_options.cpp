@@ -1,6 +1,6 @@
 #include "serial_options.h"
 
-#include <cctype>
+#include "zarvo/ports/device_map.h"
 
 namespace zarvo::vp {
 namespace {
@@ -20,19 +20,11 @@ constexpr OptionSpec kOptions[] = {
     kLineOption, kPaperOption, kLinkOption,  kControlOption,
 };
 
-// "COM1", "COM1:", "lpt2" -> "ZARVO_COM1", "ZARVO_LPT2"; empty for anything but the ports
-// the tools read (COM1..COM3, LPT1..LPT4).
-std::string PortVariableName(std::string name) {
-    if (!name.empty() && name.back() == ':') {
-        name.pop_back();
-    }
-    for (char& c : name) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    const bool known = name.size() == 4 && name[3] >= '1' &&
-                       ((name.starts_with("COM") && name[3] <= '3') ||
-                        (name.starts_with("LPT") && name[3] <= '4'));
-    return known ? "ZARVO_" + name : std::string();
+// "COM1", "COM1:", "lpt2" -> "ZARVO_COM1", "ZARVO_LPT2", in either case as --port takes the
+// names; empty for anything but the ports the tools read (COM1..COM3, LPT1..LPT4).
+std::string PortVariableName(const std::string& name) {
+    const std::string port = ports::CanonicalPortName(name);
+    return port.empty() ? std::string() : "ZARVO_" + port;
 }
 
 } // namespace
@@ -46,8 +38,8 @@ const ProgramDescription kSerialFace{
     "",
     "With PROGRAM it runs it on this terminal and ends when it ends, with its exit status.\n"
     "Without, it prints \"ZARVO_COM1=/dev/pts/N\" (the link with --link), again after each\n"
-    "plug, and serves until interrupted (Ctrl-C or SIGTERM). At the end a summary of what the\n"
-    "printer received goes to standard error.\n"
+    "plug, and serves until interrupted (Ctrl-C, SIGTERM or SIGHUP). At the end a summary of\n"
+    "what the printer received goes to standard error.\n"
     "Control commands: paper ready|out|jam, hold on|off, line B,P,BITS, send HEX (bytes\n"
     "sent unasked), unplug (the pseudo-terminal and the link go: the program sees a\n"
     "hang-up), plug (a new pseudo-terminal, under the same link).\n",

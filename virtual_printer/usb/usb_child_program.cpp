@@ -3,8 +3,8 @@
 #include "glib_handles.h"
 #include "zarvo/vp/program_start.h"
 
+#include <cstdlib>
 #include <glib-unix.h>
-#include <signal.h>
 #include <unistd.h>
 
 namespace zarvo::vp {
@@ -15,36 +15,24 @@ constexpr char kControlVariable[] = "ZARVO_VIRTUAL_USB_CONTROL";
 
 struct Wait {
     GMainLoop* loop;
-    int exitStatus = 1;
+    FaceSignals* signals;
 };
 
-void OnProgramExit(GPid pid, gint status, gpointer data) {
+gboolean OnSignals(gint, GIOCondition, gpointer data) {
     auto* wait = static_cast<Wait*>(data);
-    wait->exitStatus = ShellExitStatus(status);
-    g_spawn_close_pid(pid);
-    g_main_loop_quit(wait->loop);
-}
-
-// Ctrl-C reaches the program too (one process group); the face waits for it to end.
-gboolean OnInterrupt(gpointer) {
+    if (!wait->signals->Take()) {
+        g_main_loop_quit(wait->loop);
+    }
     return G_SOURCE_CONTINUE;
 }
 
-// A request to end the face is passed on to the program, which is waited for.
-gboolean OnTerminate(gpointer pid) {
-    kill(static_cast<pid_t>(GPOINTER_TO_INT(pid)), SIGTERM);
-    return G_SOURCE_CONTINUE;
-}
-
-GTextList ProgramEnvironment(const std::string& umockdevDir, const std::string& controlPath) {
-    gchar** environment = g_get_environ();
-    const char* preloaded = g_environ_getenv(environment, "LD_PRELOAD");
+std::vector<std::string> ProgramSettings(const std::string& umockdevDir,
+                                         const std::string& controlPath) {
+    const char* preloaded = std::getenv("LD_PRELOAD");
     const std::string preload =
         preloaded && *preloaded ? std::string(kPreload) + ":" + preloaded : std::string(kPreload);
-    environment = g_environ_setenv(environment, "LD_PRELOAD", preload.c_str(), TRUE);
-    environment = g_environ_setenv(environment, "UMOCKDEV_DIR", umockdevDir.c_str(), TRUE);
-    environment = g_environ_setenv(environment, kControlVariable, controlPath.c_str(), TRUE);
-    return GTextList(environment);
+    return {"LD_PRELOAD=" + preload, "UMOCKDEV_DIR=" + umockdevDir,
+            std::string(kControlVariable) + "=" + controlPath};
 }
 
 } // namespace
@@ -58,35 +46,20 @@ bool FindPreload(std::string* error) {
     return true;
 }
 
-int RunOnBus(const std::vector<std::string>& program, const std::string& umockdevDir,
-             const std::string& controlPath, std::string* error) {
-    const GTextList environment = ProgramEnvironment(umockdevDir, controlPath);
-    std::vector<char*> argv;
-    for (const std::string& word : program) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    GPid pid = 0;
-    GError* failure = nullptr;
-    const gboolean spawned =
-        g_spawn_async(nullptr, argv.data(), environment.get(),
-                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                               G_SPAWN_CHILD_INHERITS_STDIN),
-                      nullptr, nullptr, &pid, &failure);
-    if (const GErrorPtr reason{failure}; !spawned) {
-        *error = "cannot run " + program[0] + ": " + (reason ? reason->message : "?");
+int RunOnBus(const std::vector<std::string>& program, FaceSignals& signals,
+             const std::string& umockdevDir, const std::string& controlPath, std::string* error) {
+    const pid_t child = StartProgram({program, ProgramSettings(umockdevDir, controlPath), {}},
+                                     signals.OldMask(), *error);
+    if (child < 0) {
         return -1;
     }
+    signals.Watch(child);
     const GMainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
-    Wait wait{loop.get()};
-    const guint interrupt = g_unix_signal_add(SIGINT, OnInterrupt, nullptr);
-    const guint terminate = g_unix_signal_add(SIGTERM, OnTerminate, GINT_TO_POINTER(pid));
-    g_child_watch_add(pid, OnProgramExit, &wait);
+    Wait wait{loop.get(), &signals};
+    const guint watch = g_unix_fd_add(signals.Fd(), G_IO_IN, OnSignals, &wait);
     g_main_loop_run(loop.get());
-    g_source_remove(interrupt);
-    g_source_remove(terminate);
-    return wait.exitStatus;
+    g_source_remove(watch);
+    return signals.ExitStatus();
 }
 
 } // namespace zarvo::vp

@@ -2,13 +2,15 @@
 //
 //   FindPreload(error)  false with a message when umockdev's preload library is missing,
 //                       without which the program would reach the real bus
-//   RunOnBus(program, umockdevDir, controlPath, error)
+//   RunOnBus(program, signals, umockdevDir, controlPath, error)
 //       runs the program with the preload, UMOCKDEV_DIR and ZARVO_VIRTUAL_USB_CONTROL set,
 //       serving GLib's default main context (the bus and the control socket) until it ends;
 //       returns its exit status (128 + the signal that ended it), or -1 with a message when
-//       it cannot be run. SIGTERM is passed on to it; Ctrl-C reaches it anyway (one process
-//       group), and the face waits for its end.
+//       it cannot be run. The face's signals act as face_signals.h says: SIGTERM and SIGHUP
+//       are passed on to it, and the face waits for its end.
 #pragma once
+
+#include "zarvo/vp/face_signals.h"
 
 #include <string>
 #include <vector>
@@ -16,7 +18,7 @@
 namespace zarvo::vp {
 
 bool FindPreload(std::string* error);
-int RunOnBus(const std::vector<std::string>& program, const std::string& umockdevDir,
-             const std::string& controlPath, std::string* error);
+int RunOnBus(const std::vector<std::string>& program, FaceSignals& signals,
+             const std::string& umockdevDir, const std::string& controlPath, std::string* error);
 
 } // namespace zarvo::vp

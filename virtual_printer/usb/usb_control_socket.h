@@ -1,7 +1,8 @@
 // usb_control_socket.h - the USB face's control socket: a Unix stream socket in a new
 // temporary folder, served on GLib's default main context while the face's loop runs. Each
 // connection sends commands one a line (usb_control_commands.h) and reads one answer line for
-// each.
+// each. No client holds the loop up: answers wait for a client that does not read them
+// (64 KiB at most; beyond that its commands wait in the socket), while the others are served.
 //
 //   Open(error)  makes the folder and listens; false with a message
 //   Path()       the socket, for ZARVO_VIRTUAL_USB_CONTROL

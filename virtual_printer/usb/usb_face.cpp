@@ -37,6 +37,8 @@ int RunUsbFace(int argc, char** argv) {
     if (!FindPreload(&error)) {
         return Fail(error);
     }
+    // Before the bus and its worker thread, which must have the face's signals blocked too.
+    FaceSignals signals;
     // Made after the bus, the control socket goes before it: it reaches the bus's printers.
     UsbBus bus;
     for (const UsbIdentity& identity : options.printers) {
@@ -48,7 +50,7 @@ int RunUsbFace(int argc, char** argv) {
     if (!control.Open(&error)) {
         return Fail(error);
     }
-    const int status = RunOnBus(options.program, bus.RootDir(), control.Path(), &error);
+    const int status = RunOnBus(options.program, signals, bus.RootDir(), control.Path(), &error);
     return status < 0 ? Fail(error, kProgramNotStarted) : status;
 }
 

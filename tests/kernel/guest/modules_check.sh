@@ -54,7 +54,8 @@ rmdir /sys/kernel/config/usb_gadget/taken
 # is refused with the reason: Debian 12's libusbgx knows no printer function.
 "$face" gadget --printer --name ends >/tmp/ends.out 2>&1 &
 for _ in $(seq 100); do grep -q '^gadget ends on' /tmp/ends.out && break; sleep 0.1; done
-face_says 'such as the printer of another virtual printer: run one at a time' --serial --name second
+face_says 'the printer of ends, of the virtual printer process' --serial --name second
+face_says 'still running: run one at a time' --serial --name second
 kill -TERM $!
 wait $!
 if [ -e /sys/kernel/config/usb_gadget/ends ]; then
@@ -74,4 +75,65 @@ else
     echo "FAIL: the face with a program ended with $code"
     status=1
 fi
+
+# A closed terminal (SIGHUP) ends the face as SIGTERM does: the gadget goes.
+"$face" gadget --printer --name hangs-up >/tmp/hup.out 2>&1 &
+for _ in $(seq 100); do grep -q '^gadget hangs-up on' /tmp/hup.out && break; sleep 0.1; done
+kill -HUP $!
+wait $!
+code=$?
+if [ "$code" -eq 0 ] && [ ! -e /sys/kernel/config/usb_gadget/hangs-up ]; then
+    echo "ok: the gadget is gone after SIGHUP"
+else
+    echo "FAIL: after SIGHUP the face ended with $code: $(ls /sys/kernel/config/usb_gadget)"
+    status=1
+fi
+
+# What a killed face left (its gadget, the serial function's FunctionFS mount) the next face
+# removes, and says so.
+for functions in --printer --serial; do
+    "$face" gadget $functions --name killed >/tmp/killed.out 2>&1 &
+    for _ in $(seq 100); do grep -q '^gadget killed on' /tmp/killed.out && break; sleep 0.1; done
+    kill -KILL $!
+    wait $! 2>/dev/null
+    [ -d /sys/kernel/config/usb_gadget/killed ] || { echo "FAIL: no gadget left to remove"; status=1; }
+    said=$("$face" gadget --printer --name after -- true 2>&1 >/dev/null)
+    code=$?
+    if [ "$code" -eq 0 ] && [ ! -e /sys/kernel/config/usb_gadget/killed ] &&
+        [[ "$said" == *"removed the gadget killed, left behind by the virtual printer process"* ]] &&
+        ! grep -q ' /run/zarvo-ffs-killed ' /proc/self/mountinfo; then
+        echo "ok: a killed $functions face's gadget is removed by the next face"
+    else
+        echo "FAIL: after a killed $functions face the next ended with $code and said: $said"
+        status=1
+    fi
+done
+
+# A gadget with a printer function that no face claims is not removed, but named with the
+# commands that remove it; they do.
+gadget=/sys/kernel/config/usb_gadget/by-hand
+mkdir -p $gadget/functions/printer.by-hand $gadget/configs/c.1
+ln -s $gadget/functions/printer.by-hand $gadget/configs/c.1/
+said=$(timeout 30 "$face" gadget --printer --name after 2>&1 >/dev/null)
+commands=${said##*remove it with: }
+commands=${commands%)}
+if [ -d $gadget ] && [[ "$said" == *"the printer of by-hand, which no running virtual printer claims"* ]] &&
+    sh -c "$commands" && [ ! -e $gadget ]; then
+    echo "ok: a gadget nobody claims is named with the commands that remove it: $commands"
+else
+    echo "FAIL: for a gadget made by hand the face said: $said"
+    status=1
+fi
+
+# The program of a face run through sudo runs as the user who called sudo, or as --user.
+for run in "env SUDO_UID=65534 SUDO_GID=65534 $face gadget --printer --name sudo" \
+           "$face gadget --printer --name user --user nobody"; do
+    said=$($run -- sh -c 'echo "$(id -u):$(id -g) $USER $HOME"' 2>/dev/null | tail -n1)
+    if [ "$said" = "65534:65534 nobody /nonexistent" ]; then
+        echo "ok: the program ran as nobody: $run"
+    else
+        echo "FAIL: the program of \"$run\" said \"$said\""
+        status=1
+    fi
+done
 exit $status

@@ -1,6 +1,7 @@
 // log_file.h - the testers' --log FILE: the message log mirrored to a file.
 //
-//   StartLogFile(path, header, program)  opens path for appending and writes the header line;
+//   StartLogFile(path, header, program)  opens path for appending (zarvo/files/output_file.h:
+//                                        the tester may run as root) and writes the header;
 //                                        false when it cannot, after telling why on standard
 //                                        error; the tester runs on without a file
 //   MirrorToLogFile(text)                called by MessageLog::AddMessage for each text, and

@@ -4,7 +4,7 @@
 //       before the QApplication exists, so these work without a display: the command line
 //       without the toolkit's one-dash options (-platform offscreen, -reverse): --help,
 //       --version, an unknown option or stray argument (status 2); and, for a tester with
-//       ports, --list-ports with the --port options given
+//       ports, a wrong --port (status 2) and --list-ports with the --port options given
 //   StartFromCommandLine(argc, argv, program, ports)
 //       after the QApplication has taken out its own options: the whole command line again
 //       (a one-dash option the toolkit did not know is refused now); then the port map

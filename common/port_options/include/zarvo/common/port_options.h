@@ -6,16 +6,22 @@
 //   kParallelPortEnvironment,       files of the port map and the order in which they count,
 //   kPortFiles, kPortPrecedence     for --help
 //   SetUpPorts(commandLine, program)
-//       gives the port layer the --port options and the port reporter: each --port that is
-//       no NAME=DEVICE and each skipped line of a map file is told on standard error as
+//       gives the port layer the --port options and the port reporter. A --port that is no
+//       NAME=DEVICE of a port of the kit (the name in either case) is a wrong command line:
+//       refused as RefuseCommandLine does, and its exit status 2 returned, before anything
+//       is opened. Each skipped line of a map file is told on standard error as
 //       "<program>: <why>", and the program goes on with the rest; the port layer's notices
-//       go to standard error, and with ZARVO_DEBUG=1 a trace of every port call
+//       go to standard error, and with ZARVO_DEBUG=1 a trace of every port call. Returns
+//       nothing when the program is to go on.
+//   RefuseWrongPorts(commandLine, program)
+//       that refusal alone, for a program that checks its command line before it sets up
 //   ListPorts(ports)               --list-ports on standard output; returns exit status 0
 //   PortMapSummary(ports)          "COM1=/dev/ttyUSB0 (--port), COM2=..." for a log header
 #pragma once
 
 #include "zarvo/common/command_line.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,7 +38,9 @@ extern const char kParallelPortEnvironment[];
 extern const char kPortFiles[];
 extern const char kPortPrecedence[];
 
-void SetUpPorts(const CommandLine& commandLine, const char* program);
+std::optional<int> SetUpPorts(const CommandLine& commandLine, const ProgramDescription& program);
+std::optional<int> RefuseWrongPorts(const CommandLine& commandLine,
+                                    const ProgramDescription& program);
 int ListPorts(std::span<const std::string_view> ports);
 std::string PortMapSummary(std::span<const std::string_view> ports);
 

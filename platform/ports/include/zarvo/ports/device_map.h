@@ -12,8 +12,8 @@
 //   5. the system's file /etc/zarvo-kit/ports.conf
 //   6. the built-in default: COMn -> /dev/ttyS(n-1), LPTn -> /dev/lp(n-1)
 // so a USB serial adapter, /dev/usb/lp0 or a pseudo-terminal can stand in for a port.
-// A port name may carry the trailing colon or not ("COM1:", "COM1"); other names (COM4,
-// LPT5, com1, ttyS0) are no port and map to nothing.
+// A port name may carry the trailing colon or not, in either case ("COM1:", "COM1", "com1:");
+// other names (COM4, LPT5, ttyS0) are no port and map to nothing.
 //
 // Files: one "NAME=DEVICE" a line, blanks around either side ignored; a line whose first
 // non-blank is '#' and blank lines are skipped, and " #" after the device starts a comment.
@@ -56,11 +56,12 @@ struct DeviceMapSources {
     bool readVariables = true;
 };
 
-// "COM1", "COM1:", "LPT4" -> "COM1", "COM1", "LPT4"; empty for a name that is no port of the kit.
+// "COM1", "COM1:", "com1", "LPT4" -> "COM1", "COM1", "COM1", "LPT4"; empty for a name that is
+// no port of the kit.
 std::string CanonicalPortName(std::string_view portName);
 
 // Parses "NAME=DEVICE" as given to --port; on failure returns false and sets problem to
-// a message naming the option.
+// a message naming the option ("--port /dev/ttyUSB0: expected NAME=DEVICE, ...").
 bool ParsePortOption(std::string_view text, PortAssignment& into, std::string& problem);
 
 // The program's --port options; they hold for every later lookup of this process.

@@ -20,7 +20,8 @@
 //              the holder's executable (as /proc/PID/exe names it); the host name; the
 //              machine id (/etc/machine-id); the boot id (/proc/sys/kernel/random/boot_id)
 //   holding    the holder keeps the file open with flock(LOCK_EX) on it while it holds the
-//              port, and removes the file when it lets go
+//              port, and removes the file when it lets go, or when SIGINT, SIGTERM or SIGHUP
+//              ends it (lock_file_guard.h)
 // One rule judges a lock file found in place, for the kit's own opens and before QSerialPort
 // takes its lock alike. It is honoured (the port is held) when someone holds an flock on it,
 // or when its first line names a live process whose executable has the recorded name (or no
@@ -28,12 +29,17 @@
 // 5 s, since its writer may still be filling it in. It is stale, and removed, when its
 // process is gone, its id does not fit a process id, its first line is no number, it has
 // stayed empty for 5 s, or a live process of that id runs another program (the id was
-// reused, as in QLockFile). A stale file that cannot be removed (another user's in the
-// sticky /var/lock) does not block: the port reporter (port_report.h) says so, and the
-// device's flock alone guards the port. Without a writable lock directory only the flock is
-// taken.
+// reused, as in QLockFile). Whatever else stands in the file's place (a named pipe, a
+// symbolic link, a device: anyone may put one in the world-writable lock directory) locks
+// nothing: it is never opened to be read, but removed like a stale file and said through the
+// port reporter. A stale file that cannot be removed (another user's in the sticky
+// /var/lock) does not block: the port reporter (port_report.h) says so, and the device's
+// flock alone guards the port. Without a writable lock directory only the flock is taken.
 #pragma once
 
+#include "zarvo/ports/lock_file_guard.h"
+
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -63,6 +69,7 @@ public:
 private:
     int lockFileFd_ = -1;
     std::string lockFilePath_;
+    std::optional<LockFileGuard> guard_; // removes the file when a signal ends the process
 };
 
 // For a library that takes its own lock file (QSerialPort): constructed just before its open,
