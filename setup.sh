@@ -23,6 +23,9 @@ packages=(
     libudev-dev
     # packaging, and the check of the packages
     dpkg-dev file lintian fakeroot
+    # the windows' tests at screen scales and as screen readers meet them: an X server of
+    # their own, a D-Bus session, the accessibility bus and its Python bindings
+    xvfb dbus at-spi2-core python3-pyatspi
     # checks of the installed manual pages, desktop entries and icon
     groff-base desktop-file-utils libxml2-utils
     # the virtual printer's gadget face, and the test machine that runs it on a real kernel
