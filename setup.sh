@@ -23,7 +23,8 @@ build=(
     libusbgx-dev          # the virtual printer's gadget face
     libconfig-dev         # the virtual printer's gadget face (libusbgx's pkg-config needs it)
     libudev-dev           # the kernel's device database and its events (devices found, plugging)
-    nlohmann-json3-dev    # zarvo: its --json
+    nlohmann-json3-dev    # zarvo and the virtual printer's tap: their --json
+    libpcap-dev           # the virtual printer's tap: usbmon captures
 )
 
 packaging=(
@@ -47,6 +48,10 @@ tests=(
     cpio                  # the kernel tests' machine: its initramfs
     prometheus-node-exporter # zarvo watch --textfile, tested beside the node exporter
     bash-completion       # zarvo's bash completion, loaded as bash loads it
+    xvfb                  # the windows' tests at screen scales: an X server of their own
+    dbus                  # the windows' tests as screen readers meet them: a D-Bus session
+    at-spi2-core          # the windows' tests as screen readers meet them: the bus
+    python3-pyatspi       # the windows' tests as screen readers meet them: its bindings
     clang-format          # the sources' style (.clang-format), for whoever changes them
 )
 
