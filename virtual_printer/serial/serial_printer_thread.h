@@ -19,8 +19,8 @@
 // threads; model and face belong to the serving thread.
 #pragma once
 
-#include "device_link.h"
 #include "serial_face.h"
+#include "zarvo/vp/device_link.h"
 #include "zarvo/vp/printer_model.h"
 
 #include <chrono>
