@@ -1,6 +1,7 @@
 #include "zarvo/ports/device_map.h"
 
 #include "zarvo/files/regular_file.h"
+#include "zarvo/text/shown_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -223,12 +224,12 @@ std::vector<std::string> CheckDeviceMap(const DeviceMapSources& sources) {
     for (const std::string* path : files) {
         const std::string unread = ReadMapFile(*path, [&](int number, const FileLine& parsed) {
             if (!parsed.problem.empty()) {
-                problems.push_back(*path + ":" + std::to_string(number) + ": \"" + parsed.text +
-                                   "\" ignored: " + parsed.problem);
+                problems.push_back(text::ShownText(*path + ":" + std::to_string(number) + ": \"" +
+                                                   parsed.text + "\" ignored: " + parsed.problem));
             }
         });
         if (!unread.empty()) {
-            problems.push_back(*path + ": cannot read: " + unread);
+            problems.push_back(text::ShownText(*path + ": cannot read: " + unread));
         }
     }
     return problems;

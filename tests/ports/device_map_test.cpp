@@ -148,6 +148,14 @@ TEST_F(DeviceMapTest, SkippedLinesAreNamedByFileAndLineAndTheRestStillCounts) {
     EXPECT_EQ(MapPort("COM1:", sources).device, "/dev/ttyS0");
 }
 
+TEST_F(DeviceMapTest, ASkippedLineIsShownWithItsControlsEscaped) {
+    Write(sources.userFile, "COM9=\x1b[31m/dev/ttyS8\n");
+    EXPECT_EQ(CheckDeviceMap(sources),
+              std::vector<std::string>{sources.userFile +
+                                       ":1: \"COM9=\\x1b[31m/dev/ttyS8\" ignored: COM9 is no "
+                                       "port (COM1..COM3, LPT1..LPT4)"});
+}
+
 TEST_F(DeviceMapTest, MissingFilesAreNoProblemButAnUnreadableOneIs) {
     sources.userFile = (folder / "none" / "ports.conf").string();
     EXPECT_TRUE(CheckDeviceMap(sources).empty());
