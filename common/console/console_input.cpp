@@ -1,18 +1,60 @@
 #include "zarvo/common/console_input.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <poll.h>
 
 namespace zarvo {
 
 ConsoleInput::ConsoleInput(std::FILE* in, std::FILE* prompts) : in_(in), prompts_(prompts) {}
 
+void ConsoleInput::SetWaiter(InputWaiter waiter) {
+    waiter_ = std::move(waiter);
+    std::setvbuf(in_, nullptr, _IONBF, 0);
+}
+
+int ConsoleInput::Next() {
+    if (!putBack_) {
+        WaitForInput();
+    }
+    putBack_ = false;
+    return std::fgetc(in_);
+}
+
+void ConsoleInput::PutBack(int c) {
+    std::ungetc(c, in_);
+    putBack_ = true;
+}
+
+void ConsoleInput::WaitForInput() {
+    const int input = fileno(in_);
+    if (waiter_.fd < 0 || input < 0) {
+        return;
+    }
+    for (;;) {
+        pollfd wait[2] = {{input, POLLIN, 0}, {waiter_.fd, POLLIN, 0}};
+        if (::poll(wait, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return; // the read itself then says what is wrong
+        }
+        if ((wait[1].revents & POLLIN) != 0) {
+            waiter_.ready();
+        }
+        if (wait[0].revents != 0) {
+            return; // input, its end or an error: the read takes it
+        }
+    }
+}
+
 InputStatus ConsoleInput::ReadDecimal(std::int32_t& value) {
     std::fflush(prompts_);
     int c;
     do {
-        c = std::fgetc(in_);
+        c = Next();
     } while (c != EOF && std::isspace(c));
     if (c == EOF) {
         linePending_ = false;
@@ -22,7 +64,7 @@ InputStatus ConsoleInput::ReadDecimal(std::int32_t& value) {
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
-        c = std::fgetc(in_);
+        c = Next();
     }
     long long magnitude = 0;
     bool anyDigit = false;
@@ -34,17 +76,17 @@ InputStatus ConsoleInput::ReadDecimal(std::int32_t& value) {
             tooLarge = true;
             magnitude = static_cast<long long>(INT32_MAX) + 1;
         }
-        c = std::fgetc(in_);
+        c = Next();
     }
     if (c != EOF) {
-        std::ungetc(c, in_);
+        PutBack(c);
     }
     const long long signedValue = negative ? -magnitude : magnitude;
     if (!anyDigit || tooLarge || signedValue > INT32_MAX) {
         if (c != '\n') {
             SkipRestOfLine();
         } else {
-            std::fgetc(in_);
+            Next();
         }
         linePending_ = false;
         return InputStatus::NotANumber;
@@ -74,7 +116,7 @@ InputStatus ConsoleInput::ReadLineInto(IoBuffer& buffer) {
     linePending_ = false;
     std::size_t stored = 0;
     bool truncated = false;
-    int c = std::fgetc(in_);
+    int c = Next();
     if (c == EOF) {
         buffer.bytes[0] = 0;
         return InputStatus::EndOfInput;
@@ -85,7 +127,7 @@ InputStatus ConsoleInput::ReadLineInto(IoBuffer& buffer) {
         } else {
             truncated = true;
         }
-        c = std::fgetc(in_);
+        c = Next();
     }
     buffer.bytes[stored] = 0;
     return truncated ? InputStatus::Truncated : InputStatus::Ok;
@@ -94,7 +136,7 @@ InputStatus ConsoleInput::ReadLineInto(IoBuffer& buffer) {
 void ConsoleInput::SkipRestOfLine() {
     int c;
     do {
-        c = std::fgetc(in_);
+        c = Next();
     } while (c != EOF && c != '\n');
 }
 

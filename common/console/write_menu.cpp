@@ -1,6 +1,11 @@
 #include "zarvo/common/write_menu.h"
 
+#include "zarvo/common/code_page.h"
+
 #include <cstdio>
+#include <cstring>
+#include <langinfo.h>
+#include <string>
 
 namespace zarvo {
 namespace {
@@ -18,6 +23,24 @@ WriteMenuAnswer AfterNumber(InputStatus status) {
         break;
     }
     return WriteMenuAnswer::Send;
+}
+
+// Typed text in a UTF-8 terminal goes out in the kit's code page, as the windows send it; in
+// any other locale (the C locale of a script) its bytes pass unchanged.
+bool TypedTextIsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+void ToPrinterCodePage(IoBuffer& buffer) {
+    const std::string typed(reinterpret_cast<const char*>(buffer.bytes), TextLength(buffer));
+    const EncodedBytes encoded = Utf8ToWindows1252(typed);
+    ClearIoBuffer(buffer); // never longer than what was typed
+    std::memcpy(buffer.bytes, encoded.bytes.data(), encoded.bytes.size());
+    if (encoded.replaced) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", kNoCodeMessage);
+    }
 }
 
 } // namespace
@@ -51,6 +74,9 @@ WriteMenuAnswer AskWhatToWrite(ConsoleInput& input, IoBuffer& buffer, std::int32
             ClearIoBuffer(buffer); // nothing of an overlong text goes out
             std::fputs(kTextTooLongText, stdout);
             return WriteMenuAnswer::PassOver;
+        }
+        if (TypedTextIsUtf8()) {
+            ToPrinterCodePage(buffer);
         }
         return WriteMenuAnswer::Send;
     }

@@ -23,8 +23,8 @@ enum class Pass { Next, Skip, End };
 // the menus' texts; why a step failed goes to standard error, one line each.
 class CurrentPort : public PrinterLink {
 public:
-    CurrentPort(ports::Port& port, PortKind kind)
-        : port_(port), serial_(kind == PortKind::Serial) {}
+    CurrentPort(ports::Port& port, PortKind kind, const LineSettings& serialLine)
+        : port_(port), serial_(kind == PortKind::Serial), serialLine_(serialLine) {}
 
     bool IsOpen() const { return port_.IsOpen(); }
     std::string_view OpenName() const { return openName_; }
@@ -45,7 +45,7 @@ public:
         }
         openName_ = portName;
         const std::optional<LineSettings> line =
-            serial_ ? std::optional(LineSettings{9600, Parity::None, 8, 1}) : std::nullopt;
+            serial_ ? std::optional(serialLine_) : std::nullopt;
         if (!port_.Configure(line)) {
             TellFailure(); // the port stays open: a refused setting need not stop the pass
         }
@@ -89,6 +89,38 @@ public:
         openName_ = {};
     }
 
+    // A parallel port's status lines, read once: a printer out of paper, off-line or in
+    // error is told on standard error (with `after` behind it). A port without status lines
+    // (a terminal or a file standing in for the port) or one already closed says nothing.
+    void TellStatusLines(const char* after) {
+        ports::StatusLines lines;
+        if (serial_ || !port_.IsOpen() || !port_.ReadStatusLines(lines)) {
+            return;
+        }
+        std::string state;
+        if (lines.paperOut) {
+            state = "out of paper";
+        }
+        if (!lines.selected) {
+            state += (state.empty() ? "" : " and ") + std::string("off-line");
+        }
+        if (state.empty() && lines.error) {
+            state = "in error";
+        }
+        if (state.empty()) {
+            return;
+        }
+        std::string_view name = passName_;
+        if (name.ends_with(':')) {
+            name.remove_suffix(1);
+        }
+        std::fflush(stdout);
+        std::fprintf(stderr, "%.*s: the printer is %s%s\n", static_cast<int>(name.size()),
+                     name.data(), state.c_str(), after);
+    }
+
+    bool WriteFailed() const { return writeFailed_; }
+
 private:
     // Sends n bytes of the buffer and returns how many the port took. A failed or hung-up
     // device is closed: nothing more goes out in this pass, and the next pass opens it again.
@@ -129,6 +161,7 @@ private:
 
     ports::Port& port_;
     const bool serial_;
+    const LineSettings serialLine_;
     std::string_view openName_;
     const char* passName_ = "";
     bool writeFailed_ = false;
@@ -156,8 +189,9 @@ Pass AfterNumber(InputStatus status) {
 
 class PortConsole {
 public:
-    PortConsole(ports::Port& port, ConsoleInput& input, const PortToolProfile& profile)
-        : profile_(profile), port_(port, profile.kind), input_(input) {
+    PortConsole(ports::Port& port, ConsoleInput& input, const PortToolProfile& profile,
+                const LineSettings& serialLine)
+        : profile_(profile), port_(port, profile.kind, serialLine), input_(input) {
         for (std::string_view name : profile.portNames) {
             choiceNames_.push_back(std::string(name) + ":");
         }
@@ -229,7 +263,11 @@ private:
             }
             port_.Close();
         } else {
+            port_.TellStatusLines("; the bytes go all the same");
             SendWriteChoice(writeChoice_, buffer_, port_);
+            if (port_.WriteFailed()) {
+                port_.TellStatusLines("");
+            }
         }
         if (profile_.kind == PortKind::Parallel) {
             port_.Close();
@@ -263,8 +301,9 @@ private:
 
 } // namespace
 
-int RunPortConsole(ports::Port& port, ConsoleInput& input, const PortToolProfile& profile) {
-    PortConsole console(port, input, profile);
+int RunPortConsole(ports::Port& port, ConsoleInput& input, const PortToolProfile& profile,
+                   const LineSettings& serialLine) {
+    PortConsole console(port, input, profile, serialLine);
     return console.Run();
 }
 

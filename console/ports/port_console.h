@@ -1,7 +1,8 @@
 // port_console.h - the menu loop of the port console tools sercon and parcon.
 //
 // The profile (port_tool_profile.h) gives the banner, the ports of the port menu and how a
-// pass uses its port: serial ports are opened for reading and writing, 9600 8N1, and a port
+// pass uses its port: serial ports are opened for reading and writing, at 9600 8N1 or the
+// settings of sercon's --line, and a port
 // opened by a write pass stays open for the next read; parallel ports are opened read-only
 // for a read pass and write-only for a write pass, with no line settings, and closed at the
 // end of every pass.
@@ -14,10 +15,16 @@
 
 #include "port_tool_profile.h"
 #include "zarvo/common/console_input.h"
+#include "zarvo/line/line_settings.h"
 #include "zarvo/ports/port.h"
 
 namespace zarvo::console {
 
-int RunPortConsole(ports::Port& port, ConsoleInput& input, const PortToolProfile& profile);
+// The serial line settings of sercon unless --line says otherwise.
+inline constexpr LineSettings kDefaultSerialLine{9600, Parity::None, 8, 1};
+
+// serialLine: what a serial port is set to at each open (parallel ports take none).
+int RunPortConsole(ports::Port& port, ConsoleInput& input, const PortToolProfile& profile,
+                   const LineSettings& serialLine = kDefaultSerialLine);
 
 } // namespace zarvo::console

@@ -3,6 +3,11 @@
 #include "printer_operations.h"
 #include "zarvo/common/command_line.h"
 #include "zarvo/common/usb_help.h"
+#include "zarvo/common/usb_plug_line.h"
+#include "zarvo/devices/device_events.h"
+
+#include <clocale>
+#include <cstdio>
 
 namespace {
 
@@ -18,11 +23,28 @@ const zarvo::ProgramDescription kProgram{
     "  libzarvo.so  the USB library, from LD_LIBRARY_PATH, the program's ../lib or the system\n"
     "  hp_id.prn    the HP test file, from the current folder\n"};
 
+// A Zarvo printer plugged in or unplugged while the menu waits: one line on standard error.
+void TellPlugging(zarvo::devices::DeviceEvents& events) {
+    for (const zarvo::devices::DeviceEvent& event : events.Take()) {
+        const std::string line = zarvo::UsbPlugLine(event, "choice 7 lists it");
+        if (!line.empty()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (const auto status = zarvo::ParseCommandLine(argc, argv, kProgram).exitStatus) {
         return *status;
+    }
+    std::setlocale(LC_CTYPE, ""); // the terminal's character set, for typed text
+    std::error_code noEvents; // without them the menu simply waits for its answers
+    const auto events = zarvo::devices::OpenDeviceEvents(noEvents);
+    if (events != nullptr) {
+        state.input.SetWaiter({events->Fd(), [&events] { TellPlugging(*events); }});
     }
     zarvo::StartUp(state);
     zarvo::MainMenu(state);

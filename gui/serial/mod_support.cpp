@@ -25,7 +25,15 @@ ModSupport::ModSupport(qt::SerialControl& comPort, SupportView& view, gui::Waits
         ReportFailure(QString::fromStdString(ports::DescribePortFailure(
                           PortName().toStdString(), comPort_.DevicePath().toStdString(),
                           lost.action, lost.reason)) +
-                      QStringLiteral("; the port was lost and is closed until the next action"));
+                      (comPort_.WaitsForDevice()
+                           ? QStringLiteral("; the port was lost and opens again when the "
+                                            "device is back")
+                           : QStringLiteral("; the port was lost and is closed until the next "
+                                            "action")));
+    });
+    comPort_.SetBackHandler([this] {
+        ReportFailure(PortName() + QStringLiteral(": ") + comPort_.DevicePath() +
+                      QStringLiteral(" is back"));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "zarvo/common/partial_send.h"
 #include "zarvo/common/reply_meanings.h"
+#include "zarvo/common/usb_plug_line.h"
 #include "zarvo/gui/code_page.h"
 #include "zarvo/gui/file_pieces.h"
 #include "zarvo/gui/typed_number.h"
@@ -45,6 +46,12 @@ QString ModelText(std::int32_t productId) {
 
 void ModSupport::InitUsb() {
     deviceNumber_ = 1;
+    // Plugging is told as it happens; the printer list itself changes at the next scan.
+    watch_ = std::make_unique<qt::DeviceWatch>([this](const devices::DeviceEvent& event) {
+        const std::string line = UsbPlugLine(event, "Scan for Printers lists it");
+        if (!line.empty())
+            view_.AddMessage(QString::fromStdString(line));
+    });
 }
 
 void ModSupport::SendString(const QString& text) {

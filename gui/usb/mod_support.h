@@ -12,12 +12,14 @@
 
 #include "usb_api.h"
 #include "zarvo/common/printer_table.h"
+#include "zarvo/qt/device_watch.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace zarvo::usbtester {
 
@@ -47,7 +49,8 @@ class ModSupport {
 public:
     ModSupport(UsbApi& api, SupportView& view) : api_(api), view_(view) {}
 
-    // Start-up: device 1 is the current device number.
+    // Start-up: device 1 is the current device number, and from now on a Zarvo printer
+    // plugged in or unplugged is told in a line of the log (UsbPlugLine).
     void InitUsb();
 
     // Sends the text in the code page of code_page.h, in writes of at most 1024 bytes (one
@@ -106,6 +109,7 @@ private:
     std::int32_t transferLength_ = 0;
     int bytesRead_ = 0;
     QString printableRun_;
+    std::unique_ptr<qt::DeviceWatch> watch_;
 };
 
 } // namespace zarvo::usbtester

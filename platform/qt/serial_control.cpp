@@ -8,7 +8,13 @@
 namespace zarvo::qt {
 
 SerialControl::SerialControl(std::unique_ptr<SerialLine> line)
-    : line_(line ? std::move(line) : CreateSystemSerialLine()) {}
+    : line_(line ? std::move(line) : CreateSystemSerialLine()) {
+    line_->SetLossHandler([this](const LineFailure& failure) {
+        lost_ = true;
+        if (lossHandler_)
+            lossHandler_(failure);
+    });
+}
 
 SerialControl::~SerialControl() {
     line_->Close();
@@ -43,12 +49,52 @@ void SerialControl::SetPortOpen(bool open) {
         return;
     held_.clear();
     if (!open) {
+        lost_ = false;
         line_->Close();
         return;
     }
     const QString device = DevicePath();
-    if (!device.isEmpty() && line_->Open(device))
+    if (!device.isEmpty() && line_->Open(device)) {
+        lost_ = false;
         ApplySettings();
+        WatchDevice(device);
+    }
+}
+
+namespace {
+// A pseudo-terminal's number is no name that comes back: a new one gets any free number, and
+// the old number may go to another program's terminal. Such a port is not waited for.
+bool NameCanComeBack(const std::string& path) {
+    return !path.starts_with("/dev/pts/");
+}
+} // namespace
+
+bool SerialControl::WaitsForDevice() const {
+    return watch_ != nullptr && watch_->IsWatching() && NameCanComeBack(watchedPath_);
+}
+
+void SerialControl::WatchDevice(const QString& device) {
+    if (watch_ == nullptr)
+        watch_ = std::make_unique<DeviceWatch>(
+            [this](const devices::DeviceEvent& event) { OnDeviceEvent(event); });
+    const std::string path = device.toStdString();
+    if (path == watchedPath_)
+        return;
+    if (!watchedPath_.empty())
+        watch_->ForgetPath(watchedPath_);
+    // A folder that cannot be watched leaves the device's own events.
+    if (NameCanComeBack(path))
+        watch_->WatchPath(path);
+    watchedPath_ = path;
+}
+
+void SerialControl::OnDeviceEvent(const devices::DeviceEvent& event) {
+    if (!lost_ || !WaitsForDevice() || event.change != devices::DeviceChange::Added ||
+        !devices::Names(event.device, DevicePath().toStdString()))
+        return;
+    SetPortOpen(true);
+    if (line_->IsOpen() && backHandler_)
+        backHandler_();
 }
 
 bool SerialControl::PortOpen() const {

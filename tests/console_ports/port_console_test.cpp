@@ -7,6 +7,7 @@
 #include "zarvo/common/console_input.h"
 #include "zarvo/ports/port_failure.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
@@ -37,6 +38,9 @@ public:
     std::vector<std::string> calls;
     std::vector<std::string> refused;
     bool refuseSettings = false;
+    // A parallel port's status lines; none: the device has no such lines (ENOTTY).
+    std::optional<ports::StatusLines> statusLines;
+    bool takesNothing = false; // every write times out
 
     ports::PortResult Open(std::string_view portName, ports::PortAccess access) override {
         calls.push_back("open " + std::string(portName) + " " + AccessName(access));
@@ -77,12 +81,22 @@ public:
     std::size_t Write(const std::uint8_t* bytes, std::size_t n) override {
         failure_ = {};
         calls.push_back("write " + std::string(reinterpret_cast<const char*>(bytes), n));
+        if (takesNothing) {
+            failure_ = {"write", "/dev/double", std::make_error_code(std::errc::timed_out)};
+            return 0;
+        }
         return n;
     }
-    ports::PortResult ReadStatusLines(ports::StatusLines&) override {
-        failure_ = {"read the status lines of", "/dev/double",
-                    std::make_error_code(std::errc::inappropriate_io_control_operation)};
-        return failure_.reason;
+    ports::PortResult ReadStatusLines(ports::StatusLines& into) override {
+        if (!statusLines) {
+            failure_ = {"read the status lines of", "/dev/double",
+                        std::make_error_code(std::errc::inappropriate_io_control_operation)};
+            return failure_.reason;
+        }
+        failure_ = {};
+        calls.push_back("status");
+        into = *statusLines;
+        return {};
     }
     void Close() override {
         if (open_) {
@@ -206,6 +220,72 @@ TEST(PortConsoleSetUp, ARefusedSettingIsToldAndTheTextStillGoesOut) {
               ports::DescribePortFailure("COM1:", "/dev/double", "configure",
                                          std::make_error_code(std::errc::invalid_argument)) +
                   "\n");
+}
+
+// parcon reads the status lines before a write pass and after a failed one; a printer out of
+// paper or off-line is told on standard error, and the bytes go all the same.
+TEST(ParconStatusLines, APrinterThatCannotPrintIsToldBeforeTheBytesGo) {
+    const std::string timedOut =
+        ports::DescribePortFailure("LPT1:", "/dev/double", "write",
+                                   std::make_error_code(std::errc::timed_out)) +
+        "\n";
+    struct Case {
+        const char* what;
+        ports::StatusLines lines;
+        bool takesNothing;
+        std::string errors;
+    };
+    for (const Case& c : {
+             Case{"ready", {false, true, false}, false, ""},
+             Case{"out of paper",
+                  {true, true, true},
+                  false,
+                  "LPT1: the printer is out of paper; the bytes go all the same\n"},
+             Case{"off-line",
+                  {false, false, false},
+                  false,
+                  "LPT1: the printer is off-line; the bytes go all the same\n"},
+             Case{"out of paper and off-line",
+                  {true, false, true},
+                  false,
+                  "LPT1: the printer is out of paper and off-line; the bytes go all the same\n"},
+             Case{"in error",
+                  {false, true, true},
+                  false,
+                  "LPT1: the printer is in error; the bytes go all the same\n"},
+             Case{"out of paper, and the bytes are not taken",
+                  {true, true, true},
+                  true,
+                  "LPT1: the printer is out of paper; the bytes go all the same\n" + timedOut +
+                      "LPT1: the printer is out of paper\n"},
+         }) {
+        RecordingPort port;
+        port.statusLines = c.lines;
+        port.takesNothing = c.takesNothing;
+        const LoopResult result = RunLoop(kParconProfile, "2\n1\n1\nAB\n99\n", port);
+        const std::vector<std::string> calls =
+            c.takesNothing ? std::vector<std::string>{"open LPT1: write-only",
+                                                      "configure raw",
+                                                      "status",
+                                                      "write AB",
+                                                      "status",
+                                                      "close"}
+                           : std::vector<std::string>{"open LPT1: write-only", "configure raw",
+                                                      "status", "write AB", "close"};
+        EXPECT_EQ(result.calls, calls) << c.what;
+        EXPECT_EQ(result.errors, c.errors) << c.what;
+    }
+}
+
+TEST(ParconStatusLines, SerconAndReadPassesDoNotAsk) {
+    for (const auto& [profile, input] : {std::pair{&kSerconProfile, "2\n1\n1\nAB\n99\n"},
+                                         std::pair{&kParconProfile, "1\n1\n99\n"}}) {
+        RecordingPort port;
+        port.statusLines = ports::StatusLines{true, false, true};
+        const LoopResult result = RunLoop(*profile, input, port);
+        EXPECT_EQ(std::count(result.calls.begin(), result.calls.end(), "status"), 0) << input;
+        EXPECT_EQ(result.errors, "") << input;
+    }
 }
 
 } // namespace

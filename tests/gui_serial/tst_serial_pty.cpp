@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSerialPort>
@@ -92,6 +93,8 @@ private slots:
     void baudChangeSwitchesPrinterAndPort();
     void largeFileGoesOutWhole();
     void lostPortClosesOnceAndSaysWhy();
+    void lostPortOpensAgainWhenTheNameComesBack();
+    void aPtyNumberIsNotWaitedFor();
     void printerThatStopsReadingStopsTheFile();
     void windowStaysLiveDuringAFileSend();
 };
@@ -310,19 +313,26 @@ double CpuMs() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
-// A tester on a pty the test holds the other end of, as COM1.
+// A tester on a pty the test holds the other end of, as COM1 under a link of the test's own
+// (the pty's number may go to another program's terminal once it is closed).
 struct HeldPty {
     HeldPty() {
-        qputenv("ZARVO_COM1", pty.path.c_str());
+        if (!QFile::link(QString::fromStdString(pty.path), link))
+            qFatal("cannot link %s", qPrintable(link));
+        qputenv("ZARVO_COM1", link.toLocal8Bit());
         window.modSupport().InitComm();
     }
+    // The printer goes away, and its name with it, as an unplugged adapter's does.
     void CloseOtherEnd() {
         ::close(pty.held);
         ::close(pty.master);
         pty.held = pty.master = -1;
+        QFile::remove(link);
     }
     QString Log() const { return const_cast<FrmZarvo&>(window).messageLog().Text(); }
     zarvo::ports::testing::PtyPair pty;
+    QTemporaryDir dir;
+    const QString link = dir.filePath("printer");
     FrmZarvo window{TesterBuild::Current};
 };
 
@@ -362,11 +372,11 @@ void SerialPtyTest::lostPortClosesOnceAndSaysWhy() {
     t.window.messageLog().ClearMessages();
 
     t.CloseOtherEnd(); // the printer goes away
-    const QString device = QString::fromStdString(t.pty.path);
+    const QString device = t.link;
     QTRY_VERIFY(t.Log().contains("the port was lost"));
     QCOMPARE(t.Log(), "COM1: cannot read " + device +
-                          ": Input/output error; the port was lost and is closed until the next "
-                          "action\r\n");
+                          ": Input/output error; the port was lost and opens again when the "
+                          "device is back\r\n");
     QCOMPARE(t.Log().count("\r\n"), 1);
     QVERIFY(!t.window.ComPort().PortOpen());
     // Nothing retries or spins while the port is gone.
@@ -381,6 +391,96 @@ void SerialPtyTest::lostPortClosesOnceAndSaysWhy() {
     QTRY_VERIFY(!t.Log().isEmpty());
     QCOMPARE(t.Log(),
              "COM1: cannot open " + device + ": No such file or directory; see --list-ports\r\n");
+}
+
+namespace {
+// The virtual printer program on a pty under a link of the test's own, pulled out and
+// plugged in through its control FIFO; what it receives goes to its record file.
+struct LinkedPrinter {
+    explicit LinkedPrinter(const QString& line) {
+        process.setProgram(QStringLiteral(VIRTUAL_PRINTER_PROGRAM));
+        process.setArguments(
+            {"serial", "--link", link, "--control", control, "--record", record, "--line", line});
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+        // It prints the port's line once the link and the FIFO are there.
+        while (!process.readAllStandardOutput().contains("ZARVO_COM1="))
+            if (!process.waitForReadyRead(5000))
+                qFatal("the virtual printer did not start");
+    }
+    ~LinkedPrinter() {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+    void Command(const QByteArray& command) {
+        QFile fifo(control);
+        if (!fifo.open(QIODevice::WriteOnly) || fifo.write(command + "\n") < 0)
+            qFatal("cannot command the virtual printer");
+    }
+    QByteArray Received() const {
+        QFile file(record);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    const QString link = dir.filePath("printer");
+    const QString control = dir.filePath("control");
+    const QString record = dir.filePath("record");
+    QProcess process;
+};
+} // namespace
+
+void SerialPtyTest::lostPortOpensAgainWhenTheNameComesBack() {
+    // The printer hears only 19200 baud: what comes after the plug shows the settings in force.
+    LinkedPrinter printer("19200,N,8");
+    qputenv("ZARVO_COM1", printer.link.toLocal8Bit());
+    FrmZarvo window{TesterBuild::Current};
+    window.modSupport().InitComm();
+    window.ComPort().SetSettings({19200, Parity::None, 8, 1});
+    const auto log = [&] { return window.messageLog().Text(); };
+    Find<QLineEdit>(window, "TxtCmd")->setText("A");
+    zarvo::testing::PickInList(Find<QComboBox>(window, "LstProcedure"), 2);
+    QTRY_COMPARE(printer.Received(), QByteArray("A"));
+    window.messageLog().ClearMessages();
+
+    printer.Command("unplug");
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains("the port was lost"), 2000);
+    QCOMPARE(log(), "COM1: cannot read " + printer.link +
+                        ": Input/output error; the port was lost and opens again when the "
+                        "device is back\r\n");
+    QVERIFY(!window.ComPort().PortOpen());
+
+    printer.Command("plug");
+    QTRY_VERIFY_WITH_TIMEOUT(window.ComPort().PortOpen(), 2000);
+    QTRY_COMPARE(log().count("\r\n"), 2);
+    QVERIFY2(log().endsWith("COM1: " + printer.link + " is back\r\n"), qPrintable(log()));
+    QTest::qWait(300);
+    QCOMPARE(printer.Received(), QByteArray("A")); // nothing asked before the loss goes again
+
+    Find<QLineEdit>(window, "TxtCmd")->setText("B");
+    zarvo::testing::PickInList(Find<QComboBox>(window, "LstProcedure"), 2);
+    QTRY_COMPARE(printer.Received(), QByteArray("AB"));
+    QCOMPARE(log().count("was lost"), 1);
+    QCOMPARE(log().count("COM1: " + printer.link + " is back"), 1);
+}
+
+void SerialPtyTest::aPtyNumberIsNotWaitedFor() {
+    // Mapped to /dev/pts/N itself: a new pseudo-terminal never comes back under that number,
+    // and another program's may; the port stays closed until the next action.
+    zarvo::ports::testing::PtyPair pty;
+    qputenv("ZARVO_COM1", pty.path.c_str());
+    FrmZarvo window{TesterBuild::Current};
+    window.modSupport().InitComm();
+    QVERIFY(window.modSupport().PortReady());
+    window.messageLog().ClearMessages();
+    ::close(pty.held);
+    ::close(pty.master);
+    pty.held = pty.master = -1;
+    QTRY_VERIFY(window.messageLog().Text().contains("the port was lost"));
+    QCOMPARE(window.messageLog().Text(),
+             "COM1: cannot read " + QString::fromStdString(pty.path) +
+                 ": Input/output error; the port was lost and is closed until the next "
+                 "action\r\n");
 }
 
 void SerialPtyTest::printerThatStopsReadingStopsTheFile() {

@@ -594,8 +594,8 @@ void SertesterProceduresTest::lostPortClosesSaysWhyAndOpensAgain() {
     const int opens = f.state.opens;
     f.state.Lose({"read", std::make_error_code(std::errc::io_error)});
     const QString lost = "COM1: cannot read " + f.window->ComPort().DevicePath() +
-                         ": Input/output error; the port was lost and is closed until the "
-                         "next action\r\n";
+                         ": Input/output error; the port was lost and opens again when the "
+                         "device is back\r\n";
     QCOMPARE(f.window->messageLog().Text(), lost);
     QVERIFY(!f.window->ComPort().PortOpen());
     QCOMPARE(f.state.opens, opens); // nothing retries on its own

@@ -11,6 +11,12 @@
 // Every read first flushes the prompt stream, so a prompt is on screen (or in the pipe of a
 // script) before its answer is read.
 //
+// SetWaiter(waiter): while a read waits for the user, the waiter's descriptor is watched as
+// well (one poll() on both), and its handler runs each time it is readable; the read goes on
+// waiting after it. usbcon tells a printer plugged in while its menu waits. Call it before
+// the first read: the input stream is made unbuffered, so that what poll() says of the
+// descriptor is all there is to read.
+//
 // Where a bare stream read would go wrong, these reads stay safe:
 //   - the end of input is reported as EndOfInput at every read; the caller ends the program
 //     through its normal end;
@@ -26,6 +32,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 namespace zarvo {
 
@@ -41,9 +48,16 @@ inline constexpr char kNotANumberText[] = "\nThat is not a decimal number.\n";
 inline constexpr char kTextTooLongText[] =
     "\nThe text is longer than 256 characters and was not sent.\n";
 
+struct InputWaiter {
+    int fd = -1;
+    std::function<void()> ready;
+};
+
 class ConsoleInput {
 public:
     explicit ConsoleInput(std::FILE* in = stdin, std::FILE* prompts = stdout);
+
+    void SetWaiter(InputWaiter waiter);
 
     InputStatus ReadDecimal(std::int32_t& value);
     InputStatus ReadLine(IoBuffer& buffer);
@@ -53,10 +67,15 @@ public:
 private:
     InputStatus ReadLineInto(IoBuffer& buffer);
     void SkipRestOfLine();
+    int Next();
+    void PutBack(int c);
+    void WaitForInput();
 
     std::FILE* in_;
     std::FILE* prompts_;
     bool linePending_ = false;
+    InputWaiter waiter_;
+    bool putBack_ = false; // a character put back, which the stream gives without a read
 };
 
 } // namespace zarvo

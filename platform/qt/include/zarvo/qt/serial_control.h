@@ -12,7 +12,8 @@
 //                  Settings; a port that fails to open stays closed, and then every Output
 //                  does nothing and every Input gives nothing. OpenFailure() says why.
 //                  A port whose device fails while open (unplugged) closes itself and tells
-//                  the loss handler why; it opens again when asked.
+//                  the loss handler why; it opens again when asked, and by itself when the
+//                  same device comes back under the same name (below).
 //   Output         sends the bytes as they are (one byte per character of the caller's
 //                  text); false when the port is not open or the line refused them
 //   Input          every byte received and not yet taken (at most InputLen of them when
@@ -30,15 +31,27 @@
 // small whatever the file's size and copies. false when the device took nothing for the
 // bound, or the port is lost; Unwritten() then says how much of what was written never left.
 //
+// Coming back: from its first open on, the control watches the device events (device_watch.h)
+// and the mapped path's folder. After a loss, the first event that brings a device named by
+// the mapped path (its node, a by-id or by-path link, a link of the user's own) opens the port
+// again at the settings in force and tells the back handler; an open that fails then (udev
+// still setting the permissions) waits for the next event. Nothing of what was written before
+// the loss is sent again, and nothing is asked at intervals. WaitsForDevice() says whether the
+// control can do this: false when the system gives no device events, and for a
+// pseudo-terminal's own /dev/pts/N, a number that never comes back (a link to it can).
+// SetPortOpen(false) and an open asked by the caller end the wait.
+//
 // Bytes from the line reach the control through the event loop: a read right after a send
 // finds the answer only after the caller has let events run (the testers wait 100 ms).
 #pragma once
 
+#include "zarvo/qt/device_watch.h"
 #include "zarvo/qt/serial_line.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,8 +89,10 @@ public:
 
     LineFailure OpenFailure() const { return line_->LastFailure(); }
     void SetLossHandler(std::function<void(const LineFailure&)> handler) {
-        line_->SetLossHandler(std::move(handler));
+        lossHandler_ = std::move(handler);
     }
+    void SetBackHandler(std::function<void()> handler) { backHandler_ = std::move(handler); }
+    bool WaitsForDevice() const;
 
     void SetInputLen(int length) { inputLen_ = length; }
     int InputLen() const { return inputLen_; }
@@ -91,6 +106,8 @@ public:
 
 private:
     void ApplySettings();
+    void WatchDevice(const QString& device);
+    void OnDeviceEvent(const devices::DeviceEvent& event);
 
     std::unique_ptr<SerialLine> line_;
     int commPort_ = 1;
@@ -101,6 +118,11 @@ private:
     // How many of held_ came before the last Output, until InBufferCount is set after it.
     std::optional<qsizetype> heldBeforeOutput_;
     QStringList refused_;
+    std::function<void(const LineFailure&)> lossHandler_;
+    std::function<void()> backHandler_;
+    std::unique_ptr<DeviceWatch> watch_;
+    std::string watchedPath_;
+    bool lost_ = false; // lost while open, and not opened again since
 };
 
 } // namespace zarvo::qt

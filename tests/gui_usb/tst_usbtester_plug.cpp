@@ -1,0 +1,50 @@
+// usbtester while printers are plugged in and unplugged: the events of a testbed machine
+// (umockdev, run under its preload) reach the tool's log as they happen, one line each,
+// while the printer list waits for the next scan.
+#include "mod_support.h"
+#include "scripted_double.h"
+#include "testbed.h"
+#include "zarvo_api_library.h"
+
+#include <QTest>
+#include <memory>
+
+using namespace zarvo::usbtester;
+using zarvo::devices::testing::Testbed;
+using zarvo::devices::testing::ZarvoVendorText;
+using zarvo::usbtester::test::RecordingView;
+
+class TestUsbtesterPlug : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pluggingIsToldInOneLineEach();
+};
+
+void TestUsbtesterPlug::pluggingIsToldInOneLineEach() {
+    Testbed bed; // before the tool starts, so that its events are the testbed's
+    ZarvoApiLibrary api;
+    RecordingView view;
+    ModSupport support(api, view);
+    support.InitUsb();
+
+    const std::string printer =
+        bed.AddUsbDevice("2-1", ZarvoVendorText(), "0001", "Zarvo TTP 2030", "ZV00123401", 2, 5);
+    QTRY_COMPARE(view.lines,
+                 QStringList{"USB printer ZV00123401 plugged in; Scan for Printers lists it"});
+    bed.AddUsbDevice("2-2", "046d", "c52b", "Receiver", "", 2, 6); // no printer: no line
+    const std::string nameless = bed.AddUsbDevice("2-3", ZarvoVendorText(), "0001", "", "", 2, 7);
+    QTRY_COMPARE(view.lines.size(), 2);
+    QCOMPARE(view.lines[1],
+             QString("USB printer on bus 2 device 7 plugged in; Scan for Printers lists it"));
+
+    bed.Unplug(printer);
+    bed.Unplug(nameless);
+    QTRY_COMPARE(view.lines.size(), 4);
+    QCOMPARE(view.lines[2], QString("USB printer ZV00123401 unplugged"));
+    QCOMPARE(view.lines[3], QString("USB printer on bus 2 device 7 unplugged"));
+    QCOMPARE(support.printerCount(), std::int16_t(0)); // the list changes at a scan only
+}
+
+QTEST_MAIN(TestUsbtesterPlug)
+#include "tst_usbtester_plug.moc"
