@@ -5,6 +5,7 @@
 #include "zarvo/common/reply_meanings.h"
 #include "zarvo/gui/file_pieces.h"
 #include "zarvo/ports/port_failure.h"
+#include "zarvo/text/shown_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +33,8 @@ ModSupport::ModSupport(qt::SerialControl& comPort, SupportView& view, gui::Waits
                                             "action")));
     });
     comPort_.SetBackHandler([this] {
-        ReportFailure(PortName() + QStringLiteral(": ") + comPort_.DevicePath() +
+        const std::string device = text::ShownText(comPort_.DevicePath().toStdString());
+        ReportFailure(PortName() + QStringLiteral(": ") + QString::fromStdString(device) +
                       QStringLiteral(" is back"));
     });
 }
