@@ -16,16 +16,22 @@ packages=(
     fonts-wine fonts-comic-neue
     # USB printers, and the emulated USB printer of the tests
     libusb-1.0-0-dev umockdev libumockdev-dev
-    # zarvo: its --json, the node exporter its textfile is tested with, bash completion's place
+    # zarvo and the virtual printer's tap: their --json; the node exporter zarvo's textfile is
+    # tested with, bash completion's place
     nlohmann-json3-dev prometheus-node-exporter bash-completion
     # the kernel's device database and its events (the devices found, plugging)
     libudev-dev
     # packaging, and the check of the packages
     dpkg-dev file lintian fakeroot
+    # the windows' tests at screen scales and as screen readers meet them: an X server of
+    # their own, a D-Bus session, the accessibility bus and its Python bindings
+    xvfb dbus at-spi2-core python3-pyatspi
     # checks of the installed manual pages, desktop entries and icon
     groff-base desktop-file-utils libxml2-utils
     # the virtual printer's gadget face, and the test machine that runs it on a real kernel
     libusbgx-dev libconfig-dev qemu-system-x86 busybox-static kmod cpio
+    # the virtual printer's tap: usbmon captures
+    libpcap-dev
 )
 
 missing=()

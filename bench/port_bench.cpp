@@ -2,6 +2,7 @@
 // events, the CPU a tool uses while it waits in a read, and the time to send 32 KiB. The read
 // that ends on its total time-out is read_deadline_bench's, beside its anchor.
 // Prints figures only; nothing here passes or fails.
+#include "bench_figures.h"
 #include "serial_printer_thread.h"
 #include "tool_process.h"
 #include "zarvo/ports/port.h"
@@ -20,19 +21,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using zarvo::bench::Clock;
+using zarvo::bench::CpuMs;
+using zarvo::bench::MsBetween;
+using zarvo::bench::PrintFigures;
 using std::chrono::milliseconds;
-
-double MsBetween(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-void PrintFigures(const char* what, std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / values.size();
-    std::printf("%-52s min %7.2f  mean %7.2f  max %7.2f ms  (%zu runs)\n", what, values.front(),
-                mean, values.back(), values.size());
-}
 
 // The read of a port opened on a virtual printer's pseudo-terminal.
 struct PortOnPrinter {
@@ -78,22 +71,6 @@ void FullRead() {
         link.port->Read(reply, sizeof reply); // the other 72, then 50 ms of silence
     }
     PrintFigures("read end at 128 bytes, after the printer sent 200", late);
-}
-
-// CPU time of a process in milliseconds, from the scheduler's account.
-double CpuMs(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
-    unsigned long long ns = 0;
-    if (stat >> ns) {
-        return ns / 1e6;
-    }
-    std::ifstream fallback("/proc/" + std::to_string(pid) + "/stat");
-    std::string field;
-    for (int i = 0; i < 13 && fallback >> field; ++i) {
-    }
-    unsigned long long user = 0, system = 0;
-    fallback >> user >> system;
-    return (user + system) * 1000.0 / ::sysconf(_SC_CLK_TCK);
 }
 
 void CpuWhileWaiting() {

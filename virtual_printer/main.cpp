@@ -1,6 +1,7 @@
 // zarvo-virtual-printer: plays a Zarvo printer for the kit's tools, one face per subcommand.
 #include "gadget_face.h"
 #include "serial_command.h"
+#include "tap_face.h"
 #include "usb_face.h"
 #include "zarvo/common/command_line.h"
 
@@ -21,6 +22,8 @@ constexpr Face kFaces[] = {
     {"usb", "USB printers on an emulated bus (umockdev)", zarvo::vp::RunUsbFace},
     {"gadget", "a real USB device on this machine's USB device controller",
      zarvo::vp::RunGadgetFace},
+    {"tap", "between a program and a real printer: a transcript of what they say",
+     zarvo::vp::RunTapFace},
 };
 
 std::string FaceLines() {

@@ -11,6 +11,11 @@ namespace zarvo::gui {
 
 MessageLog::MessageLog(QPlainTextEdit* box) : box_(box) {
     box_->setUndoRedoEnabled(false);
+    // Typing goes nowhere; the mouse and the keyboard still select, and Ctrl+C copies. Tab
+    // leaves the box.
+    box_->setReadOnly(true);
+    box_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box_->setTabChangesFocus(true);
     // A vertical scroll bar only: long lines wrap at the box's width, as they always have in
     // this box, instead of hiding behind a horizontal scroll bar.
     box_->setLineWrapMode(QPlainTextEdit::WidgetWidth);

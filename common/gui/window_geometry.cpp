@@ -5,6 +5,15 @@
 
 namespace zarvo::gui {
 
+void ChainTabOrder(std::initializer_list<QWidget*> controls) {
+    QWidget* previous = nullptr;
+    for (QWidget* control : controls) {
+        if (previous)
+            QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
 void FitOuterSize(QWidget& window, QSize outer) {
     const QSize frame = window.frameGeometry().size() - window.size();
     if (frame.width() > 0 || frame.height() > 0)

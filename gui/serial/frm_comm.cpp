@@ -40,15 +40,17 @@ FrmComm::FrmComm(QWidget* owner, gui::ProcedureGuard& guard)
     : QWidget(owner, Qt::Dialog), owner_(owner), guard_(guard) {
     setObjectName(QStringLiteral("FrmComm"));
     setWindowTitle(QStringLiteral("Communication Rates"));
-    setFont(qt::ToolFont(qt::kMsSansSerif, 8.25));
-    const QFont bold = qt::ToolFont(qt::kMsSansSerif, 8.25, true);
+    qt::SetToolFont(*this, qt::kMsSansSerif, 8.25);
+    const auto bold = [](QWidget* control) {
+        qt::SetToolFont(*control, qt::kMsSansSerif, 8.25, true);
+    };
 
     Label1 = Make<QLabel>(this, "Label1", Twips(1080, 120, 975, 255));
-    Label1->setText(QStringLiteral("    Current"));
-    Label1->setFont(bold);
+    Label1->setText(QStringLiteral("    C&urrent"));
+    bold(Label1);
     Label2 = Make<QLabel>(this, "Label2", Twips(360, 360, 2775, 255));
-    Label2->setText(QStringLiteral("Baud          Parity             #DB"));
-    Label2->setFont(bold);
+    Label2->setText(QStringLiteral("Baud          &Parity             #DB"));
+    bold(Label2);
 
     TxtBaud = Make<QLineEdit>(this, "TxtBaud", Twips(240, 720, 735, 285));
     TxtBaud->setAlignment(Qt::AlignCenter);
@@ -71,12 +73,12 @@ FrmComm::FrmComm(QWidget* owner, gui::ProcedureGuard& guard)
     ResetLists();
 
     CmdOK = Make<gui::WrapButton>(this, "CmdOK", Twips(240, 2760, 855, 495));
-    CmdOK->setText(QStringLiteral("OK"));
-    CmdOK->setFont(bold);
+    CmdOK->setText(QStringLiteral("&OK"));
+    bold(CmdOK);
     CmdOK->setToolTip(QStringLiteral("Accept Current Values"));
     CmdCancel = Make<gui::WrapButton>(this, "CmdCancel", Twips(2160, 2760, 855, 495));
-    CmdCancel->setText(QStringLiteral("Cancel"));
-    CmdCancel->setFont(bold);
+    CmdCancel->setText(QStringLiteral("&Cancel"));
+    bold(CmdCancel);
     CmdCancel->setToolTip(QStringLiteral("Return to Previous Values"));
 
     resize(OuterSize());
@@ -86,6 +88,26 @@ FrmComm::FrmComm(QWidget* owner, gui::ProcedureGuard& guard)
     connect(PicksOf(LstBits), &gui::ListPicks::picked, this, &FrmComm::LstBits_Click);
     connect(CmdOK, &QPushButton::clicked, this, &FrmComm::CmdOK_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &FrmComm::CmdCancel_Click);
+
+    SetUpKeysAndNames();
+    qt::FollowScreenScale(*this);
+}
+
+// As in the main window: mnemonics to the boxes, Tab after the layout, names after the
+// captions and headings.
+void FrmComm::SetUpKeysAndNames() {
+    Label1->setBuddy(TxtBaud);
+    Label2->setBuddy(TxtParity);
+    gui::ChainTabOrder(
+        {TxtBaud, TxtParity, TxtBits, LstBaud, LstParity, LstBits, CmdOK, CmdCancel});
+
+    Label1->setAccessibleDescription(QStringLiteral("Heading of the line settings chosen"));
+    Label2->setAccessibleDescription(
+        QStringLiteral("Headings of the baud, parity and data bits chosen"));
+    Choice().Describe(QStringLiteral("chosen"));
+    LstBaud->setAccessibleName(QStringLiteral("Baud Rate"));
+    LstParity->setAccessibleName(QStringLiteral("Parity"));
+    LstBits->setAccessibleName(QStringLiteral("Data Bits"));
 }
 
 QSize FrmComm::OuterSize() {
@@ -105,6 +127,8 @@ void FrmComm::Show(const std::optional<LineSettings>& inForce) {
     inForce_ = inForce;
     show();
     raise();
+    activateWindow();
+    LstBaud->setFocus(); // the keys go to the first choice to make
 }
 
 void FrmComm::Form_Load() {

@@ -63,6 +63,7 @@ protected:
 private:
     void Pick(QComboBox* list, int position, int last, QLineEdit* box, const QString& inForce);
     void ResetLists();
+    void SetUpKeysAndNames();
     SettingsBoxes Choice() const { return {TxtBaud, TxtParity, TxtBits}; }
 
     QWidget* owner_;

@@ -3,6 +3,7 @@
 #include "frm_comm.h"
 #include "zarvo/gui/choose_file.h"
 #include "zarvo/gui/control_paint.h"
+#include "zarvo/gui/shared_controls.h"
 #include "zarvo/gui/window_geometry.h"
 #include "zarvo/gui/wrap_button.h"
 #include "zarvo/qt/beep.h"
@@ -43,56 +44,61 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     const bool older = build_ == TesterBuild::Older;
     setWindowTitle(older ? QStringLiteral("Serial Port Tester")
                          : QStringLiteral("Zarvo Systems Serial Printer Port Tester V 2.0"));
-    setFont(qt::ToolFont(qt::kMsSansSerif, 8.25)); // the font of every control not set below
+    qt::SetToolFont(*this, qt::kMsSansSerif, 8.25); // the font of every control not set below
     const QColor lightBlue(192, 192, 255);
     if (!older)
         Paint(this, lightBlue);
 
-    const QFont label = qt::ToolFont(qt::kMsSansSerif, 9.75);
-    const QFont large = qt::ToolFont(qt::kMsSansSerif, 13.5);
-    const QFont boldSmall = qt::ToolFont(qt::kMsSansSerif, 8.25, true);
+    const auto label = [](QWidget* control) { qt::SetToolFont(*control, qt::kMsSansSerif, 9.75); };
+    const auto large = [](QWidget* control) { qt::SetToolFont(*control, qt::kMsSansSerif, 13.5); };
+    const auto boldSmall = [](QWidget* control) {
+        qt::SetToolFont(*control, qt::kMsSansSerif, 8.25, true);
+    };
 
     LblCmd = Make<QLabel>(this, "LblCmd", Twips(120, 240, 3975, 255));
-    LblCmd->setText(QStringLiteral("Enter String (or Ascii Decimal Value)  Here"));
+    LblCmd->setText(QStringLiteral("&Enter String (or Ascii Decimal Value)  Here"));
     Paint(LblCmd, Qt::white);
-    LblCmd->setFont(label);
+    label(LblCmd);
 
     TxtCmd = Make<QLineEdit>(this, "TxtCmd", Twips(120, 480, 9975, 495));
-    TxtCmd->setFont(large);
+    large(TxtCmd);
     TxtCmd->setToolTip(QStringLiteral("Enter string here and then select Send String, below."));
     TxtCmd->setMaxLength(std::numeric_limits<int>::max()); // a pasted text goes out whole
 
     LblCount = Make<QLabel>(this, "LblCount", Twips(4800, 1080, 1455, 255));
-    LblCount->setText(QStringLiteral("# of File Copies"));
+    LblCount->setText(QStringLiteral("# of &File Copies"));
     LblCount->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Paint(LblCount, Qt::white);
-    LblCount->setFont(label);
+    label(LblCount);
 
     LstProcedure = Make<QComboBox>(this, "LstProcedure", Twips(120, 1320, 4455, 480));
-    LstProcedure->setFont(large);
+    // Editable here, so that its edit field takes its place in the Tab order with it.
+    LstProcedure->setEditable(true);
+    LstProcedure->setInsertPolicy(QComboBox::NoInsert);
+    large(LstProcedure);
     LstProcedure->setToolTip(QStringLiteral("Pick an example procedure from this list"));
 
     TxtCount = Make<QLineEdit>(this, "TxtCount", Twips(4800, 1320, 1455, 465));
     TxtCount->setText(QStringLiteral("1"));
-    TxtCount->setFont(large);
+    large(TxtCount);
     gui::PaintBackground(*TxtCount, QPalette::Base, Qt::white);
     TxtCount->setToolTip(QStringLiteral("Enter # of copies here and then select Send File."));
 
     CmdClear = Make<gui::WrapButton>(this, "CmdClear", Twips(6600, 1320, 1335, 495));
-    CmdClear->setText(QStringLiteral("Clear Screen"));
+    CmdClear->setText(QStringLiteral("&Clear Screen"));
     CmdClear->setToolTip(QStringLiteral("Clear out messages"));
 
     CmdRead = Make<gui::WrapButton>(this, "CmdRead", Twips(8280, 1320, 1215, 495));
-    CmdRead->setText(QStringLiteral("Read Buffer"));
+    CmdRead->setText(QStringLiteral("&Read Buffer"));
     CmdRead->setToolTip(QStringLiteral("Click here to read the printer buffer."));
 
     Label1 = Make<QLabel>(this, "Label1", Twips(7560, 1920, 975, 255));
-    Label1->setText(QStringLiteral(" Current"));
-    Label1->setFont(boldSmall);
+    Label1->setText(QStringLiteral(" C&urrent"));
+    boldSmall(Label1);
 
     Label2 = Make<QLabel>(this, "Label2", Twips(6600, 2160, 2775, 255));
-    Label2->setText(QStringLiteral("Baud          Parity  #DB"));
-    Label2->setFont(boldSmall);
+    Label2->setText(QStringLiteral("Baud          &Parity  #DB"));
+    boldSmall(Label2);
     if (!older) {
         Paint(Label1, lightBlue);
         Paint(Label2, lightBlue);
@@ -107,7 +113,7 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     }
 
     CmdBaud = Make<gui::WrapButton>(this, "CmdBaud", Twips(8760, 2160, 735, 495));
-    CmdBaud->setText(QStringLiteral("Change Baud"));
+    CmdBaud->setText(QStringLiteral("Change &Baud"));
 
     txtmsg->setToolTip(QStringLiteral("Messages are displayed here"));
 
@@ -130,6 +136,26 @@ FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     connect(CmdRead, &QPushButton::clicked, this, &FrmZarvo::CmdRead_Click);
     connect(CmdClear, &QPushButton::clicked, this, &FrmZarvo::CmdClear_Click);
     connect(CmdBaud, &QPushButton::clicked, this, &FrmZarvo::CmdBaud_Click);
+
+    SetUpKeysAndNames();
+    qt::FollowScreenScale(*this);
+}
+
+// The keyboard reaches every control: the labels' mnemonics go to the boxes they name, Tab
+// follows the layout, and typing starts in the command box. Screen readers hear each
+// control by its caption or the label beside it; the tool tips describe the rest.
+void FrmZarvo::SetUpKeysAndNames() {
+    gui::SetUpSharedControls({LblCmd, TxtCmd, LblCount, TxtCount, LstProcedure, txtmsg});
+    Label1->setBuddy(TxtBaud);
+    Label2->setBuddy(TxtParity);
+    gui::ChainTabOrder({TxtCmd, LstProcedure, TxtCount, CmdClear, CmdRead, TxtBaud, TxtParity,
+                        TxtBits, CmdBaud, txtmsg});
+    Label1->setAccessibleDescription(QStringLiteral("Heading of the line settings in force"));
+    Label2->setAccessibleDescription(
+        QStringLiteral("Headings of the baud, parity and data bits in force"));
+    SettingsInForce().Describe(QStringLiteral("in force"));
+    CmdBaud->setAccessibleDescription(QStringLiteral(
+        "Shows Communication Rates, to change the line settings of printer and port"));
 }
 
 FrmZarvo::~FrmZarvo() = default;

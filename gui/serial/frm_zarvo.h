@@ -6,8 +6,12 @@
 //   line settings in force), CmdBaud ("Change Baud"), txtmsg (the MessageLog), and the
 //   invisible Timer1 (the waits) and CommonDialog1 (the file-open dialog of "Send File").
 // Geometry is given in twips at 15 twips a pixel; the window is centred on the screen when
-// first shown. The settings dialog hands its choice back through FrmComm::okClicked, and the
-// window runs the baud change (ModSupport::ChangeBaud) on it.
+// first shown; its fonts are drawn at its screen's scale (zarvo/qt/tool_fonts.h). The settings
+// dialog hands its choice back through FrmComm::okClicked, and the window runs the baud change
+// (ModSupport::ChangeBaud) on it.
+// Keys: typing starts in TxtCmd; Tab follows the layout; Alt+E, Alt+F, Alt+U, Alt+P go to the
+// boxes their labels name, Alt+C, Alt+R, Alt+B click the buttons. Screen readers hear each
+// control by its caption or the label beside it, in the order of the layout.
 //
 // Form_Load() runs InitComm and then FindBaud; call it once before the window is shown
 // (main.cpp does). Every handler but Clear Screen takes the window's turn (procedure_guard.h):
@@ -75,6 +79,7 @@ protected:
 private:
     void AddMessage(const QString& text) override;
     void ShowSettingsInForce(const LineSettings& settings) override;
+    void SetUpKeysAndNames();
     void FrmComm_OK(const LineSettings& chosen);
     SettingsBoxes SettingsInForce() const { return {TxtBaud, TxtParity, TxtBits}; }
 

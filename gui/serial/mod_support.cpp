@@ -4,6 +4,7 @@
 #include "zarvo/common/partial_send.h"
 #include "zarvo/common/reply_meanings.h"
 #include "zarvo/gui/file_pieces.h"
+#include "zarvo/gui/log_file.h"
 #include "zarvo/ports/port_failure.h"
 #include "zarvo/text/shown_text.h"
 
@@ -13,6 +14,17 @@
 namespace zarvo::sertester {
 
 namespace {
+
+// The start-up search's result, in one line of the --log file.
+QString SearchResultLine(const LineSearchResult& result) {
+    if (!result.answered)
+        return QStringLiteral("no printer answered; %1 in force")
+            .arg(QString::fromStdString(kLineSearchFallback.Text()));
+    return QStringLiteral("printer answered at %1 (trial %2)")
+        .arg(QString::fromStdString(result.answered->Text()))
+        .arg(result.trials);
+}
+
 constexpr int kReadWaitMs = 100;
 constexpr int kLastListedByte = 1023;
 const QString kCrLf = QStringLiteral("\r\n");
@@ -202,8 +214,11 @@ void ModSupport::FindBaud() {
         ~SearchEnd() { searching = false; }
     } searchEnd{searching_};
     TesterSearchLine line(*this, comPort_, view_);
-    if (const LineSearchResult result = SearchLineSettings(line); result.answered)
+    const LineSearchResult result = SearchLineSettings(line);
+    if (result.answered)
         view_.ShowSettingsInForce(*result.answered);
+    // The window's log stays quiet; the --log file keeps what the search found.
+    gui::MirrorToLogFile(SearchResultLine(result));
 }
 
 void ModSupport::ChangeBaud(const LineSettings& settings) {

@@ -34,7 +34,9 @@
 //                  quiet ReadBuffer; the first trial whose reply begins with X-On (17) is
 //                  shown by the view as the settings in force and kept at the port. Writes
 //                  nothing to the log. A device that does not exist is known after the first
-//                  trial (one line, as PortReady says it); the others keep their waits.
+//                  trial (one line, as PortReady says it); the others keep their waits. The
+//                  --log file alone gets the result: "printer answered at 19200,N,8 (trial
+//                  18)" or "no printer answered; 9600,N,8 in force".
 //   ChangeBaud(s)  the baud change of the settings dialog's OK: the view shows s as the
 //                  settings in force, the printer is sent "<br" s.Text() ">" at the port's
 //                  old settings, Pause(1.5) (the windows stay live), then the port takes s

@@ -24,4 +24,14 @@ std::optional<LineSettings> SettingsBoxes::Read() const {
     return LineSettings::Parse(text.toStdString());
 }
 
+void SettingsBoxes::Describe(const QString& whose) const {
+    baud->setAccessibleName(QStringLiteral("Current Baud"));
+    baud->setAccessibleDescription(QStringLiteral("The baud ") + whose);
+    parity->setAccessibleName(QStringLiteral("Current Parity"));
+    parity->setAccessibleDescription(QStringLiteral("The parity ") + whose +
+                                     QStringLiteral(": N none, E even, O odd"));
+    bits->setAccessibleName(QStringLiteral("Current #DB"));
+    bits->setAccessibleDescription(QStringLiteral("The number of data bits ") + whose);
+}
+
 } // namespace zarvo::sertester

@@ -6,6 +6,10 @@
 //   SettingsBoxes::Read()         the settings the boxes hold, with one stop bit; nullopt
 //                                 when they hold no line settings (empty before the start-up
 //                                 search has filled them)
+//   SettingsBoxes::Describe(whose) names the boxes for screen readers after the headings
+//                                 above them ("Current Baud", "Current Parity", "Current
+//                                 #DB") and says whose settings they show ("in force",
+//                                 "chosen")
 #pragma once
 
 #include "zarvo/line/line_settings.h"
@@ -32,6 +36,7 @@ struct SettingsBoxes {
 
     void Show(const std::optional<LineSettings>& settings) const;
     std::optional<LineSettings> Read() const;
+    void Describe(const QString& whose) const;
 };
 
 } // namespace zarvo::sertester

@@ -19,18 +19,18 @@ FrmNum::FrmNum(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmNum"));
     setWindowTitle(QStringLiteral("Numeric Data"));
     setModal(false);
-    setFont(qt::ToolFont(kSansSerif, 8.25));
+    qt::SetToolFont(*this, kSansSerif, 8.25);
     resize(kOuterWidth, kOuterHeight);
 
     auto label = [this](const char* name, QRect place) {
         auto* l = Make<QLabel>(this, name, place);
         l->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        l->setFont(qt::ToolFont(kSansSerif, 8.25, true));
+        qt::SetToolFont(*l, kSansSerif, 8.25, true);
         return l;
     };
     auto box = [this](const char* name, QRect place) {
         auto* t = Make<QLineEdit>(this, name, place);
-        t->setFont(qt::ToolFont(kSansSerif, 13.5));
+        qt::SetToolFont(*t, kSansSerif, 13.5);
         return t;
     };
     LblNum1 = label("LblNum1", QRect(8, 64, 137, 17));
@@ -39,19 +39,31 @@ FrmNum::FrmNum(QWidget* parent) : QDialog(parent) {
     TxtNum2 = box("TxtNum2", QRect(160, 112, 137, 33));
 
     CmdOK = Make<QPushButton>(this, "CmdOK", QRect(48, 176, 73, 25));
-    CmdOK->setText(QStringLiteral("OK"));
+    CmdOK->setText(QStringLiteral("&OK"));
     CmdOK->setDefault(true);
     CmdCancel = Make<QPushButton>(this, "CmdCancel", QRect(176, 176, 73, 25));
-    CmdCancel->setText(QStringLiteral("Cancel"));
+    CmdCancel->setText(QStringLiteral("&Cancel"));
     CmdCancel->setAutoDefault(false);
 
     connect(CmdOK, &QPushButton::clicked, this, &FrmNum::CmdOK_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &QDialog::hide);
+
+    // Each label's mnemonic goes to its box; Tab follows the layout.
+    LblNum1->setBuddy(TxtNum1);
+    LblNum2->setBuddy(TxtNum2);
+    gui::ChainTabOrder({TxtNum1, TxtNum2, CmdOK, CmdCancel});
+    for (QLabel* l : {LblNum1, LblNum2})
+        l->setAccessibleDescription(QStringLiteral("Label of the box beside it"));
+    CmdOK->setAccessibleDescription(QStringLiteral("Applies the numbers and closes the dialog"));
+    CmdCancel->setAccessibleDescription(QStringLiteral("Closes the dialog and changes nothing"));
+    qt::FollowScreenScale(*this);
 }
 
 void FrmNum::ShowForPick() {
     setWindowTitle(QStringLiteral("Pick a Printer by Device Number"));
-    LblNum1->setText(QStringLiteral("Device Number"));
+    LblNum1->setText(QStringLiteral("&Device Number"));
+    TxtNum1->setAccessibleDescription(
+        QStringLiteral("The device number of the printer to open, as the scan listed it"));
     LblNum1->show();
     LblNum2->setText(QString());
     LblNum2->hide();
@@ -64,8 +76,12 @@ void FrmNum::ShowForPick() {
 
 void FrmNum::ShowForTimeouts() {
     setWindowTitle(QStringLiteral("USB R/W Timeout - milliseconds"));
-    LblNum1->setText(QStringLiteral("Write Timeout"));
-    LblNum2->setText(QStringLiteral("Read Timeout"));
+    LblNum1->setText(QStringLiteral("&Write Timeout"));
+    LblNum2->setText(QStringLiteral("&Read Timeout"));
+    TxtNum1->setAccessibleDescription(
+        QStringLiteral("The write time-out in milliseconds; left empty, it stays"));
+    TxtNum2->setAccessibleDescription(
+        QStringLiteral("The read time-out in milliseconds; left empty, it stays"));
     LblNum1->show();
     LblNum2->show();
     TxtNum1->clear();

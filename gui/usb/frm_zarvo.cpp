@@ -4,6 +4,7 @@
 #include "zarvo/gui/choose_file.h"
 #include "zarvo/gui/control_paint.h"
 #include "zarvo/gui/procedure_list.h"
+#include "zarvo/gui/shared_controls.h"
 #include "zarvo/gui/window_geometry.h"
 #include "zarvo/qt/beep.h"
 #include "zarvo/qt/tool_fonts.h"
@@ -36,64 +37,66 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
       txtmsg(Make<QPlainTextEdit>(this, "txtmsg", QRect(8, 168, 681, 233))), log_(txtmsg) {
     setObjectName(QStringLiteral("FrmZarvo"));
     setWindowTitle(QStringLiteral("Zarvo Systems USB Printer Test Tool V 3.0"));
-    setFont(qt::ToolFont(kComic, 8.25));
+    qt::SetToolFont(*this, kComic, 8.25);
     gui::PaintBackground(*this, QPalette::Window, kLightBlue);
     resize(kOuterWidth, kOuterHeight);
 
     LblCmd = Make<QLabel>(this, "LblCmd", QRect(8, 16, 265, 17));
-    LblCmd->setText(QStringLiteral("Enter String (or Ascii Decimal Value)  Here"));
-    LblCmd->setFont(qt::ToolFont(kComic, 9.75));
+    LblCmd->setText(QStringLiteral("&Enter String (or Ascii Decimal Value)  Here"));
+    qt::SetToolFont(*LblCmd, kComic, 9.75);
     gui::PaintBackground(*LblCmd, QPalette::Window, Qt::white);
 
     TxtCmd = Make<QLineEdit>(this, "TxtCmd", QRect(8, 32, 665, 33));
-    TxtCmd->setFont(qt::ToolFont(kSansSerif, 13.5));
+    qt::SetToolFont(*TxtCmd, kSansSerif, 13.5);
     TxtCmd->setToolTip(
         QStringLiteral("Enter string or ASCII # here and then choose procedure below."));
     TxtCmd->setMaxLength(std::numeric_limits<int>::max()); // a pasted text goes out whole
 
     LblCount = Make<QLabel>(this, "LblCount", QRect(320, 72, 97, 17));
-    LblCount->setText(QStringLiteral("# of Copies"));
+    LblCount->setText(QStringLiteral("# &of Copies"));
     LblCount->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    LblCount->setFont(qt::ToolFont(kComic, 9.75));
+    qt::SetToolFont(*LblCount, kComic, 9.75);
     gui::PaintBackground(*LblCount, QPalette::Window, Qt::white);
 
     LstProcedure = Make<QComboBox>(this, "LstProcedure", QRect(8, 88, 297, 34));
-    LstProcedure->setFont(qt::ToolFont(kComic, 14.25));
+    // Editable here, so that its edit field takes its place in the Tab order with it.
+    LstProcedure->setEditable(true);
+    LstProcedure->setInsertPolicy(QComboBox::NoInsert);
+    qt::SetToolFont(*LstProcedure, kComic, 14.25);
     LstProcedure->setToolTip(QStringLiteral("Pick an example procedure from this list"));
 
     TxtCount = Make<QLineEdit>(this, "TxtCount", QRect(320, 88, 97, 31));
     TxtCount->setText(QStringLiteral("1"));
-    TxtCount->setFont(qt::ToolFont(kSansSerif, 13.5));
+    qt::SetToolFont(*TxtCount, kSansSerif, 13.5);
     TxtCount->setToolTip(QStringLiteral("Enter # of copies here and then select Procedure"));
     gui::PaintBackground(*TxtCount, QPalette::Base, Qt::white);
 
     CmdClear = Make<QPushButton>(this, "CmdClear", QRect(440, 88, 89, 33));
-    CmdClear->setText(QStringLiteral("Clear Screen"));
+    CmdClear->setText(QStringLiteral("&Clear Screen"));
     CmdClear->setToolTip(QStringLiteral("Clear out messages"));
 
     CmdRead = Make<QPushButton>(this, "CmdRead", QRect(552, 88, 89, 33));
-    CmdRead->setText(QStringLiteral("Read Buffer"));
+    CmdRead->setText(QStringLiteral("&Read Buffer"));
     CmdRead->setToolTip(QStringLiteral("Click here to read the printer buffer."));
 
     CmdPick = Make<QPushButton>(this, "CmdPick", QRect(216, 128, 89, 33));
-    CmdPick->setText(QStringLiteral("Pick A Printer"));
+    CmdPick->setText(QStringLiteral("&Pick A Printer"));
     CmdPick->setEnabled(false);
 
     CmdScan = Make<QPushButton>(this, "CmdScan", QRect(328, 128, 89, 33));
-    CmdScan->setText(QStringLiteral("Scan for Printers"));
+    CmdScan->setText(QStringLiteral("&Scan for Printers"));
 
     CmdTime = Make<QPushButton>(this, "CmdTime", QRect(440, 128, 89, 33));
-    CmdTime->setText(QStringLiteral("USB Timeout"));
+    CmdTime->setText(QStringLiteral("USB &Timeout"));
     CmdTime->setToolTip(QStringLiteral("Set USB R/W timeout period"));
-    CmdTime->setFont(qt::ToolFont(kComic, 6.75, true));
+    qt::SetToolFont(*CmdTime, kComic, 6.75, true);
 
     CmdStatus = Make<QPushButton>(this, "CmdStatus", QRect(552, 128, 89, 33));
-    CmdStatus->setText(QStringLiteral("USB Status"));
+    CmdStatus->setText(QStringLiteral("&USB Status"));
     CmdStatus->setToolTip(QStringLiteral("Check USB Interface Status"));
-    CmdStatus->setFont(qt::ToolFont(kComic, 6.75, true));
+    qt::SetToolFont(*CmdStatus, kComic, 6.75, true);
 
     txtmsg->setToolTip(QStringLiteral("Messages are displayed here"));
-    TxtCmd->setFocus(); // the log is made first, but the command box takes the first keys
 
     frmNum_ = new FrmNum(this);
 
@@ -115,6 +118,22 @@ FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     connect(CmdTime, &QPushButton::clicked, this, &FrmZarvo::CmdTime_Click);
     connect(CmdStatus, &QPushButton::clicked, this, &FrmZarvo::CmdStatus_Click);
     connect(frmNum_, &FrmNum::okClicked, this, &FrmZarvo::FrmNum_OK);
+
+    SetUpKeysAndNames();
+    qt::FollowScreenScale(*this);
+}
+
+// The keyboard reaches every control: the labels' mnemonics go to the boxes they name, Tab
+// follows the layout, and typing starts in the command box. Screen readers hear each
+// control by its caption or the label beside it; the tool tips describe the rest.
+void FrmZarvo::SetUpKeysAndNames() {
+    gui::SetUpSharedControls({LblCmd, TxtCmd, LblCount, TxtCount, LstProcedure, txtmsg});
+    gui::ChainTabOrder({TxtCmd, LstProcedure, TxtCount, CmdClear, CmdRead, CmdPick, CmdScan,
+                        CmdTime, CmdStatus, txtmsg});
+    CmdPick->setAccessibleDescription(
+        QStringLiteral("Shows Pick a Printer by Device Number, to open another printer found"));
+    CmdScan->setAccessibleDescription(QStringLiteral(
+        "Scans for Zarvo Systems USB printers, lists them and opens the current one again"));
 }
 
 FrmZarvo::~FrmZarvo() = default;

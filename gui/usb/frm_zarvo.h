@@ -5,7 +5,11 @@
 // the window, and opening the first printer); closing the window closes the printer and the
 // numeric dialog. Every handler but Clear Screen takes the window's turn
 // (procedure_guard.h): one that comes while another runs only beeps. TxtCmd takes a text of
-// any length.
+// any length. The controls are private; tests find them by their object names.
+// Keys: typing starts in TxtCmd; Tab follows the layout; Alt+E and Alt+O go to the boxes
+// their labels name, Alt+C, Alt+R, Alt+P, Alt+S, Alt+T, Alt+U click the buttons. Screen
+// readers hear each control by its caption or the label beside it, in the order of the
+// layout. Its fonts are drawn at its screen's scale (zarvo/qt/tool_fonts.h).
 #pragma once
 
 #include "mod_support.h"
@@ -59,6 +63,7 @@ private:
     void ShowMainWindow() override;
     void ShowDownloadFileBox(const QString& errorDescription) override;
 
+    void SetUpKeysAndNames();
     void InitUsb();
     void Form_Unload();
     void CmdRead_Click();

@@ -298,4 +298,25 @@ void PortLock::Release() {
     }
 }
 
+int OpenExclusive(const std::string& devicePath, int flags, PortLock& lock, const char*& action,
+                  std::error_code& reason) {
+    action = "lock";
+    if (!lock.TakeLockFile(devicePath, reason)) {
+        return -1;
+    }
+    // O_NONBLOCK: open does not wait for a modem's carrier, and every wait is the caller's.
+    const int fd = ::open(devicePath.c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        action = "open";
+    } else if (PortLock::LockDevice(fd)) {
+        return fd;
+    }
+    reason = std::error_code(errno, std::generic_category());
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    lock.Release();
+    return -1;
+}
+
 } // namespace zarvo::ports

@@ -191,24 +191,14 @@ private:
     }
 
     bool OpenLocked(const std::string& devicePath, PortAccess access) {
-        std::error_code lockReason;
-        if (!lock_.TakeLockFile(devicePath, lockReason)) {
-            Fail("lock", devicePath, lockReason);
-            return false;
-        }
         const int mode = access == PortAccess::ReadOnly    ? O_RDONLY
                          : access == PortAccess::WriteOnly ? O_WRONLY
                                                            : O_RDWR;
-        // O_NONBLOCK: open does not wait for a modem's carrier, and every wait is our poll().
-        fd_ = ::open(devicePath.c_str(), mode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const char* action = "open";
+        std::error_code reason;
+        fd_ = OpenExclusive(devicePath, mode, lock_, action, reason);
         if (fd_ < 0) {
-            Fail("open", devicePath, SystemError(errno));
-            Close();
-            return false;
-        }
-        if (!PortLock::LockDevice(fd_)) {
-            Fail("lock", devicePath, SystemError(errno));
-            Close();
+            Fail(action, devicePath, reason);
             return false;
         }
         device_ = devicePath;

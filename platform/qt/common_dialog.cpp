@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 
 namespace zarvo::qt {
 
@@ -22,6 +25,23 @@ QStringList CommonDialog::NameFilters(const QString& filter) {
     return filters;
 }
 
+namespace {
+
+// The detail view's columns (name, size, type, date) as wide as what they show, each time a
+// folder has been read: Qt's defaults cut a type or a date short ("pla...ent").
+void FitColumnsToContents(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!view || !model)
+        return;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] {
+        for (int column = 0; column < view->header()->count(); ++column)
+            view->resizeColumnToContents(column);
+    });
+}
+
+} // namespace
+
 bool CommonDialog::ShowOpen(QWidget* parent) {
     QFileDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("CommonDialog1"));
@@ -36,6 +56,7 @@ bool CommonDialog::ShowOpen(QWidget* parent) {
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.first());
     }
+    FitColumnsToContents(dialog);
     dialog.setDirectory(InitDir.isEmpty() ? QDir::currentPath() : InitDir);
     if (!FileName.isEmpty())
         dialog.selectFile(FileName);

@@ -164,6 +164,24 @@ TEST_F(VirtualPrinterProgramTest, EachFaceRefusesABadCommandLineWithItsReason) {
          {"--printer", "--reply", "<S1>"},
          "bad --reply <S1> (TAG=HEX, e.g. \"<S1>=11\")"},
         {"gadget", {"--printer", "--greeting", "41"}, "unknown option '--greeting'"},
+        {"tap", {}, "give --device DEVICE (serial) or --usb SERIAL, one of them"},
+        {"tap",
+         {"--device", "/dev/ttyUSB0", "--usb", "ZV00123401"},
+         "give --device DEVICE (serial) or --usb SERIAL, one of them"},
+        {"tap",
+         {"--usb", "ZV00123401", "--link", "/tmp/printer"},
+         "--as and --link are for a serial device; a USB printer is watched where it is"},
+        {"tap",
+         {"--device", "/dev/ttyUSB0", "--pcap", "/tmp/capture"},
+         "--pcap is for --usb; a serial tap writes its transcript only"},
+        {"tap",
+         {"--device", "/dev/ttyUSB0", "--line", "9600,N,9"},
+         "bad --line 9600,N,9 (e.g. 19200,O,7)"},
+        {"tap",
+         {"--device", "/dev/ttyUSB0", "--as", "COM4"},
+         "--as COM4 is no port the tools read (COM1..COM3, LPT1..LPT4)"},
+        {"tap", {"--device", "/dev/ttyUSB0", "--"}, "no program after --"},
+        {"tap", {"--device", "/dev/ttyUSB0", "--replay", "x"}, "unknown option '--replay'"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -186,15 +204,20 @@ TEST_F(VirtualPrinterProgramTest, EachFacesHelpListsItsOptions) {
              Case{"serial",
                   {"[-- PROGRAM ARGS...]", "--as PORT", "--reply TAG=HEX", "--delay MS",
                    "--greeting HEX", "--record FILE", "--line B,P,BITS", "--paper STATE",
-                   "--link PATH", "--control FIFO", "Control commands", "ZARVO_COM1"}},
+                   "--link PATH", "--control FIFO", "--replay TRANSCRIPT", "Control commands",
+                   "ZARVO_COM1"}},
              Case{"usb",
                   {"-- PROGRAM [ARGS...]", "--printers N", "--serial TEXT", "--product HEX",
-                   "--vendor HEX", "--other-printer", "--paper STATE",
+                   "--vendor HEX", "--other-printer", "--paper STATE", "--replay TRANSCRIPT",
                    "ZARVO_VIRTUAL_USB_CONTROL"}},
+             Case{"tap",
+                  {"[-- PROGRAM ARGS...]", "--device DEVICE", "--usb SERIAL", "--as PORT",
+                   "--link PATH", "--transcript FILE", "--json", "--pcap FILE", "--line B,P,BITS",
+                   "docs/transcript.md"}},
              Case{"gadget",
                   {"[-- PROGRAM ARGS...]", "--printer", "--serial", "--udc NAME", "--line B,P,BITS",
                    "--control FIFO", "--serial-number TEXT", "--reply TAG=HEX",
-                   "Control commands"}},
+                   "--replay TRANSCRIPT", "Control commands"}},
          }) {
         // --help wins over the rest, so no face starts.
         const ToolResult result =
@@ -237,8 +260,8 @@ TEST_F(VirtualPrinterProgramTest, VersionComesFirstAndAlone) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.rfind("Usage: zarvo-virtual-printer [OPTION]... FACE ", 0), 0u)
         << help.output;
-    for (const char* part :
-         {"serial", "usb", "gadget", "--version", "ZARVO_COM1", "zarvo-virtual-printer(1)"}) {
+    for (const char* part : {"serial", "usb", "gadget", "tap", "--version", "ZARVO_COM1",
+                             "zarvo-virtual-printer(1)"}) {
         EXPECT_NE(help.output.find(part), std::string::npos) << part;
     }
 }

@@ -2,6 +2,7 @@
 // printer's device across unplugs, the paper state of its status answer, and the commands of
 // its control FIFO, against the real pseudo-terminal and the real sercon.
 #include "port_tool_fixture.h"
+#include "serial_printer_process.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -32,36 +33,15 @@ protected:
     }
 
     // The printer alone, with the link and the FIFO; returns once it serves.
-    std::unique_ptr<ToolProcess> StartPrinter(std::vector<std::string> args = {}) {
-        args.insert(args.end(), {"--link", link, "--control", control});
-        auto printer =
-            std::make_unique<ToolProcess>(Command(args), std::vector<std::string>{}, workDir);
-        EXPECT_TRUE(printer->WaitForOutput("(Ctrl-C ends it)\n", kShort)) << printer->Output();
-        return printer;
+    std::unique_ptr<SerialPrinterProcess> StartPrinter(std::vector<std::string> args = {}) {
+        return std::make_unique<SerialPrinterProcess>(link, control, args, workDir);
     }
 
     // SIGTERM ends a printer that serves alone, with status 0 and nothing left behind.
-    void EndPrinter(ToolProcess& printer) {
-        ::kill(printer.Pid(), SIGTERM);
-        EXPECT_EQ(printer.Finish(), 0);
+    void EndPrinter(SerialPrinterProcess& printer) {
+        EXPECT_EQ(printer.End(), 0);
         EXPECT_FALSE(Exists(link));
         EXPECT_FALSE(Exists(control));
-    }
-
-    // Writes one command and waits for the printer's report of it; returns the report.
-    std::string Tell(ToolProcess& printer, const std::string& command) {
-        const std::size_t from = printer.Output().size();
-        {
-            std::ofstream fifo(control);
-            fifo << command << "\n";
-        }
-        const std::string report = "zarvo-virtual-printer: " + command + ": ";
-        if (!printer.WaitForOutput(report, kShort, from) ||
-            !printer.WaitForOutput("\n", kShort, printer.Output().find(report, from))) {
-            return "no report: " + printer.Output().substr(from);
-        }
-        const std::size_t at = printer.Output().find(report, from) + report.size();
-        return printer.Output().substr(at, printer.Output().find('\n', at) - at);
     }
 
     // What sercon lists for a read after sending text through the port at the link.
@@ -131,18 +111,18 @@ TEST_F(SerialControlTest, ThePaperStateIsTheAnswerToTheStatusRequest) {
 
 TEST_F(SerialControlTest, ControlCommandsChangeWhatThePrinterAnswers) {
     auto printer = StartPrinter();
-    EXPECT_EQ(Tell(*printer, "paper out"), "done");
+    EXPECT_EQ(printer->Tell("paper out"), "done");
     EXPECT_NE(SerconAsks("<S1>").find(ReplyListing({16})), std::string::npos);
-    EXPECT_EQ(Tell(*printer, "paper ready"), "done");
+    EXPECT_EQ(printer->Tell("paper ready"), "done");
     EXPECT_NE(SerconAsks("<S1>").find(ReplyListing({17})), std::string::npos);
 
     // At other line settings than the host's, the printer hears nothing.
-    EXPECT_EQ(Tell(*printer, "line 19200,N,8"), "done");
+    EXPECT_EQ(printer->Tell("line 19200,N,8"), "done");
     EXPECT_NE(SerconAsks("<S1>").find("Nothing was read from port COM1:"), std::string::npos);
-    EXPECT_EQ(Tell(*printer, "line 9600,N,8"), "done");
+    EXPECT_EQ(printer->Tell("line 9600,N,8"), "done");
 
     // Unasked bytes wait in the port for the next read.
-    EXPECT_EQ(Tell(*printer, "send 4849"), "done");
+    EXPECT_EQ(printer->Tell("send 4849"), "done");
     const ToolResult read = RunTool({SERCON_PATH}, {"ZARVO_COM1=" + link}, "1\n1\n99\n", workDir);
     EXPECT_NE(read.output.find(ReplyListing({'H', 'I'})), std::string::npos) << read.output;
 
@@ -152,15 +132,15 @@ TEST_F(SerialControlTest, ControlCommandsChangeWhatThePrinterAnswers) {
 TEST_F(SerialControlTest, AHeldPrinterTakesNothingUntilItIsLetGo) {
     const std::string record = workDir + "/received";
     auto printer = StartPrinter({"--record", record});
-    EXPECT_EQ(Tell(*printer, "hold on"), "done");
+    EXPECT_EQ(printer->Tell("hold on"), "done");
     const int port = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(port, 0);
     ASSERT_EQ(::write(port, "<p>", 3), 3);
     // The printer runs its loop for the next command only after it would have read the bytes.
-    EXPECT_EQ(Tell(*printer, "paper ready"), "done");
+    EXPECT_EQ(printer->Tell("paper ready"), "done");
     EXPECT_EQ(Slurp(record), "");
 
-    EXPECT_EQ(Tell(*printer, "hold off"), "done");
+    EXPECT_EQ(printer->Tell("hold off"), "done");
     pollfd answer = {port, POLLIN, 0};
     ASSERT_EQ(::poll(&answer, 1, 10000), 1);
     std::uint8_t byte = 0;
@@ -178,7 +158,7 @@ TEST_F(SerialControlTest, AnUnplugHangsTheOpenPortUpAndAPlugBringsANewOneUnderTh
     const int port = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(port, 0);
 
-    EXPECT_EQ(Tell(*printer, "unplug"), "done");
+    EXPECT_EQ(printer->Tell("unplug"), "done");
     EXPECT_FALSE(Exists(link));
     EXPECT_FALSE(Exists(first)) << "the pseudo-terminal's node goes with it";
     pollfd hangUp = {port, POLLIN, 0};
@@ -188,13 +168,13 @@ TEST_F(SerialControlTest, AnUnplugHangsTheOpenPortUpAndAPlugBringsANewOneUnderTh
     EXPECT_EQ(errno, EIO);
     ::close(port);
     EXPECT_NE(SerconAsks("<S1>").find("Could not open COM1:"), std::string::npos);
-    EXPECT_EQ(Tell(*printer, "send 11"), "the printer is unplugged");
-    EXPECT_EQ(Tell(*printer, "unplug"), "done");
+    EXPECT_EQ(printer->Tell("send 11"), "the printer is unplugged");
+    EXPECT_EQ(printer->Tell("unplug"), "done");
 
-    EXPECT_EQ(Tell(*printer, "plug"), "done");
+    EXPECT_EQ(printer->Tell("plug"), "done");
     EXPECT_TRUE(IsCharDevice(link));
     EXPECT_NE(SerconAsks("<S1>").find(ReplyListing({17})), std::string::npos);
-    EXPECT_EQ(Tell(*printer, "plug"), "the printer is plugged in already");
+    EXPECT_EQ(printer->Tell("plug"), "the printer is plugged in already");
     // Each plug tells a tool in another shell the setting again.
     const std::string setting = "ZARVO_COM1=" + link + "\n";
     const std::string& output = printer->Output();
@@ -213,7 +193,7 @@ TEST_F(SerialControlTest, AWrongCommandIsToldAndChangesNothing) {
                     "line B,P,BITS, send HEX, unplug, plug)"},
     };
     for (const auto& [command, why] : cases) {
-        EXPECT_EQ(Tell(*printer, command), why);
+        EXPECT_EQ(printer->Tell(command), why);
     }
     EXPECT_NE(SerconAsks("<S1>").find(ReplyListing({17})), std::string::npos);
     EndPrinter(*printer);

@@ -6,8 +6,10 @@
 #include "jumping_wait_timer.h"
 #include "tester_fixture.h"
 #include "zarvo/common/line_search.h"
+#include "zarvo/gui/log_file.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 
 using namespace zarvo::testing;
@@ -17,6 +19,17 @@ using zarvo::sertester::TesterBuild;
 namespace {
 QString Text(const zarvo::LineSettings& t) {
     return QString::fromStdString(t.Text());
+}
+
+// The texts of a --log file's lines, without their time stamps.
+QStringList LoggedTexts(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList texts;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+        texts << line.section(' ', 1);
+    return texts;
 }
 } // namespace
 
@@ -68,7 +81,10 @@ void FindBaudTest::printerAnswersAtItsTrial() {
     TesterFixture f(TesterBuild::Current, false);
     f.state.printerAt = printerAt.isEmpty() ? std::nullopt : std::optional<QString>(printerAt);
     const auto clock = UseJumpingClock(f.window->waits());
+    const QString logFile = f.File("sertester2.log");
+    QVERIFY(zarvo::gui::StartLogFile(logFile, "started", "tst_find_baud"));
     f.window->Form_Load();
+    zarvo::gui::StopLogFile();
 
     // One "<S1>" per trial, each at the trial's settings, in the table's order.
     QCOMPARE(f.state.writes.size(), trials);
@@ -84,6 +100,12 @@ void FindBaudTest::printerAnswersAtItsTrial() {
     QCOMPARE(f.state.Settings(), found); // the port keeps the trial the search ended at
     QCOMPARE(Text(f.window->ComPort().Settings()), found); // one stop bit: no ",2"
     QCOMPARE(f.window->messageLog().Text(), QString());    // the search writes nothing
+    // ... but in the --log file, after the header, the one line of what it found.
+    const QStringList logged = LoggedTexts(logFile);
+    QCOMPARE(logged.size(), 2);
+    QCOMPARE(logged[1], trials < 28
+                            ? QString("printer answered at %1 (trial %2)").arg(found).arg(trials)
+                            : QString("no printer answered; 9600,N,8 in force"));
     QCOMPARE(f.state.opens, 1);
     QCOMPARE(clock->starts, QList<int>(trials, 100)); // one 100 ms wait a trial
     QCOMPARE(clock->nowMs, trials * 100);
@@ -160,7 +182,7 @@ void FindBaudTest::missingDeviceIsOpenedOnceAndKeepsTheSearchTime() {
     const auto clock = UseJumpingClock(f.window->waits());
     f.window->Form_Load();
     QCOMPARE(f.state.opens, opens);
-    QCOMPARE(clock->starts, QList<int>(28, 100)); // the Part's timing either way
+    QCOMPARE(clock->starts, QList<int>(28, 100));                    // the search's timing either way
     QCOMPARE(f.window->messageLog().Text().count("cannot open"), 1); // said once
     QCOMPARE(Find<QLineEdit>(*f.window, "TxtBaud")->text(), QString("9600"));
     QCOMPARE(f.window->ComPort().Settings(), zarvo::kLineSearchFallback);

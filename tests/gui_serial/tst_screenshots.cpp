@@ -1,9 +1,13 @@
 // The windows as drawn: both builds' main windows, the settings dialog and the file dialog
-// are rendered to PNG files (kept in the build tree's artifacts folder for review), and
-// every control's place, size, text, tool tip, font and colour is checked against the
-// windows' layout in twips (15 twips a pixel).
+// are rendered to PNG files (kept in the build tree's artifacts folder for review, one folder
+// per screen scale the test is run at), and every control's place, size, text, tool tip,
+// font and colour is checked against the windows' layout in twips (15 twips a pixel). At
+// every scale no text is cut or drawn blurred, and text is drawn the scale times as tall as
+// at 1x (scale_run.h).
 #include "frm_comm.h"
 #include "modal_helper.h"
+#include "scale_run.h"
+#include "shown_text.h"
 #include "tester_fixture.h"
 #include "zarvo/qt/tool_fonts.h"
 
@@ -14,6 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTreeView>
 
 using namespace zarvo::testing;
 using zarvo::sertester::TesterBuild;
@@ -21,8 +27,27 @@ Q_DECLARE_METATYPE(zarvo::sertester::TesterBuild)
 
 namespace {
 QString ArtifactPath(const QString& name) {
-    QDir().mkpath(QStringLiteral(ZARVO_ARTIFACTS_DIR));
-    return QDir(QStringLiteral(ZARVO_ARTIFACTS_DIR)).filePath(name);
+    return RunArtifactPath(QStringLiteral(ZARVO_ARTIFACTS_DIR), name);
+}
+
+// The font the control asks for, and a face that draws it sharp at the window's scale: the
+// fixed-size "MS Sans Serif" itself at 1x.
+void VerifyFont(QWidget* control, double points, bool bold) {
+    const QFont asked = zarvo::qt::AskedFont(*control);
+    QCOMPARE(asked.family(), QString("MS Sans Serif"));
+    QCOMPARE(asked.pointSizeF(), points);
+    QCOMPARE(asked.bold(), bold);
+    if (qFuzzyCompare(zarvo::qt::ScaleOf(*control), 1.0))
+        QCOMPARE(QFontInfo(control->font()).family(), QString("MS Sans Serif"));
+    const QStringList blurred = BlurredTexts(*control->window());
+    QVERIFY2(blurred.isEmpty(), qPrintable(blurred.join(", ")));
+}
+
+void VerifyTextsWhole(const QWidget& window) {
+    const QStringList cut = CutTexts(window);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+    const QStringList blurred = BlurredTexts(window);
+    QVERIFY2(blurred.isEmpty(), qPrintable(blurred.join(", ")));
 }
 
 void Save(QWidget* widget, const QString& name) {
@@ -31,17 +56,6 @@ void Save(QWidget* widget, const QString& name) {
     QVERIFY(shot.save(ArtifactPath(name)));
 }
 
-QString TextOf(QWidget* w) {
-    if (auto* l = qobject_cast<QLabel*>(w))
-        return l->text();
-    if (auto* b = qobject_cast<QPushButton*>(w))
-        return b->text();
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e->text();
-    if (auto* c = qobject_cast<QComboBox*>(w))
-        return c->currentText();
-    return {};
-}
 } // namespace
 
 class ScreenshotsTest : public QObject {
@@ -53,6 +67,7 @@ private slots:
     void mainWindows_data();
     void mainWindows();
     void settingsDialog();
+    void textGrowsWithTheScale();
     void settingsDialogControls_data();
     void settingsDialogControls();
     void fileDialog();
@@ -127,14 +142,10 @@ void ScreenshotsTest::mainWindowControls() {
     QVERIFY(control);
     QCOMPARE(control->geometry(),
              QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
-    QCOMPARE(TextOf(control), text);
+    QCOMPARE(ShownTextOf(control), text);
     QCOMPARE(control->toolTip(), tip);
-    if (points > 0) {
-        QCOMPARE(control->font().family(), QString("MS Sans Serif"));
-        QCOMPARE(QFontInfo(control->font()).family(), QString("MS Sans Serif"));
-        QCOMPARE(control->font().pointSizeF(), points);
-        QCOMPARE(control->font().bold(), bold);
-    }
+    if (points > 0)
+        VerifyFont(control, points, bold);
     QVERIFY(control->isVisible());
 }
 
@@ -188,6 +199,7 @@ void ScreenshotsTest::mainWindows() {
     const QImage shot = f.window->grab().toImage();
     if (lightBlue) // a spot of bare window between the controls
         QCOMPARE(shot.pixelColor(5, 5), QColor(192, 192, 255));
+    VerifyTextsWhole(*f.window);
     Save(f.window.get(), zarvo::sertester::ProgramName(build) + "-FrmZarvo.png");
 }
 
@@ -206,7 +218,22 @@ void ScreenshotsTest::settingsDialog() {
     QCOMPARE(dialog->palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Window));
     QCOMPARE(Find<QLineEdit>(*dialog, "TxtBaud")->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    VerifyTextsWhole(*dialog);
     Save(dialog, "FrmComm.png");
+}
+
+void ScreenshotsTest::textGrowsWithTheScale() {
+    TesterFixture f(TesterBuild::Current);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.window->CmdBaud_Click();
+    QWidget* dialog = f.window->frmComm();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    NamedControls labels;
+    for (const char* name : {"LblCmd", "LblCount", "Label1", "Label2"})
+        labels << qMakePair(QString("FrmZarvo.") + name, Find<QWidget>(*f.window, name));
+    labels << qMakePair(QString("FrmComm.Label2"), Find<QWidget>(*dialog, "Label2"));
+    CheckInkHeights(QStringLiteral(ZARVO_ARTIFACTS_DIR), labels);
 }
 
 void ScreenshotsTest::settingsDialogControls_data() {
@@ -256,7 +283,7 @@ void ScreenshotsTest::settingsDialogControls() {
     QVERIFY(control);
     QCOMPARE(control->geometry(),
              QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
-    QCOMPARE(TextOf(control), text);
+    QCOMPARE(ShownTextOf(control), text);
     QCOMPARE(control->toolTip(), tip);
     if (auto* list = qobject_cast<QComboBox*>(control)) {
         QStringList shown;
@@ -265,11 +292,8 @@ void ScreenshotsTest::settingsDialogControls() {
         QCOMPARE(shown, items);
         QVERIFY(list->isEditable());
     }
-    if (boldFont) {
-        QCOMPARE(QFontInfo(control->font()).family(), QString("MS Sans Serif"));
-        QCOMPARE(control->font().pointSizeF(), 8.25);
-        QVERIFY(control->font().bold());
-    }
+    if (boldFont)
+        VerifyFont(control, 8.25, true);
 }
 
 void ScreenshotsTest::fileDialog() {
@@ -281,9 +305,21 @@ void ScreenshotsTest::fileDialog() {
     WhenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (dialog) {
-            QTest::qWait(100);
+            const auto closeAtEnd = qScopeGuard([dialog] { dialog->reject(); });
+            // Once the folder is read, every column is as wide as what it shows.
+            auto* view = dialog->findChild<QTreeView*>("treeView");
+            // What a column's items ask for (QTreeView keeps its own override protected).
+            const auto asked = [view](int column) {
+                return static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column);
+            };
+            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 1);
+            for (int column = 0; column < 4; ++column)
+                QTRY_VERIFY2(view->columnWidth(column) >= asked(column),
+                             qPrintable(QString("column %1: %2 of %3 pixels")
+                                            .arg(column)
+                                            .arg(view->columnWidth(column))
+                                            .arg(asked(column))));
             saved = dialog->grab().save(ArtifactPath("CommonDialog1.png"));
-            dialog->reject();
         } else {
             modal->close();
         }

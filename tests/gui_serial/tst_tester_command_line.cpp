@@ -245,6 +245,14 @@ void TesterCommandLineTest::theLogFileHeaderNamesProgramVersionAndPorts() {
     const QStringList texts = Texts(path);
     QCOMPARE(texts.count(header), 2); // appended, one header for each start
     QCOMPARE(texts.first(), header);
+    // After each header, the port's failure as the window's log has it, then the start-up
+    // search's result, which the window's log does not show.
+    const QString searched = QStringLiteral("no printer answered; 9600,N,8 in force");
+    QCOMPARE(texts.count(searched), 2);
+    QCOMPARE(texts.mid(0, 3), (QStringList{header,
+                                           "COM1: cannot open /nonexistent/com1: No such file or "
+                                           "directory; see --list-ports",
+                                           searched}));
 }
 
 // SIGINT, SIGTERM and SIGHUP end a tester as before, and the lock file QSerialPort took for

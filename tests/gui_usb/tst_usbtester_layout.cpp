@@ -3,7 +3,9 @@
 // build tree (artifacts/) for a look by eye.
 #include "frm_num.h"
 #include "frm_zarvo.h"
+#include "scale_run.h"
 #include "scripted_double.h"
+#include "shown_text.h"
 #include "zarvo/qt/tool_fonts.h"
 #include "zarvo_api_library.h"
 
@@ -17,32 +19,27 @@
 #include <QTest>
 
 using namespace zarvo::usbtester;
+using zarvo::testing::ShownText;
+using zarvo::testing::ShownTextOf;
 using zarvo::usbtester::test::ScriptedDouble;
 
 namespace {
 
 QString ArtifactPath(const QString& name) {
-    QDir().mkpath(QStringLiteral(ZARVO_ARTIFACTS_DIR));
-    return QStringLiteral(ZARVO_ARTIFACTS_DIR "/") + name;
+    return zarvo::testing::RunArtifactPath(QStringLiteral(ZARVO_ARTIFACTS_DIR), name);
 }
 
-QString TextOf(QWidget* w) {
-    if (auto* l = qobject_cast<QLabel*>(w)) {
-        return l->text();
-    }
-    if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        return e->text();
-    }
-    if (auto* b = qobject_cast<QPushButton*>(w)) {
-        return b->text();
-    }
-    if (auto* c = qobject_cast<QComboBox*>(w)) {
-        return c->currentText();
-    }
-    if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
-        return t->toPlainText();
-    }
-    return QString();
+// The colour at a point given in pixels of the window, whatever the picture's scale.
+QColor ColourAt(const QImage& picture, int x, int y) {
+    const qreal ratio = picture.devicePixelRatio();
+    return picture.pixelColor(qRound(x * ratio), qRound(y * ratio));
+}
+
+void VerifyTextsWhole(const QWidget& window) {
+    const QStringList cut = zarvo::testing::CutTexts(window);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+    const QStringList blurred = zarvo::testing::BlurredTexts(window);
+    QVERIFY2(blurred.isEmpty(), qPrintable(blurred.join(", ")));
 }
 
 } // namespace
@@ -119,11 +116,12 @@ private slots:
         QVERIFY(w != nullptr);
         QCOMPARE(w->parentWidget(), window_.get());
         QCOMPARE(w->geometry(), place);
-        QCOMPARE(TextOf(w), text);
+        QCOMPARE(ShownTextOf(w), text);
         QCOMPARE(w->toolTip(), toolTip);
-        QCOMPARE(w->font().family(), family);
-        QCOMPARE(w->font().pointSizeF(), points);
-        QCOMPARE(w->font().bold(), bold);
+        const QFont asked = zarvo::qt::AskedFont(*w); // drawn by a face sharp at the scale
+        QCOMPARE(asked.family(), family);
+        QCOMPARE(asked.pointSizeF(), points);
+        QCOMPARE(asked.bold(), bold);
     }
 
     void mainWindowBeforeLoad() {
@@ -158,14 +156,16 @@ private slots:
 
         const QImage image = window_->grab().toImage();
         QVERIFY(image.save(ArtifactPath(QStringLiteral("usbtester_main.png"))));
-        QCOMPARE(image.size(), window_->size()); // the inner part of the 696 x 414 frame
+        // The inner part of the 696 x 414 frame.
+        QCOMPARE(image.deviceIndependentSize().toSize(), window_->size());
         // The light blue of the window, and the white of the labels, where no text is drawn.
-        QCOMPARE(QColor(image.pixel(2, 2)), QColor(192, 192, 255));
-        QCOMPARE(QColor(image.pixel(690, 405)), QColor(192, 192, 255));
-        QCOMPARE(QColor(image.pixel(271, 17)), QColor(Qt::white));
-        QCOMPARE(QColor(image.pixel(321, 73)), QColor(Qt::white));
+        QCOMPARE(ColourAt(image, 2, 2), QColor(192, 192, 255));
+        QCOMPARE(ColourAt(image, 690, 405), QColor(192, 192, 255));
+        QCOMPARE(ColourAt(image, 271, 17), QColor(Qt::white));
+        QCOMPARE(ColourAt(image, 321, 73), QColor(Qt::white));
         // Between the controls the window shows through.
-        QCOMPARE(QColor(image.pixel(310, 100)), QColor(192, 192, 255));
+        QCOMPARE(ColourAt(image, 310, 100), QColor(192, 192, 255));
+        VerifyTextsWhole(*window_);
         // Everything lies inside the window.
         for (QWidget* child : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (child->isWindow()) {
@@ -220,28 +220,48 @@ private slots:
         }
         auto* l1 = dialog.findChild<QLabel*>("LblNum1");
         auto* l2 = dialog.findChild<QLabel*>("LblNum2");
-        QCOMPARE(l1->text(), label1);
-        QCOMPARE(l2->text(), label2);
+        QCOMPARE(ShownText(l1->text()), label1);
+        QCOMPARE(ShownText(l2->text()), label2);
         for (QLabel* l : {l1, l2}) {
             QCOMPARE(l->alignment() & Qt::AlignRight, Qt::AlignRight);
-            QCOMPARE(l->font().family(), QStringLiteral("MS Sans Serif"));
-            QCOMPARE(l->font().pointSizeF(), 8.25);
-            QVERIFY(l->font().bold());
+            const QFont asked = zarvo::qt::AskedFont(*l);
+            QCOMPARE(asked.family(), QStringLiteral("MS Sans Serif"));
+            QCOMPARE(asked.pointSizeF(), 8.25);
+            QVERIFY(asked.bold());
         }
         for (const char* name : {"TxtNum1", "TxtNum2"}) {
             auto* box = dialog.findChild<QLineEdit*>(name);
             QCOMPARE(box->text(), QString());
-            QCOMPARE(box->font().family(), QStringLiteral("MS Sans Serif"));
-            QCOMPARE(box->font().pointSizeF(), 13.5);
+            QCOMPARE(zarvo::qt::AskedFont(*box).family(), QStringLiteral("MS Sans Serif"));
+            QCOMPARE(zarvo::qt::AskedFont(*box).pointSizeF(), 13.5);
         }
-        QCOMPARE(dialog.findChild<QPushButton*>("CmdOK")->text(), QStringLiteral("OK"));
-        QCOMPARE(dialog.findChild<QPushButton*>("CmdCancel")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(ShownTextOf(dialog.findChild<QPushButton*>("CmdOK")), QStringLiteral("OK"));
+        QCOMPARE(ShownTextOf(dialog.findChild<QPushButton*>("CmdCancel")),
+                 QStringLiteral("Cancel"));
         QCOMPARE(dialog.focusWidget(), dialog.findChild<QLineEdit*>("TxtNum1"));
 
         const QImage image = dialog.grab().toImage();
         QVERIFY(image.save(ArtifactPath(pick ? QStringLiteral("usbtester_frmnum_pick.png")
                                              : QStringLiteral("usbtester_frmnum_timeouts.png"))));
-        QCOMPARE(image.size(), dialog.size());
+        QCOMPARE(image.deviceIndependentSize().toSize(), dialog.size());
+        VerifyTextsWhole(dialog);
+        dialog.hide();
+    }
+
+    // The labels' text at this scale against the 1x run's: the window's own face and the
+    // dialog's fixed-size one.
+    void textGrowsWithTheScale() {
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        FrmNum& dialog = window_->frmNum();
+        dialog.ShowForTimeouts();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        zarvo::testing::NamedControls labels;
+        for (const char* name : {"LblCmd", "LblCount"})
+            labels << qMakePair(QString("FrmZarvo.") + name,
+                                window_->findChild<QWidget*>(QString::fromLatin1(name)));
+        labels << qMakePair(QString("FrmNum.LblNum1"), dialog.findChild<QWidget*>("LblNum1"));
+        zarvo::testing::CheckInkHeights(QStringLiteral(ZARVO_ARTIFACTS_DIR), labels);
         dialog.hide();
     }
 };

@@ -1,6 +1,6 @@
 // The serial face's --link: a symlink that is re-pointed in one step and never replaces a
 // file that is not a link.
-#include "device_link.h"
+#include "zarvo/vp/device_link.h"
 
 #include <filesystem>
 #include <fstream>

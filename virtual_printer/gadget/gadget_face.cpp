@@ -11,6 +11,7 @@
 #include "zarvo/vp/face_signals.h"
 #include "zarvo/vp/program_start.h"
 #include "zarvo/vp/record_file.h"
+#include "zarvo/vp/replay_script.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -47,6 +48,7 @@ struct DelayedAnswer {
     Clock::time_point due;
     bool toSerial;
     std::vector<std::uint8_t> bytes;
+    std::optional<int> status{}; // a replayed port status, from then on
 };
 
 // One printer played by one gadget: its functions, its model, its control FIFO and record.
@@ -69,6 +71,7 @@ public:
     // -1: nothing is due
     int PollTimeoutMs() const;
     std::string Summary() const { return ReceivedSummary(model_.Received()); }
+    std::string ReplayUnfinished() const { return replay_.Unfinished(); }
 
 private:
     bool PlugIn(std::string& error);
@@ -81,6 +84,10 @@ private:
     void OnPrinterInput();
     void OnSerialInput();
     void Answer(bool toSerial, std::vector<std::uint8_t> answer);
+    // The bytes received, answered by the model or, replaying, by the record.
+    void Respond(bool toSerial, std::span<const std::uint8_t> received,
+                 const std::optional<LineSettings>& host);
+    void TakeSteps(bool toSerial, const std::vector<ReplayStep>& steps);
     void SendDue();
     void OnControlInput();
     std::string Carry(const ControlCommand& command);
@@ -98,6 +105,9 @@ private:
     int openRetries_ = 0;
     ControlFifo control_;
     RecordFile record_;
+    ReplayScript replay_;
+    bool replaying_ = false;
+    std::optional<std::uint8_t> replayedStatus_; // the record's, once one was due
     bool holding_ = false;
 };
 
@@ -138,6 +148,13 @@ bool Face::SetUp(GadgetConfigfs& configfs, std::string& error) {
     options_.ApplyTo(model_);
     if (!record_.Open(options_.recordPath, error)) {
         return false;
+    }
+    if (!options_.replayPath.empty()) {
+        if (error = replay_.Load(options_.replayPath); !error.empty()) {
+            return false;
+        }
+        replaying_ = true;
+        TakeSteps(!options_.printer, replay_.Start());
     }
     if (error = control_.Open(options_.controlPath); !error.empty()) {
         return false;
@@ -215,7 +232,7 @@ void Face::OnStateChange() {
         return;
     }
     openRetries_ = 0;
-    printer_.SetStatus(model_.StatusByte());
+    printer_.SetStatus(replayedStatus_.value_or(model_.StatusByte()));
     std::printf("host configured the printer\n");
     std::fflush(stdout);
 }
@@ -254,10 +271,37 @@ void Face::Answer(bool toSerial, std::vector<std::uint8_t> answer) {
     SendDue();
 }
 
+void Face::TakeSteps(bool toSerial, const std::vector<ReplayStep>& steps) {
+    const Clock::time_point now = Clock::now();
+    for (const ReplayStep& step : steps) {
+        delayed_.push_back({now + step.delay, toSerial, step.bytes, step.status});
+    }
+    SendDue();
+}
+
+void Face::Respond(bool toSerial, std::span<const std::uint8_t> received,
+                   const std::optional<LineSettings>& host) {
+    if (!replaying_) {
+        Answer(toSerial, toSerial ? model_.ReceiveAt(received, host) : model_.Receive(received));
+        return;
+    }
+    model_.Receive(received); // what it received, for the summary
+    TakeSteps(toSerial, replay_.Receive(received));
+    if (const std::string parting = replay_.TakeParting(); !parting.empty()) {
+        std::fprintf(stderr, "zarvo-virtual-printer gadget: %s\n", parting.c_str());
+    }
+}
+
 void Face::SendDue() {
     while (!delayed_.empty() && delayed_.front().due <= Clock::now()) {
         DelayedAnswer& answer = delayed_.front();
-        if (answer.toSerial) {
+        if (answer.status) {
+            replayedStatus_ = static_cast<std::uint8_t>(*answer.status);
+            printer_.SetStatus(*replayedStatus_);
+        }
+        if (answer.bytes.empty()) {
+            // a status alone
+        } else if (answer.toSerial) {
             serial_.Queue(answer.bytes);
         } else if (printer_.IsOpen()) {
             printer_.Queue(answer.bytes);
@@ -280,7 +324,7 @@ void Face::OnPrinterInput() {
     std::vector<std::uint8_t> received;
     const bool alive = printer_.Read(received);
     Record(received);
-    Answer(false, model_.Receive(received));
+    Respond(false, received, std::nullopt);
     if (!alive) {
         LosePrinterNode();
     }
@@ -298,7 +342,7 @@ void Face::OnSerialInput() {
         std::fprintf(stderr, "zarvo-virtual-printer gadget: %zu byte(s) from a host at %s\n",
                      received.size(), host ? host->Text().c_str() : "unknown settings");
     }
-    Answer(true, model_.ReceiveAt(received, host));
+    Respond(true, received, host);
 }
 
 std::string Face::Carry(const ControlCommand& command) {
@@ -306,6 +350,7 @@ std::string Face::Carry(const ControlCommand& command) {
     switch (command.kind) {
     case Kind::Paper:
         model_.paper = command.paper;
+        replayedStatus_.reset(); // the command's paper over the record's
         printer_.SetStatus(model_.StatusByte());
         break;
     case Kind::Hold:
@@ -496,6 +541,9 @@ int Faces::Run() {
     }
     Serve();
     for (const auto& face : faces_) {
+        if (const std::string unfinished = face->ReplayUnfinished(); !unfinished.empty()) {
+            std::fprintf(stderr, "zarvo-virtual-printer gadget: %s\n", unfinished.c_str());
+        }
         std::fprintf(stderr, "%s\n", face->Summary().c_str());
     }
     return signals_.ExitStatus();

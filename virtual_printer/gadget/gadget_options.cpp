@@ -3,6 +3,8 @@
 #include "usb_identity_defaults.h"
 #include "zarvo/usb/vendor_filter.h"
 #include "zarvo/vp/byte_text.h"
+#include "zarvo/vp/control_fifo.h"
+#include "zarvo/vp/replay_script.h"
 
 #include <string_view>
 #include <unistd.h>
@@ -26,8 +28,6 @@ constexpr OptionSpec kProductNameOption{"product-name", "TEXT",
                                         "product string (default \"Virtual ticket printer\")"};
 constexpr OptionSpec kSerialNumberOption{"serial-number", "TEXT",
                                          "serial-number string (default ZV00123401)"};
-constexpr OptionSpec kControlOption{"control", "FIFO",
-                                    "make FIFO and take commands from it, one a line (below)"};
 constexpr OptionSpec kGadgetsOption{
     "gadgets", "N",
     "play N printers alike, each a gadget on a device controller of its own (below)"};
@@ -40,7 +40,7 @@ constexpr OptionSpec kOptions[] = {
     kPrinterOption, kSerialOption,       kUdcOption,         kNameOption,         kVendorOption,
     kProductOption, kManufacturerOption, kProductNameOption, kSerialNumberOption, kReplyOption,
     kDelayOption,   kRecordOption,       kLineOption,        kPaperOption,        kControlOption,
-    kGadgetsOption, kUserOption,
+    kGadgetsOption, kUserOption, kReplayOption,
 };
 
 } // namespace
@@ -97,6 +97,8 @@ std::string ReadGadgetOptions(const CommandLine& given, GadgetOptions& options) 
             options.controlPath = value;
         } else if (name == kUserOption.name) {
             userName = value;
+        } else if (name == kReplayOption.name) {
+            options.replayPath = value;
         } else if (name == kGadgetsOption.name) {
             const auto count = ParseDecimal(value, 1, kMostGadgets);
             if (!count) {

@@ -38,6 +38,7 @@ struct GadgetOptions : ModelSettings {
     std::vector<std::string> program; // run with the gadget plugged; empty: serve until a signal
     std::optional<ProgramUser> programUser; // --user, or who called sudo; empty: this process's
     int gadgets = 1; // printers played, each a gadget on a controller of its own
+    std::string replayPath; // a transcript the printers answer from; empty: none
 };
 
 extern const ProgramDescription kGadgetFace;

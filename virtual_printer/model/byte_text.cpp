@@ -37,6 +37,17 @@ std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text) {
     return bytes;
 }
 
+std::string HexText(std::span<const std::uint8_t> bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (std::uint8_t byte : bytes) {
+        hex.push_back(digits[byte >> 4]);
+        hex.push_back(digits[byte & 15]);
+    }
+    return hex;
+}
+
 std::string ReceivedSummary(std::span<const std::uint8_t> received) {
     constexpr std::size_t kShown = 160;
     std::string summary = "virtual printer received " + std::to_string(received.size()) +

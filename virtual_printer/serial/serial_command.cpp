@@ -1,15 +1,16 @@
 #include "serial_command.h"
 
-#include "device_link.h"
 #include "serial_face.h"
 #include "serial_options.h"
 #include "zarvo/common/command_line.h"
 #include "zarvo/vp/byte_text.h"
 #include "zarvo/vp/control_command.h"
 #include "zarvo/vp/control_fifo.h"
+#include "zarvo/vp/device_link.h"
 #include "zarvo/vp/face_signals.h"
 #include "zarvo/vp/program_start.h"
 #include "zarvo/vp/record_file.h"
+#include "zarvo/vp/replay_script.h"
 
 #include <cerrno>
 #include <chrono>
@@ -37,9 +38,7 @@ private:
     [[nodiscard]] std::string PlugIn();
     void Unplug();
     // The name a tool opens: the link when there is one, else the pseudo-terminal.
-    const std::string& DeviceName() const {
-        return options_.linkPath.empty() ? face_.DevicePath() : options_.linkPath;
-    }
+    const std::string& DeviceName() const { return options_.DeviceName(face_.DevicePath()); }
     void PrintSetting() const;
     [[nodiscard]] std::string StartPortProgram();
     void OnControlInput();
@@ -52,6 +51,7 @@ private:
     DeviceLink link_;
     ControlFifo control_;
     RecordFile record_;
+    ReplayScript replay_;
     pid_t child_ = -1;
     int exitStatus_ = 0;
 };
@@ -63,15 +63,26 @@ std::string SerialRun::SetUp() {
     if (std::string why = control_.Open(options_.controlPath); !why.empty()) {
         return why;
     }
+    if (!options_.replayPath.empty()) {
+        if (std::string why = replay_.Load(options_.replayPath); !why.empty()) {
+            return why;
+        }
+    }
     options_.ApplyTo(model_);
     if (std::string why = PlugIn(); !why.empty()) {
         return why;
     }
     face_.Send(options_.greeting); // at once, before any reply delay applies
     face_.SetReplyDelay(std::chrono::milliseconds(options_.delayMs));
+    if (!options_.replayPath.empty()) {
+        face_.Replay(replay_);
+    }
     face_.onReceive = [this](std::span<const std::uint8_t> bytes) {
         if (!record_.Write(bytes)) {
             std::fprintf(stderr, "%srecord: %s\n", kPrefix, std::strerror(errno));
+        }
+        if (const std::string parting = replay_.TakeParting(); !parting.empty()) {
+            std::fprintf(stderr, "%s%s\n", kPrefix, parting.c_str());
         }
     };
     return {};
@@ -186,6 +197,9 @@ int SerialRun::Run() {
         }
     }
     face_.Drain();
+    if (const std::string unfinished = replay_.Unfinished(); !unfinished.empty()) {
+        std::fprintf(stderr, "%s%s\n", kPrefix, unfinished.c_str());
+    }
     std::fprintf(stderr, "%s\n", ReceivedSummary(model_.Received()).c_str());
     return child_ >= 0 ? signals_.ExitStatus() : exitStatus_;
 }

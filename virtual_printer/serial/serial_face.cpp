@@ -3,10 +3,7 @@
 #include "zarvo/ports/termios_settings.h"
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,78 +19,68 @@ SerialFace::~SerialFace() {
 }
 
 void SerialFace::Close() {
-    // The master first: the host's open descriptors are hung up, and the node goes.
-    for (int* fd : {&masterFd_, &slaveFd_}) {
-        if (*fd >= 0) {
-            ::close(*fd);
-            *fd = -1;
-        }
-    }
-    devicePath_.clear();
+    pty_.Close();
     pending_.clear();
 }
 
 bool SerialFace::Open(std::string& error) {
-    if (IsOpen()) {
-        Close();
-    }
-    masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0) {
-        error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
-        return false;
-    }
-    ::fcntl(masterFd_, F_SETFD, FD_CLOEXEC);
-    ::fcntl(masterFd_, F_SETFL, ::fcntl(masterFd_, F_GETFL) | O_NONBLOCK);
-    char name[128];
-    if (::ptsname_r(masterFd_, name, sizeof name) != 0) {
-        error = std::string("cannot name the pseudo-terminal: ") + std::strerror(errno);
-        return false;
-    }
-    devicePath_ = name;
-    slaveFd_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (slaveFd_ < 0) {
-        error = "cannot open " + devicePath_ + ": " + std::strerror(errno);
-        return false;
-    }
-    // A new pty echoes and edits lines: the printer's answers would come back to it as input.
-    termios line{};
-    ::tcgetattr(slaveFd_, &line);
-    ::cfmakeraw(&line);
-    ::cfsetispeed(&line, B9600);
-    ::cfsetospeed(&line, B9600);
-    ::tcsetattr(slaveFd_, TCSANOW, &line);
-    return true;
+    error = pty_.Open();
+    return error.empty();
 }
 
 std::optional<LineSettings> SerialFace::HostLineSettings() const {
     termios line{};
-    if (::tcgetattr(slaveFd_, &line) != 0) {
+    if (::tcgetattr(pty_.SlaveFd(), &line) != 0) {
         return std::nullopt;
     }
     return ports::LineSettingsOf(line);
 }
 
 void SerialFace::Send(std::span<const std::uint8_t> bytes) {
+    SendAfter(bytes, replyDelay_);
+}
+
+void SerialFace::SendAfter(std::span<const std::uint8_t> bytes, std::chrono::microseconds delay) {
     if (!bytes.empty()) {
-        pending_.push_back({Clock::now() + replyDelay_, {bytes.begin(), bytes.end()}});
+        const auto due = std::chrono::time_point_cast<Clock::duration>(Clock::now() + delay);
+        pending_.push_back({due, {bytes.begin(), bytes.end()}});
     }
 }
 
+void SerialFace::SendSteps(const std::vector<ReplayStep>& steps) {
+    for (const ReplayStep& step : steps) {
+        SendAfter(step.bytes, step.delay); // a status step has no bytes: a serial line has none
+    }
+}
+
+void SerialFace::Replay(ReplayScript& script) {
+    replay_ = &script;
+    SendSteps(script.Start());
+}
+
 bool SerialFace::ReadFromHost() {
-    if (masterFd_ < 0) {
+    if (pty_.MasterFd() < 0) {
         return false;
     }
     std::uint8_t block[kReadBlock];
-    const ssize_t got = ::read(masterFd_, block, sizeof block);
+    const ssize_t got = ::read(pty_.MasterFd(), block, sizeof block);
     if (got <= 0) {
         return false;
     }
     const std::span<const std::uint8_t> received(block, static_cast<std::size_t>(got));
-    const std::vector<std::uint8_t> answer = model_.ReceiveAt(received, HostLineSettings());
+    std::vector<std::uint8_t> answer;
+    std::vector<ReplayStep> steps;
+    if (replay_ != nullptr) {
+        model_.Receive(received); // what it received, for the record and the summary
+        steps = replay_->Receive(received);
+    } else {
+        answer = model_.ReceiveAt(received, HostLineSettings());
+    }
     if (onReceive) {
         onReceive(received);
     }
     Send(answer);
+    SendSteps(steps);
     return true;
 }
 
@@ -102,10 +89,10 @@ bool SerialFace::OutputDue() const {
 }
 
 void SerialFace::WriteDue() {
-    while (masterFd_ >= 0 && OutputDue()) {
+    while (pty_.MasterFd() >= 0 && OutputDue()) {
         Pending& front = pending_.front();
-        const ssize_t put =
-            ::write(masterFd_, front.bytes.data() + front.sent, front.bytes.size() - front.sent);
+        const ssize_t put = ::write(pty_.MasterFd(), front.bytes.data() + front.sent,
+                                    front.bytes.size() - front.sent);
         if (put < 0) {
             return; // the host's input queue is full: wait for POLLOUT
         }
@@ -126,7 +113,7 @@ int SerialFace::PollTimeoutMs() const {
 }
 
 pollfd SerialFace::PollFd() const {
-    pollfd fd{masterFd_, holding_ ? short(0) : short(POLLIN), 0};
+    pollfd fd{pty_.MasterFd(), holding_ ? short(0) : short(POLLIN), 0};
     if (OutputDue()) {
         fd.events |= POLLOUT;
     }

@@ -24,6 +24,9 @@
 //                      the line settings the host chose
 //   Send(bytes)        queue unsolicited bytes for the host (after the reply delay); sent
 //                      before Open, they wait for it
+//   Replay(script)     from now on the answers are the record's (replay_script.h), not the
+//                      model's; the model still takes in every byte. The answers the record
+//                      has before any request go out at once (after their delays).
 //   SetHolding(on)     while on, the printer takes no bytes: the host's writes fill the port
 //                      and then wait, as they do at a printer that holds its line
 //   Serve(stopFd)      serve the host until stopFd becomes readable; poll-based, never busy
@@ -37,6 +40,8 @@
 #pragma once
 
 #include "zarvo/vp/printer_model.h"
+#include "zarvo/vp/pseudo_terminal.h"
+#include "zarvo/vp/replay_script.h"
 
 #include <chrono>
 #include <cstdint>
@@ -60,8 +65,8 @@ public:
     // false, with the reason in error, when no pseudo-terminal can be had.
     bool Open(std::string& error);
 
-    const std::string& DevicePath() const { return devicePath_; }
-    int SlaveFd() const { return slaveFd_; }
+    const std::string& DevicePath() const { return pty_.Path(); }
+    int SlaveFd() const { return pty_.SlaveFd(); }
 
     // The line settings the host has put on the port, from the slave's termios; nullopt for
     // a speed or size the model does not know. Current kernels keep a pseudo-terminal at 8
@@ -72,9 +77,10 @@ public:
     void SetReplyDelay(std::chrono::milliseconds delay) { replyDelay_ = delay; }
 
     void Close();
-    bool IsOpen() const { return masterFd_ >= 0; }
+    bool IsOpen() const { return pty_.IsOpen(); }
 
     void Send(std::span<const std::uint8_t> bytes);
+    void Replay(ReplayScript& script);
     void SetHolding(bool on) { holding_ = on; }
 
     void Serve(int stopFd);
@@ -97,14 +103,15 @@ private:
     bool ReadFromHost();
     void WriteDue();
     bool OutputDue() const;
+    void SendAfter(std::span<const std::uint8_t> bytes, std::chrono::microseconds delay);
+    void SendSteps(const std::vector<ReplayStep>& steps);
 
     PrinterModel& model_;
-    int masterFd_ = -1;
-    int slaveFd_ = -1;
-    std::string devicePath_;
+    PseudoTerminal pty_;
     std::chrono::milliseconds replyDelay_{0};
     std::deque<Pending> pending_;
     bool holding_ = false;
+    ReplayScript* replay_ = nullptr;
 };
 
 } // namespace zarvo::vp

@@ -1,31 +1,15 @@
 #include "serial_options.h"
 
-#include "zarvo/ports/device_map.h"
+#include "zarvo/vp/control_fifo.h"
+#include "zarvo/vp/replay_script.h"
 
 namespace zarvo::vp {
 namespace {
 
-constexpr OptionSpec kAsOption{"as", "PORT",
-                               "the port the printer stands for, COM1..COM3 or LPT1..LPT4 "
-                               "(default COM1)"};
-
-constexpr OptionSpec kLinkOption{"link", "PATH",
-                                 "keep a symlink at PATH to the device while it is plugged in; "
-                                 "PROGRAM is given PATH"};
-constexpr OptionSpec kControlOption{"control", "FIFO",
-                                    "make FIFO and take commands from it, one a line (below)"};
-
 constexpr OptionSpec kOptions[] = {
     kAsOption,   kReplyOption, kDelayOption, kGreetingOption, kRecordOption,
-    kLineOption, kPaperOption, kLinkOption,  kControlOption,
+    kLineOption, kPaperOption, kLinkOption,  kControlOption,  kReplayOption,
 };
-
-// "COM1", "COM1:", "lpt2" -> "ZARVO_COM1", "ZARVO_LPT2", in either case as --port takes the
-// names; empty for anything but the ports the tools read (COM1..COM3, LPT1..LPT4).
-std::string PortVariableName(const std::string& name) {
-    const std::string port = ports::CanonicalPortName(name);
-    return port.empty() ? std::string() : "ZARVO_" + port;
-}
 
 } // namespace
 
@@ -49,29 +33,19 @@ std::string ReadSerialOptions(const CommandLine& given, SerialOptions& options) 
     if (std::string why = ReadModelSettings(given, options); !why.empty()) {
         return why;
     }
-    for (const std::string& port : given.Values(kAsOption.name)) {
-        options.port = port;
-    }
-    for (const std::string& path : given.Values(kLinkOption.name)) {
-        options.linkPath = path;
+    if (std::string why = ReadProgramPort(given, options); !why.empty()) {
+        return why;
     }
     for (const std::string& path : given.Values(kControlOption.name)) {
         options.controlPath = path;
     }
-    options.portVariable = PortVariableName(options.port);
-    if (options.portVariable.empty()) {
-        return "--as " + options.port + " is no port the tools read (COM1..COM3, LPT1..LPT4)";
+    for (const std::string& path : given.Values(kReplayOption.name)) {
+        options.replayPath = path;
     }
     if (options.linkPath == options.controlPath && !options.linkPath.empty()) {
         return "--link and --control name the same path " + options.linkPath;
     }
-    if (given.program) {
-        if (given.program->empty()) {
-            return "no program after --";
-        }
-        options.program = *given.program;
-    }
-    return {};
+    return ReadProgram(given, options.program);
 }
 
 } // namespace zarvo::vp

@@ -8,18 +8,18 @@
 
 #include "zarvo/common/command_line.h"
 #include "zarvo/vp/model_options.h"
+#include "zarvo/vp/program_port.h"
 
 #include <string>
 #include <vector>
 
 namespace zarvo::vp {
 
-struct SerialOptions : ModelSettings {
-    std::string port = "COM1";
-    std::string portVariable = "ZARVO_COM1"; // what PROGRAM finds the device in
-    std::string linkPath;                    // a symlink to the device; empty: none
-    std::string controlPath;                 // a FIFO of control commands; empty: none
-    std::vector<std::string> program;        // empty: serve until interrupted
+struct SerialOptions : ModelSettings, ProgramPort {
+    std::string controlPath;
+    std::string replayPath; // a transcript to answer from; empty: the model answers // a FIFO of
+                            // control commands; empty: none
+    std::vector<std::string> program; // empty: serve until interrupted
 };
 
 extern const ProgramDescription kSerialFace;

@@ -13,17 +13,6 @@
 namespace zarvo::vp {
 namespace {
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (std::uint8_t byte : bytes) {
-        out.push_back(digits[byte >> 4]);
-        out.push_back(digits[byte & 15]);
-    }
-    return out;
-}
-
 std::vector<std::string> Words(const std::string& line) {
     const GTextList words(g_strsplit_set(line.c_str(), " \t", -1));
     std::vector<std::string> out;
@@ -71,7 +60,7 @@ std::string RunControlCommand(UsbBus& bus, const std::string& line) {
         return std::string("ok ") + DriverName(bus.Printer(printer).Driver());
     }
     if (command == "received" && args.size() == 2) {
-        return "ok " + std::to_string(model.Received().size()) + " " + Hex(model.Received());
+        return "ok " + std::to_string(model.Received().size()) + " " + HexText(model.Received());
     }
     if (command == "reply" && args.size() == 4) {
         auto bytes = ParseHexBytes(args[3]);

@@ -5,6 +5,7 @@
 #include "usb_control_socket.h"
 #include "usb_face_options.h"
 #include "zarvo/common/command_line.h"
+#include "zarvo/vp/replay_script.h"
 
 #include <cstdio>
 #include <string>
@@ -46,12 +47,30 @@ int RunUsbFace(int argc, char** argv) {
             return Fail(error);
         }
     }
+    if (!options.replayPath.empty()) {
+        ReplayScript script;
+        if (error = script.Load(options.replayPath); !error.empty()) {
+            return Fail(error);
+        }
+        for (std::size_t i = 0; i < bus.Size(); ++i) {
+            bus.Printer(i).Replay(script, "printer " + std::to_string(i));
+        }
+    }
     UsbControlSocket control(bus);
     if (!control.Open(&error)) {
         return Fail(error);
     }
     const int status = RunOnBus(options.program, signals, bus.RootDir(), control.Path(), &error);
-    return status < 0 ? Fail(error, kProgramNotStarted) : status;
+    if (status < 0) {
+        return Fail(error, kProgramNotStarted);
+    }
+    for (std::size_t i = 0; i < bus.Size(); ++i) {
+        if (const std::string unfinished = bus.Printer(i).ReplayUnfinished(); !unfinished.empty()) {
+            std::fprintf(stderr, "zarvo-virtual-printer usb: printer %zu: %s\n", i,
+                         unfinished.c_str());
+        }
+    }
+    return status;
 }
 
 } // namespace zarvo::vp

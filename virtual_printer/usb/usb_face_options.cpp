@@ -3,6 +3,7 @@
 #include "usb_identity_defaults.h"
 #include "zarvo/usb/vendor_filter.h"
 #include "zarvo/vp/byte_text.h"
+#include "zarvo/vp/replay_script.h"
 
 #include <algorithm>
 #include <optional>
@@ -28,8 +29,8 @@ constexpr OptionSpec kOtherPrinterOption{"other-printer", nullptr,
                                          "one)"};
 
 constexpr OptionSpec kOptions[] = {
-    kPrintersOption, kSerialOption,       kProductOption,
-    kVendorOption,   kOtherPrinterOption, kPaperOption,
+    kPrintersOption,     kSerialOption, kProductOption, kVendorOption,
+    kOtherPrinterOption, kPaperOption,  kReplayOption,
 };
 
 UsbIdentity OtherVendorsPrinter() {
@@ -94,6 +95,9 @@ std::string ReadUsbFaceOptions(const CommandLine& given, UsbFaceOptions& options
                                  : products[std::min<std::size_t>(i, products.size() - 1)];
         identity.serial = i < static_cast<int>(serials.size()) ? serials[i] : DefaultSerial(i);
         options.printers.push_back(identity);
+    }
+    for (const std::string& path : given.Values(kReplayOption.name)) {
+        options.replayPath = path;
     }
     if (given.Has(kOtherPrinterOption.name)) {
         options.printers.push_back(OtherVendorsPrinter());

@@ -19,6 +19,7 @@ namespace zarvo::vp {
 struct UsbFaceOptions : ModelSettings {
     std::vector<UsbIdentity> printers; // what each emulated printer presents, in bus order
     std::vector<std::string> program;  // the program and its arguments
+    std::string replayPath;            // a transcript every printer answers from; empty: none
 };
 
 extern const ProgramDescription kUsbFace;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,10 @@ UsbdevfsDevice::UsbdevfsDevice(VirtualUsbPrinter& printer, std::mutex& lock)
 
 // The URBs and reaps still held give up their references as the queues go.
 UsbdevfsDevice::~UsbdevfsDevice() {
+    if (replayTimer_ != nullptr) {
+        g_source_destroy(replayTimer_);
+        g_source_unref(replayTimer_);
+    }
     if (handler_ != nullptr) {
         g_signal_handlers_disconnect_by_data(handler_.get(), this);
     }
@@ -158,6 +163,7 @@ gboolean UsbdevfsDevice::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client
     bool deferred = false;
     const long result = device->Handle(client, &deferred);
     device->ShowDriver();
+    device->ArmReplayTimer();
     if (!deferred) {
         umockdev_ioctl_client_complete(client, result < 0 ? -1 : result,
                                        result < 0 ? static_cast<int>(-result) : 0);
@@ -370,7 +376,32 @@ void UsbdevfsDevice::ServeWaitingWrites() {
     ServeWaitingReads();
 }
 
+void UsbdevfsDevice::ArmReplayTimer() {
+    const auto due = printer_.NextDue();
+    if (!due || replayTimer_ != nullptr) {
+        return;
+    }
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
+    replayTimer_ = g_timeout_source_new(static_cast<guint>(std::max<long>(0, wait.count())));
+    g_source_set_callback(replayTimer_, OnReplayTimer, this, nullptr);
+    GMainContext* context = g_main_context_ref_thread_default();
+    g_source_attach(replayTimer_, context);
+    g_main_context_unref(context);
+}
+
+gboolean UsbdevfsDevice::OnReplayTimer(gpointer self) {
+    auto* device = static_cast<UsbdevfsDevice*>(self);
+    std::lock_guard guard(device->lock_);
+    g_source_unref(device->replayTimer_);
+    device->replayTimer_ = nullptr;
+    device->ServeWaitingReads();
+    device->ArmReplayTimer();
+    return G_SOURCE_REMOVE;
+}
+
 void UsbdevfsDevice::ServeWaitingReads() {
+    printer_.ReleaseDue();
     while (!waitingReads_.empty() && printer_.HasReply()) {
         Urb urb = std::move(waitingReads_.front());
         waitingReads_.pop_front();

@@ -72,6 +72,10 @@ private:
     void Finish(Urb urb, int status, int actualLength);
     void ServeWaitingWrites();
     void ServeWaitingReads();
+    // A replayed answer that waits for its time wakes the reads then: a timer on the main
+    // context of the thread at hand (umockdev's worker in a handler), made when none runs.
+    void ArmReplayTimer();
+    static gboolean OnReplayTimer(gpointer self);
     void SignalCompletions(bool pending);
     void ShowDriver();
 
@@ -90,6 +94,7 @@ private:
     std::deque<Urb> waitingWrites_;
     std::deque<Urb> finished_;
     std::deque<WaitingReap> waitingReaps_;
+    GSource* replayTimer_ = nullptr;
 };
 
 } // namespace zarvo::vp

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace zarvo::vp {
 namespace {
@@ -55,7 +56,8 @@ VirtualUsbPrinter::Control(std::span<const std::uint8_t, 8> setup) {
         answer = DeviceIdAnswer(identity_);
     } else if (type == kClassInInterface && request == kGetPortStatus &&
                index == kPrinterInterface) {
-        answer = std::vector<std::uint8_t>{model_.StatusByte()};
+        ReleaseDue();
+        answer = std::vector<std::uint8_t>{replayedStatus_.value_or(model_.StatusByte())};
     } else if (type == kClassOutInterface && request == kSoftReset && index == kPrinterInterface) {
         reply_.clear();
         answer = std::vector<std::uint8_t>{};
@@ -68,7 +70,48 @@ VirtualUsbPrinter::Control(std::span<const std::uint8_t, 8> setup) {
 
 void VirtualUsbPrinter::BulkOut(std::span<const std::uint8_t> bytes) {
     const std::vector<std::uint8_t> answer = model_.Receive(bytes);
-    reply_.insert(reply_.end(), answer.begin(), answer.end());
+    if (!replay_) {
+        reply_.insert(reply_.end(), answer.begin(), answer.end());
+        return;
+    }
+    TakeSteps(replay_->Receive(bytes));
+    if (const std::string parting = replay_->TakeParting(); !parting.empty()) {
+        std::fprintf(stderr, "zarvo-virtual-printer usb: %s: %s\n", replayName_.c_str(),
+                     parting.c_str());
+    }
+}
+
+void VirtualUsbPrinter::Replay(ReplayScript script, std::string name) {
+    replay_ = std::move(script);
+    replayName_ = std::move(name);
+    TakeSteps(replay_->Start());
+}
+
+void VirtualUsbPrinter::TakeSteps(const std::vector<ReplayStep>& steps) {
+    const auto now = std::chrono::steady_clock::now();
+    for (const ReplayStep& step : steps) {
+        dueSteps_.push_back({now + step.delay, step});
+    }
+    ReleaseDue();
+}
+
+std::optional<std::chrono::steady_clock::time_point> VirtualUsbPrinter::NextDue() const {
+    if (dueSteps_.empty()) {
+        return std::nullopt;
+    }
+    return dueSteps_.front().due;
+}
+
+void VirtualUsbPrinter::ReleaseDue() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!dueSteps_.empty() && dueSteps_.front().due <= now) {
+        const ReplayStep& step = dueSteps_.front().step;
+        reply_.insert(reply_.end(), step.bytes.begin(), step.bytes.end());
+        if (step.status) {
+            replayedStatus_ = static_cast<std::uint8_t>(*step.status);
+        }
+        dueSteps_.pop_front();
+    }
 }
 
 std::vector<std::uint8_t> VirtualUsbPrinter::TakeReply(std::size_t most) {

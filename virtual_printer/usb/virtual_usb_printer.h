@@ -9,11 +9,14 @@
 
 #include "usb_descriptors.h"
 #include "zarvo/vp/printer_model.h"
+#include "zarvo/vp/replay_script.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace zarvo::vp {
@@ -37,6 +40,16 @@ public:
 
     // Bytes that arrived on the bulk OUT endpoint; the model's answer waits on bulk IN.
     void BulkOut(std::span<const std::uint8_t> bytes);
+
+    // From now on the answers and the port status are the record's (replay_script.h); the
+    // model still takes in every byte. Each waits its delay in the printer until ReleaseDue
+    // finds it due: NextDue says when the next one is. Where the program parts from the record
+    // is said on standard error, as `name` ("printer 0").
+    void Replay(ReplayScript script, std::string name);
+    std::optional<std::chrono::steady_clock::time_point> NextDue() const;
+    void ReleaseDue();
+    // The replay's last word at the end: what it never got to, or empty.
+    std::string ReplayUnfinished() const { return replay_ ? replay_->Unfinished() : ""; }
     bool HasReply() const { return !reply_.empty(); }
     std::size_t ReplySize() const { return reply_.size(); }
     // At most `most` bytes of the waiting answer.
@@ -52,9 +65,21 @@ public:
     int ConnectDriver();
 
 private:
+    void TakeSteps(const std::vector<ReplayStep>& steps);
+
+    struct DueStep {
+        std::chrono::steady_clock::time_point due;
+        ReplayStep step;
+    };
+
     UsbIdentity identity_;
     PrinterModel model_;
     std::deque<std::uint8_t> reply_;
+    std::optional<ReplayScript> replay_;
+    std::string replayName_;
+    std::optional<std::uint8_t> replayedStatus_;
+    std::deque<DueStep>
+        dueSteps_; // in the record's order; each goes once it and all before are due
     InterfaceDriver driver_ = InterfaceDriver::Printer;
 };
 

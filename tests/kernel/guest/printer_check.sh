@@ -118,6 +118,18 @@ if tail -c +$((start + 1)) "$work/p.received" | cmp -s - <(printf 'via usblp'); 
 else
     fail "through usblp the printer received $(tail -c +$((start + 1)) "$work/p.received" | od -c)"
 fi
+# Before each write pass parcon reads usblp's status lines (LPGETSTATUS, the printer's port
+# status): out of paper and jammed are told before the bytes go, which go all the same.
+control p "paper out"
+pass_menu l '2\n1\n1\nno paper\n'
+expect l 1 1 "LPT1: the printer is out of paper and off-line; the bytes go all the same"
+control p "paper jam"
+pass_menu l '2\n1\n1\njammed\n'
+expect l 1 1 "LPT1: the printer is in error; the bytes go all the same"
+control p "paper ready"
+pass_menu l '2\n1\n1\nready\n'
+has_said l 3 "LPT1: the printer is" && fail "parcon told of a ready printer's status lines" ||
+    pass "a ready printer's status lines are not told"
 control p "send 06414243"
 pass_menu l '1\n1\n'
 expect l 1 1 "The buffer contains 4 Byte(s)."
@@ -138,6 +150,8 @@ sleep 2
 control p unplug
 passes_v=$((passes_v + 1))
 expect v 30 3 "$menu_v"
+# The unplug is told as soon as the menu waits again.
+expect v 5 1 "USB printer ZV00123407 unplugged"
 expect v 1 1 "of 32768 bytes sent; the printer took no more, so the rest was not sent."
 [ "$(received)" -lt $((start + 32768)) ] && pass "the printer took only part of the file" ||
     fail "the printer took the whole file though it held it"

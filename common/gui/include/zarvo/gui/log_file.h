@@ -4,7 +4,9 @@
 //                                        the tester may run as root) and writes the header;
 //                                        false when it cannot, after telling why on standard
 //                                        error; the tester runs on without a file
-//   MirrorToLogFile(text)                called by MessageLog::AddMessage for each text
+//   MirrorToLogFile(text)                called by MessageLog::AddMessage for each text, and
+//                                        for a line meant for the file alone (the serial
+//                                        testers' start-up search says its result so)
 //   TakeLogFileNotice()                  the failure of StartLogFile as one line for the
 //                                        message log, once; empty otherwise
 //   StopLogFile()                        closes the file (the program's end does the same)

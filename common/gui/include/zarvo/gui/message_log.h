@@ -3,7 +3,11 @@
 // Every report of a windowed tool goes here: each procedure adds a line, and replies are
 // listed byte by byte. The box's whole text is the log:
 //   AddMessage(text)  appends the text and a CR LF line end; the new line always goes at the
-//                     end, whatever the user has selected or typed in the box.
+//                     end, whatever the user has selected in the box. Screen readers are
+//                     told of it as text inserted into the box (a QAccessibleTextInsertEvent
+//                     of the line, which the box raises for the insertion AddMessage makes).
+// The box is read-only to typing; the mouse and the keyboard select in it, Ctrl+C copies, and
+// Tab leaves it.
 //   ClearMessages()   empties the box; the next line starts it.
 // The log sets no limit on its length (lines pile up until ClearMessages) and stays usable
 // with 100,000 lines and more: lines are appended to the document without re-setting its

@@ -1,4 +1,5 @@
-// window_geometry.h - placing the testers' windows and controls: twips, outer size, centring.
+// window_geometry.h - placing the testers' windows and controls: twips, outer size, centring,
+// and the order in which Tab visits the controls.
 //
 // Each window is laid out in the unit its layout was drawn in: the serial testers' in twips
 // at 15 twips a pixel (96 dots per inch), usbtester's in pixels. Both make a control in one
@@ -11,6 +12,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <initializer_list>
 
 class QWidget;
 
@@ -33,6 +35,10 @@ template <class Control> Control* Make(QWidget* parent, const char* name, const 
     control->setGeometry(place);
     return control;
 }
+
+// The Tab key visits the controls in this order (the order of the window's layout, top
+// to bottom, left to right), Shift+Tab the other way.
+void ChainTabOrder(std::initializer_list<QWidget*> controls);
 
 // Makes a shown window's outer (frame) size outer: the client area is made smaller by the
 // frame's margins; without a frame the size is left as it is.

@@ -72,6 +72,13 @@ private:
     std::optional<LockFileGuard> guard_; // removes the file when a signal ends the process
 };
 
+// Opens devicePath as the kit's tools open a port, exclusively: its lock file first (kept by
+// lock), then the device with `flags` (O_RDONLY, O_WRONLY or O_RDWR) and O_NOCTTY |
+// O_NONBLOCK | O_CLOEXEC, then the device's flock. Returns the descriptor; -1 with the step
+// that failed in action ("lock" or "open") and the system's reason, the lock file let go.
+int OpenExclusive(const std::string& devicePath, int flags, PortLock& lock, const char*& action,
+                  std::error_code& reason);
+
 // For a library that takes its own lock file (QSerialPort): constructed just before its open,
 // it removes a stale lock file of devicePath by the rule above. Path() is the name that
 // library is to open: devicePath, or, when a stale file stays behind and the device's flock

@@ -13,7 +13,8 @@
 // The dialog is Qt's own, never the desktop's native one, so filter, default extension and
 // cancel behave the same everywhere and a test can drive it (it is a modal QFileDialog named
 // "CommonDialog1"). Any typed name is returned, also one that names no file, so the tool's
-// own handling of a file it cannot open is reached.
+// own handling of a file it cannot open is reached. The columns of its detail view are as
+// wide as what they show once a folder has been read.
 #pragma once
 
 #include <QString>

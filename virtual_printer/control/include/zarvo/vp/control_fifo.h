@@ -1,5 +1,6 @@
 // control_fifo.h - the FIFO a face takes its control commands from (control_command.h).
 //
+//   kControlOption  --control FIFO, on the command line of every face that has one
 //   Open(path)   makes the FIFO (one left by an earlier run is replaced) and opens it; an
 //                empty path makes none. Returns what went wrong, or an empty text.
 //   Fd()         the descriptor to poll for input; -1 without a FIFO
@@ -8,10 +9,15 @@
 // FIFO goes with the object.
 #pragma once
 
+#include "zarvo/common/command_line.h"
+
 #include <string>
 #include <vector>
 
 namespace zarvo::vp {
+
+inline constexpr OptionSpec kControlOption{
+    "control", "FIFO", "make FIFO and take commands from it, one a line (below)"};
 
 class ControlFifo {
 public:

@@ -15,6 +15,9 @@ namespace zarvo::vp {
 // nullopt for any other character or an odd number of digits.
 std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text);
 
+// "06419c": two lowercase hexadecimal digits a byte, nothing between.
+std::string HexText(std::span<const std::uint8_t> bytes);
+
 // A whole decimal number from low to high ("250"); nullopt for anything else ("", "+5", "2x",
 // one out of range).
 std::optional<int> ParseDecimal(std::string_view text, int low, int high);

@@ -1,4 +1,4 @@
-#include "device_link.h"
+#include "zarvo/vp/device_link.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Inside the test machine: the tap watches usbcon and the gadget face's printer through the
+# kernel's usbmon, out of their way; the transcript it writes down, played back by a gadget
+# face of its own, answers usbcon byte for byte as the printer did.
+#   tap_check.sh BIN_DIR
+BIN=$1
+source "$(dirname "$0")/gadget_lib.sh"
+load_modules dummy_hcd libcomposite usb_f_printer usblp usbmon
+menu_u="Current Zarvo USB Printer Serial Number: 123401"
+# Status, a text whose tag the printer answers, and a read of the answer; then the exit.
+session='5\n2\n1\nHello<S9>\n1\n99\n\n'
+
+# usbcon_session NAME: one run of usbcon through the session; its output in $work/NAME.log.
+usbcon_session() {
+    start_tool "$1" "$BIN/usbcon"
+    say "$1" "$session"
+    end_tool "$1" 60
+}
+
+start_face p --printer --reply '<S9>=06414243'
+wait_for 30 grep -q "host configured" "$work/p.out" || fail "the host never configured the printer"
+"$BIN/zarvo-virtual-printer" tap --usb ZV00123401 --transcript "$work/t.txt" \
+    --pcap "$work/t.pcap" >"$work/tap.out" 2>"$work/tap.err" &
+tap=$!
+if wait_for 10 grep -q "watching the printer ZV00123401" "$work/tap.err"; then
+    pass "the tap watches the printer: $(head -n 1 "$work/tap.err")"
+else
+    fail "the tap did not start:"
+    cat "$work/tap.err"
+fi
+mkdir "$work/run" && cd "$work/run"
+usbcon_session u
+grep -q "Hexadecimal Response = 6 41 42 43 " "$work/u.log" && pass "usbcon read the answer" ||
+    fail "usbcon did not read the answer: $(tail -n 20 "$work/u.log")"
+kill -TERM "$tap"
+wait "$tap" && pass "the tap ended with status 0" || fail "the tap ended with status $?"
+
+# The transcript: what usbcon sent and the printer answered, and the status the host read.
+# (The library takes the serial number from sysfs, without traffic, so none is read here.)
+for line in '> 9 48656c6c6f3c53393e "Hello<S9>"' \
+    '< 4 06414243 "\x06ABC" 6 Ticket ACK' \
+    '= status 24 ready'; do
+    grep -qF -- "$line" "$work/t.txt" && pass "the transcript has: $line" ||
+        fail "the transcript has no line with: $line"
+done
+if cmp -s <(grep -c ' > ' "$work/t.txt") <(echo 1); then
+    pass "one burst went to the printer"
+else
+    fail "the transcript is not as usbcon's session was:"
+    cat "$work/t.txt"
+fi
+# The raw capture: a pcap file of Linux USB packets (link type 220).
+header=$(od -An -tx1 -N24 "$work/t.pcap" | tr -d ' \n')
+[ "${header:0:8}" = d4c3b2a1 ] && [ "${header:40:8}" = dc000000 ] &&
+    [ "$(stat -c %s "$work/t.pcap")" -gt 24 ] && pass "the capture is a pcap file of USB packets" ||
+    fail "the capture's header is $header"
+stop_faces
+
+# Played back by a face of its own, the record answers usbcon as the printer did.
+start_face r --printer --replay "$work/t.txt"
+wait_for 30 grep -q "host configured" "$work/r.out" || fail "the host never configured the replay"
+usbcon_session v
+if cmp -s "$work/u.log" "$work/v.log"; then
+    pass "usbcon's session on the replay is the session on the printer, byte for byte"
+else
+    fail "usbcon's session on the replay differs:"
+    diff "$work/u.log" "$work/v.log" | head -n 20
+fi
+stop_faces
+grep -q "replay:" "$work/r.err" && fail "the replay says: $(grep replay: "$work/r.err")" ||
+    pass "the replay says nothing of parting"
+finish
