@@ -76,10 +76,13 @@ function(zarvo_install_man_page component page)
     set(ZARVO_COMPRESSED_FILES ${ZARVO_COMPRESSED_FILES} PARENT_SCOPE)
 endfunction()
 
-# The run path of a program installed in <folder>: the programs' own library links.
-function(zarvo_private_run_path folder result)
+# The run path of a program installed in <folder> that loads the USB libraries by their
+# unversioned names (usbcon, zarvo, usbtester): the programs' own library links, then
+# bin/../lib, where the build tree keeps the libraries. The program is linked with it
+# (CMAKE_BUILD_WITH_INSTALL_RPATH), so one path without an empty entry serves both trees.
+function(zarvo_loader_run_path target folder)
     file(RELATIVE_PATH relative "/${folder}" "/${ZARVO_PRIVATE_LIBRARY_DIR}")
-    set(${result} "$ORIGIN/${relative}" PARENT_SCOPE)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${relative}:$ORIGIN/../lib")
 endfunction()
 
 # ---- libraries ----------------------------------------------------------------------------
@@ -132,19 +135,14 @@ foreach(program IN LISTS ZARVO_CONSOLE_PROGRAMS)
         message(STATUS "Install: ${program} is not built in this tree; left out")
     endif()
 endforeach()
-# usbcon is linked with its install run path (console/usb), so the same path serves the build
-# tree: the private links first, then bin/../lib, where the build keeps the libraries.
 if(TARGET usbcon)
-    zarvo_private_run_path(${CMAKE_INSTALL_BINDIR} run_path)
-    set_target_properties(usbcon PROPERTIES INSTALL_RPATH "${run_path}:$ORIGIN/../lib")
+    zarvo_loader_run_path(usbcon ${CMAKE_INSTALL_BINDIR})
 endif()
 
 # zarvo loads libzarvo.so as usbcon does, with the same run path; its completion and the
 # systemd unit of its watch come with it.
 if(TARGET ${ZARVO_COMMAND_TARGET})
-    zarvo_private_run_path(${CMAKE_INSTALL_BINDIR} run_path)
-    set_target_properties(${ZARVO_COMMAND_TARGET} PROPERTIES
-                          INSTALL_RPATH "${run_path}:$ORIGIN/../lib")
+    zarvo_loader_run_path(${ZARVO_COMMAND_TARGET} ${CMAKE_INSTALL_BINDIR})
     install(TARGETS ${ZARVO_COMMAND_TARGET} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
             COMPONENT zarvo-kit)
     zarvo_install_man_page(zarvo-kit zarvo.1)
@@ -159,8 +157,9 @@ endif()
 set(ZARVO_HAVE_WINDOWED_PROGRAM OFF)
 foreach(program IN LISTS ZARVO_WINDOWED_PROGRAMS)
     if(TARGET ${program})
-        zarvo_private_run_path(${ZARVO_PROGRAM_DIR} run_path)
-        set_target_properties(${program} PROPERTIES INSTALL_RPATH "${run_path}")
+        if(program STREQUAL "usbtester") # the serial testers load no library
+            zarvo_loader_run_path(${program} ${ZARVO_PROGRAM_DIR})
+        endif()
         install(TARGETS ${program} RUNTIME DESTINATION ${ZARVO_PROGRAM_DIR} COMPONENT zarvo-kit)
         zarvo_install_link(zarvo-kit ${CMAKE_INSTALL_BINDIR} ${program}
                            ${ZARVO_PROGRAM_DIR}/${program})

@@ -3,6 +3,7 @@
 #include "zarvo/ports/device_map.h"
 #include "zarvo/ports/port_listing.h"
 #include "zarvo/ports/port_report.h"
+#include "zarvo/text/shown_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,7 +75,8 @@ std::optional<int> SetUpPorts(const CommandLine& commandLine, const ProgramDescr
     ports::SetPortReporter(
         [program](std::string_view line) {
             std::fflush(stdout); // in order with what the program has printed so far
-            std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(line.size()), line.data());
+            // Device paths and lock files in it come from outside.
+            std::fprintf(stderr, "%s: %s\n", program, text::ShownText(line).c_str());
         },
         tracing);
     return std::nullopt;

@@ -1,5 +1,7 @@
 #include "zarvo/common/usb_plug_line.h"
 
+#include "zarvo/text/shown_text.h"
+
 namespace zarvo {
 
 std::string UsbPlugLine(const devices::DeviceEvent& event, std::string_view listHint) {
@@ -9,12 +11,12 @@ std::string UsbPlugLine(const devices::DeviceEvent& event, std::string_view list
     }
     std::string line = "USB printer ";
     if (device.usb && !device.usb->serial.empty()) {
-        line += device.usb->serial;
+        line += text::ShownText(device.usb->serial); // the device's own string
     } else if (device.usb) {
         line += "on bus " + std::to_string(device.usb->busNumber) + " device " +
                 std::to_string(device.usb->deviceNumber);
     } else {
-        line += device.devnode;
+        line += text::ShownText(device.devnode);
     }
     if (event.change == devices::DeviceChange::Removed) {
         return line + " unplugged";

@@ -4,6 +4,7 @@
 #include "command_setup.h"
 #include "commands.h"
 #include "zarvo/devices/device_list.h"
+#include "zarvo/text/shown_text.h"
 
 #include <cstdio>
 
@@ -50,7 +51,8 @@ std::string Line(const Listed& listed) {
     if (!device.byId.empty()) {
         line += "  " + device.byId.front();
     }
-    return line + "  " + devices::AccessText(device.access);
+    // The device's strings and names come from outside.
+    return text::ShownText(line) + "  " + devices::AccessText(device.access);
 }
 
 nlohmann::ordered_json Json(const Listed& listed) {

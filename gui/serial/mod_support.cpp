@@ -6,6 +6,7 @@
 #include "zarvo/gui/file_pieces.h"
 #include "zarvo/gui/log_file.h"
 #include "zarvo/ports/port_failure.h"
+#include "zarvo/text/shown_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,7 +45,8 @@ ModSupport::ModSupport(qt::SerialControl& comPort, SupportView& view, gui::Waits
                                             "action")));
     });
     comPort_.SetBackHandler([this] {
-        ReportFailure(PortName() + QStringLiteral(": ") + comPort_.DevicePath() +
+        const std::string device = text::ShownText(comPort_.DevicePath().toStdString());
+        ReportFailure(PortName() + QStringLiteral(": ") + QString::fromStdString(device) +
                       QStringLiteral(" is back"));
     });
 }

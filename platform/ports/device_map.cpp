@@ -1,18 +1,21 @@
 #include "zarvo/ports/device_map.h"
 
+#include "zarvo/files/regular_file.h"
+#include "zarvo/text/shown_text.h"
+
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace zarvo::ports {
 namespace {
 
 constexpr char kNoPortHint[] = " is no port (COM1..COM3, LPT1..LPT4)";
 constexpr char kBuiltInOrigin[] = "built-in default";
+// More than any port map needs (seven ports); a larger file is no port map.
+constexpr std::size_t kMostMapBytes = 64 * 1024;
 constexpr char kSystemFile[] = "/etc/zarvo-kit/ports.conf";
 
 std::vector<PortAssignment>& ProgramOptions() {
@@ -77,21 +80,24 @@ FileLine ParseFileLine(std::string_view line) {
     return parsed;
 }
 
-// Reads path line by line; visit(lineNumber, parsed) for each. False when the file exists
-// but cannot be read (errno tells why).
-template <typename Visit> bool ReadMapFile(const std::string& path, Visit visit) {
+// Reads path line by line; visit(lineNumber, parsed) for each. Returns why a file that is
+// there cannot be read, or nothing. Only a regular file of at most kMostMapBytes is read, and
+// without waiting: a named pipe as ports.conf would hold the program's start, a link to
+// /dev/zero would be read without end.
+template <typename Visit> std::string ReadMapFile(const std::string& path, Visit visit) {
     if (path.empty()) {
-        return true;
+        return {};
     }
-    std::ifstream file(path);
-    if (!file) {
-        return errno == ENOENT || errno == ENOTDIR;
+    const files::SmallFile file = files::ReadSmallFile(path, kMostMapBytes, files::Links::kFollow);
+    if (!file.read) {
+        return file.missing ? std::string() : file.reason;
     }
+    std::istringstream lines(file.text);
     std::string line;
-    for (int number = 1; std::getline(file, line); ++number) {
+    for (int number = 1; std::getline(lines, line); ++number) {
         visit(number, ParseFileLine(line));
     }
-    return !file.bad();
+    return {};
 }
 
 std::optional<PortMapping> MapFromFile(const std::string& path, const std::string& name,
@@ -216,14 +222,14 @@ std::vector<std::string> CheckDeviceMap(const DeviceMapSources& sources) {
     }
     files.push_back(&sources.systemFile);
     for (const std::string* path : files) {
-        const bool readable = ReadMapFile(*path, [&](int number, const FileLine& parsed) {
+        const std::string unread = ReadMapFile(*path, [&](int number, const FileLine& parsed) {
             if (!parsed.problem.empty()) {
-                problems.push_back(*path + ":" + std::to_string(number) + ": \"" + parsed.text +
-                                   "\" ignored: " + parsed.problem);
+                problems.push_back(text::ShownText(*path + ":" + std::to_string(number) + ": \"" +
+                                                   parsed.text + "\" ignored: " + parsed.problem));
             }
         });
-        if (!readable) {
-            problems.push_back(*path + ": cannot read: " + std::strerror(errno));
+        if (!unread.empty()) {
+            problems.push_back(text::ShownText(*path + ": cannot read: " + unread));
         }
     }
     return problems;

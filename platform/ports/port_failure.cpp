@@ -1,6 +1,7 @@
 #include "zarvo/ports/port_failure.h"
 
 #include "lock_holder.h"
+#include "zarvo/text/shown_text.h"
 
 #include <cerrno>
 #include <grp.h>
@@ -67,7 +68,8 @@ std::string DescribePortFailure(std::string_view portName, const std::string& de
             line += "; " + fix;
         }
     }
-    return line;
+    // The device path and a holder's name come from outside.
+    return text::ShownText(line);
 }
 
 } // namespace zarvo::ports

@@ -1,5 +1,7 @@
 #include "zarvo/ports/port_listing.h"
 
+#include "zarvo/text/shown_text.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -25,9 +27,11 @@ std::string UsbText(const DeviceIdentity& device) {
     return text;
 }
 
+// Paths, by-id names and USB strings come from outside: shown with their controls escaped.
 void AddLine(std::string& text, const std::string& path, const std::string& what,
              const devices::DeviceAccess& access) {
-    text += "  " + path + "  " + what + "  " + devices::AccessText(access) + "\n";
+    text += "  " + text::ShownText(path) + "  " + text::ShownText(what) + "  " +
+            devices::AccessText(access) + "\n";
 }
 
 // The serial ports in the order the listing has always had: USB adapters, then the on-board
@@ -68,7 +72,8 @@ std::string ListPortLines(std::span<const std::string_view> ports, const DeviceM
     std::string text = "Ports:\n";
     for (std::string_view port : ports) {
         const PortMapping mapping = MapPort(port, sources);
-        text += "  " + std::string(port) + ":  " + mapping.device + "  (" + mapping.origin + ")  " +
+        text += "  " + std::string(port) + ":  " + text::ShownText(mapping.device) + "  (" +
+                text::ShownText(mapping.origin) + ")  " +
                 devices::AccessText(devices::AccessOf(mapping.device)) + "\n";
     }
     text += "Devices found:\n";

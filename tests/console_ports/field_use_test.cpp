@@ -146,6 +146,18 @@ TEST_F(FieldUseTest, AWrongPortOptionIsAWrongCommandLineAndNothingIsOpened) {
     EXPECT_EQ(Received(0), "") << "the variable's device was not used";
 }
 
+// A named pipe as the user's ports.conf held the start (and --list-ports) for ever.
+TEST_F(FieldUseTest, APipeAsThePortMapIsToldAndHoldsNothingUp) {
+    const std::string file = configHome + "/zarvo-kit/ports.conf";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    const ToolResult listed = RunWithArgs(Tool::Sercon, {"--list-ports"}, {}, "");
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_TRUE(listed.output.starts_with("Ports:\n")) << listed.output;
+    EXPECT_NE(Errors().find("sercon: " + file + ": cannot read: a named pipe, not a regular file\n"),
+              std::string::npos)
+        << Errors();
+}
+
 TEST_F(FieldUseTest, AFailedOpenSaysWhyOnStandardErrorOnly) {
     StartPrinters();
     const int holder = ::open(second.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);

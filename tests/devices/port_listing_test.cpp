@@ -80,6 +80,24 @@ TEST_F(PortListingTest, ListsPortsThenEveryKindOfDeviceFound) {
                   "  /dev/lp0  parallel port  can open\n");
 }
 
+// A device's strings and a port map's devices come from outside: an escape sequence in one
+// is shown, never sent to the terminal.
+TEST_F(PortListingTest, StringsFromOutsideAreShownWithTheirControlsEscaped) {
+    const std::string device =
+        bed.AddUsbDevice("1-2", "0403", "6001", "Cable\x1b]0;owned\x07", "A1\x1b[2J", 1, 3);
+    bed.AddNode("tty", "ttyUSB0", device, "ttyUSB0", "188:0");
+    bed.MakeFile("/dev/ttyUSB0");
+    DeviceMapSources sources;
+    sources.options = {{"COM1", "/dev/tty\x9bUSB0"}};
+    const std::string_view ports[] = {"COM1"};
+    EXPECT_EQ(ListPortLines(ports, sources),
+              "Ports:\n"
+              "  COM1:  /dev/tty\\x9bUSB0  (--port)  missing\n"
+              "Devices found:\n"
+              "  /dev/ttyUSB0  USB serial 0403:6001 \"Cable\\x1b]0;owned\\x07\" serial "
+              "A1\\x1b[2J  can open\n");
+}
+
 TEST_F(PortListingTest, AMachineWithoutDevicesSaysNone) {
     AddUart("ttyS0", "0");
     DeviceMapSources sources;

@@ -236,6 +236,20 @@ for triple in "${library_triples[@]}"; do
     fi
 done
 
+# No installed program or library carries an empty run path entry, which the loader would
+# read as the current folder.
+elf_files=0
+while IFS= read -r -d '' file; do
+    [ "$(head -c 4 "$file")" = $'\x7fELF' ] || continue
+    elf_files=$((elf_files + 1))
+    run_path=$(readelf -d "$file" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
+    if [ -n "$run_path" ] && tr ':' '\n' <<<"$run_path" | grep -qx ''; then
+        fail "${file#"$prefix"/} has an empty run path entry: [$run_path]"
+    fi
+done < <(find "$prefix" -type f -print0)
+[ "$elf_files" -gt 0 ] && pass "no empty run path entry in the $elf_files installed programs and libraries" ||
+    fail "no installed program or library found"
+
 for rule in "$source"/packaging/udev/*.rules; do
     [ -e "$rule" ] || continue
     same_file "$prefix/lib/udev/rules.d/$(basename "$rule")" "$rule" "udev rule"

@@ -3,9 +3,11 @@
 #include "zarvo/ports/device_map.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zarvo::ports {
@@ -146,6 +148,14 @@ TEST_F(DeviceMapTest, SkippedLinesAreNamedByFileAndLineAndTheRestStillCounts) {
     EXPECT_EQ(MapPort("COM1:", sources).device, "/dev/ttyS0");
 }
 
+TEST_F(DeviceMapTest, ASkippedLineIsShownWithItsControlsEscaped) {
+    Write(sources.userFile, "COM9=\x1b[31m/dev/ttyS8\n");
+    EXPECT_EQ(CheckDeviceMap(sources),
+              std::vector<std::string>{sources.userFile +
+                                       ":1: \"COM9=\\x1b[31m/dev/ttyS8\" ignored: COM9 is no "
+                                       "port (COM1..COM3, LPT1..LPT4)"});
+}
+
 TEST_F(DeviceMapTest, MissingFilesAreNoProblemButAnUnreadableOneIs) {
     sources.userFile = (folder / "none" / "ports.conf").string();
     EXPECT_TRUE(CheckDeviceMap(sources).empty());
@@ -154,6 +164,48 @@ TEST_F(DeviceMapTest, MissingFilesAreNoProblemButAnUnreadableOneIs) {
     const std::vector<std::string> problems = CheckDeviceMap(sources);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].rfind(sources.systemFile + ": cannot read: ", 0), 0u) << problems[0];
+}
+
+// A named pipe as ports.conf held every start for ever, a link to /dev/zero was read without
+// end: only a regular file of at most 64 KiB is a port map, and the next source counts.
+TEST_F(DeviceMapTest, WhatIsNoPortMapIsNeitherWaitedOnNorReadWithoutEnd) {
+    Write(sources.systemFile, "COM1=/dev/ttyS9\n");
+    const std::string line = "COM1=/dev/ttyUSB0\n";
+    const struct Case {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+        std::string reason; // empty: read
+    } cases[] = {
+        {"a named pipe", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); },
+         "a named pipe, not a regular file"},
+        {"a link to /dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
+         "a character device, not a regular file"},
+        {"a file beyond 64 KiB",
+         [&](const std::string& path) { Write(path, line + std::string(65536, '#')); },
+         "larger than 65536 bytes"},
+        {"a file of 64 KiB",
+         [&](const std::string& path) {
+             Write(path, line + "#" + std::string(65536 - line.size() - 2, ' ') + "\n");
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(sources.userFile);
+        c.plant(sources.userFile);
+        ::alarm(20); // a hang ends the test program instead of the run
+        const std::vector<std::string> problems = CheckDeviceMap(sources);
+        const PortMapping mapping = MapPort("COM1:", sources);
+        ::alarm(0);
+        if (c.reason.empty()) {
+            EXPECT_TRUE(problems.empty());
+            EXPECT_EQ(mapping.device, "/dev/ttyUSB0");
+        } else {
+            EXPECT_EQ(problems,
+                      std::vector<std::string>{sources.userFile + ": cannot read: " + c.reason});
+            EXPECT_EQ(mapping.device, "/dev/ttyS9") << "the next source counts";
+        }
+    }
 }
 
 TEST_F(DeviceMapTest, PortOptionsParseOrSayWhy) {

@@ -71,7 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "COM2: cannot configure /dev/ttyS1: Inappropriate ioctl for device"},
         PlainCase{"COM1:", "", "open", ENOENT,
                   "COM1: cannot open: No such file or directory; see --list-ports"},
-        PlainCase{"COM1:", "/dev/ttyS0", "open", 0, "COM1: cannot open /dev/ttyS0"}));
+        PlainCase{"COM1:", "/dev/ttyS0", "open", 0, "COM1: cannot open /dev/ttyS0"},
+        // A device from a port map or a variable is shown with its controls escaped.
+        PlainCase{"COM1:", "/dev/tty\x1b[2J", "open", ENOENT,
+                  "COM1: cannot open /dev/tty\\x1b[2J: No such file or directory; see "
+                  "--list-ports"}));
 
 TEST(PermissionReasonTest, NamesTheOwningGroupAndTheCommand) {
     const group* dialout = ::getgrnam("dialout");

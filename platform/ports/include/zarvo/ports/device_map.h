@@ -18,7 +18,10 @@
 // Files: one "NAME=DEVICE" a line, blanks around either side ignored; a line whose first
 // non-blank is '#' and blank lines are skipped, and " #" after the device starts a comment.
 // A later line for the same name wins. A line that is no assignment, names no port or gives
-// no device is skipped; CheckDeviceMap tells of each one, with the file and line.
+// no device is skipped; CheckDeviceMap tells of each one, with the file and line. Only a
+// regular file of at most 64 KiB is read, without waiting (a named pipe, a device or a link
+// to one is no port map, and neither holds nor floods the program); CheckDeviceMap tells of
+// any other thing in a file's place.
 // Variables and files are read at each call, so a change shows at the next open.
 #pragma once
 
