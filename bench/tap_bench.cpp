@@ -121,8 +121,8 @@ void ReadPaced(int fd, std::size_t n, int baud) {
     constexpr std::size_t kChunk = 256;
     const auto start = Clock::now();
     const auto timeOf = [&](std::size_t bytes) {
-        return start + std::chrono::microseconds(static_cast<long long>(bytes) * 10'000'000LL /
-                                                 baud);
+        return start +
+               std::chrono::microseconds(static_cast<long long>(bytes) * 10'000'000LL / baud);
     };
     std::vector<char> block(kChunk);
     std::size_t got = 0;
