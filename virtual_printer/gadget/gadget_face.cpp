@@ -1,4 +1,4 @@
-#include "gadget_face.h"
+#include "zarvo/vp/gadget_face.h"
 
 #include "acm_function.h"
 #include "gadget_claims.h"

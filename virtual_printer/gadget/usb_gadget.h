@@ -25,7 +25,7 @@
 // gadgets (the GadgetConfigfs outlives them).
 #pragma once
 
-#include "usb_descriptors.h"
+#include "zarvo/vp/usb_descriptors.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,5 @@
-#include "serial_command.h"
+#include "zarvo/vp/serial_command.h"
 
-#include "serial_face.h"
 #include "serial_options.h"
 #include "zarvo/common/command_line.h"
 #include "zarvo/vp/byte_text.h"
@@ -11,6 +10,7 @@
 #include "zarvo/vp/program_start.h"
 #include "zarvo/vp/record_file.h"
 #include "zarvo/vp/replay_script.h"
+#include "zarvo/vp/serial_face.h"
 
 #include <cerrno>
 #include <chrono>

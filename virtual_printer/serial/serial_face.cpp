@@ -1,4 +1,4 @@
-#include "serial_face.h"
+#include "zarvo/vp/serial_face.h"
 
 #include "zarvo/ports/termios_settings.h"
 

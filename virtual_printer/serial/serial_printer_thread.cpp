@@ -1,4 +1,4 @@
-#include "serial_printer_thread.h"
+#include "zarvo/vp/serial_printer_thread.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "tap_face.h"
+#include "zarvo/vp/tap_face.h"
 
 #include "serial_tap.h"
 #include "tap_options.h"

@@ -11,10 +11,10 @@
 #pragma once
 
 #include "glib_handles.h"
-#include "usb_descriptors.h"
 #include "usbdevfs_device.h"
 #include "virtual_usb_printer.h"
 #include "zarvo/vp/model_options.h"
+#include "zarvo/vp/usb_descriptors.h"
 
 #include <cstddef>
 #include <memory>

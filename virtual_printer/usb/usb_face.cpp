@@ -1,4 +1,4 @@
-#include "usb_face.h"
+#include "zarvo/vp/usb_face.h"
 
 #include "usb_bus.h"
 #include "usb_child_program.h"
