@@ -146,7 +146,7 @@ Faces::~Faces() {
 
 bool Face::SetUp(GadgetConfigfs& configfs, std::string& error) {
     options_.ApplyTo(model_);
-    if (!record_.Open(options_.recordPath, error)) {
+    if (error = record_.Open(options_.recordPath); !error.empty()) {
         return false;
     }
     if (!options_.replayPath.empty()) {
@@ -396,10 +396,11 @@ void Face::OnControlInput() {
 }
 
 bool Faces::StartProgram(std::string& error) {
-    const pid_t child = zarvo::vp::StartProgram({options_.program, {}, options_.programUser},
-                                                signals_.OldMask(), error);
+    pid_t child = -1;
+    error = zarvo::vp::StartProgram({options_.program, {}, options_.programUser},
+                                    signals_.OldMask(), child);
     signals_.Watch(child);
-    return child >= 0;
+    return error.empty();
 }
 
 void Face::AddPollFds(std::vector<pollfd>& fds) const {

@@ -57,7 +57,7 @@ private:
 };
 
 std::string SerialRun::SetUp() {
-    if (std::string why; !record_.Open(options_.recordPath, why)) {
+    if (std::string why = record_.Open(options_.recordPath); !why.empty()) {
         return why;
     }
     if (std::string why = control_.Open(options_.controlPath); !why.empty()) {
@@ -92,7 +92,7 @@ std::string SerialRun::PlugIn() {
     if (face_.IsOpen()) {
         return "the printer is plugged in already";
     }
-    if (std::string why; !face_.Open(why)) {
+    if (std::string why = face_.Open(); !why.empty()) {
         return why;
     }
     if (std::string why = link_.Point(face_.DevicePath()); !why.empty()) {
@@ -114,11 +114,11 @@ void SerialRun::PrintSetting() const {
 
 // Runs the program with the port's variable naming the device and the signal mask of before.
 std::string SerialRun::StartPortProgram() {
-    std::string error;
-    child_ = StartProgram({options_.program, {options_.portVariable + "=" + DeviceName()}, {}},
-                          signals_.OldMask(), error);
+    std::string why =
+        StartProgram({options_.program, {options_.portVariable + "=" + DeviceName()}, {}},
+                     signals_.OldMask(), child_);
     signals_.Watch(child_);
-    return error;
+    return why;
 }
 
 std::string SerialRun::Carry(const ControlCommand& command) {

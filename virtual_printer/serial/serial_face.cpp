@@ -23,11 +23,6 @@ void SerialFace::Close() {
     pending_.clear();
 }
 
-bool SerialFace::Open(std::string& error) {
-    error = pty_.Open();
-    return error.empty();
-}
-
 std::optional<LineSettings> SerialFace::HostLineSettings() const {
     termios line{};
     if (::tcgetattr(pty_.SlaveFd(), &line) != 0) {

@@ -48,9 +48,10 @@ bool FindPreload(std::string* error) {
 
 int RunOnBus(const std::vector<std::string>& program, FaceSignals& signals,
              const std::string& umockdevDir, const std::string& controlPath, std::string* error) {
-    const pid_t child = StartProgram({program, ProgramSettings(umockdevDir, controlPath), {}},
-                                     signals.OldMask(), *error);
-    if (child < 0) {
+    pid_t child = -1;
+    if (*error = StartProgram({program, ProgramSettings(umockdevDir, controlPath), {}},
+                              signals.OldMask(), child);
+        !error->empty()) {
         return -1;
     }
     signals.Watch(child);
