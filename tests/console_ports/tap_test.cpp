@@ -255,11 +255,14 @@ TEST_F(TapTest, ARecordedSessionReplayedAnswersTheProgramAsThePrinterDid) {
     ASSERT_EQ(recorded.status, 0) << TapErrors();
     EXPECT_EQ(behind->End(), 0);
 
+    const std::string errors = workDir + "/replay-errors";
     const ToolResult replayed =
-        RunTool({VIRTUAL_PRINTER_PATH, "serial", "--replay", transcript, "--", SERCON_PATH}, {},
-                kSession, workDir);
+        RunTool({"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors, VIRTUAL_PRINTER_PATH, "serial",
+                 "--replay", transcript, "--", SERCON_PATH},
+                {}, kSession, workDir);
     EXPECT_EQ(replayed.status, 0);
     EXPECT_EQ(replayed.output, recorded.output);
+    EXPECT_EQ(Slurp(errors).find("replay:"), std::string::npos) << Slurp(errors);
 }
 
 TEST_F(TapTest, AReplayTellsWhereTheProgramPartsFromTheRecord) {
