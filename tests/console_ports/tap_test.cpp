@@ -6,7 +6,10 @@
 #include "serial_printer_process.h"
 #include "zarvo/ports/port_lock.h"
 
+#include <fcntl.h>
 #include <sstream>
+#include <termios.h>
+#include <unistd.h>
 
 namespace zarvo::testing {
 namespace {
