@@ -53,6 +53,8 @@ tests=(
     at-spi2-core          # the windows' tests as screen readers meet them: the bus
     python3-pyatspi       # the windows' tests as screen readers meet them: its bindings
     clang-format          # the sources' style (.clang-format), for whoever changes them
+    clang                 # the fuzz tests: the harnesses' own build (tests/fuzz)
+    libclang-rt-14-dev    # the fuzz tests: libFuzzer and clang's sanitizers
 )
 
 packages=("${build[@]}")

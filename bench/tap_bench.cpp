@@ -1,11 +1,15 @@
 // Figures for the serial tap: what it adds to a byte's way each way, the CPU it uses while
-// the line is quiet, and a 1 MiB file through it as fast as the line takes it. The "device"
-// is a pseudo-terminal whose other end this benchmark holds; each figure is set beside the
-// same way without the tap. Prints figures only; nothing here passes or fails.
-// Bounds: at most 1 ms added to a byte's way, no CPU while quiet.
+// the line is quiet, and a 1 MiB file through it, once as fast as a pseudo-terminal takes it
+// and once at the pace of a line of 921600 baud. The "device" is a pseudo-terminal whose other
+// end this benchmark holds (for the paced run it reads no faster than the line would carry
+// the bytes); each figure is set beside the same way without the tap, or the line's own time.
+// Prints figures only; nothing here passes or fails.
+// Bounds: at most 1 ms added to a byte's way, no CPU while quiet, the paced MiB in the line's
+// own time.
 #include "bench_figures.h"
 #include "tool_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -111,6 +115,51 @@ double Through(int from, int to, std::size_t size) {
     return MsBetween(start, Clock::now());
 }
 
+// Reads n bytes from fd no faster than a line of `baud` carries them (10 bits a byte: start,
+// 8 data bits, stop), as the far end of a UART takes them; sleeps between reads.
+void ReadPaced(int fd, std::size_t n, int baud) {
+    constexpr std::size_t kChunk = 256;
+    const auto start = Clock::now();
+    const auto timeOf = [&](std::size_t bytes) {
+        return start +
+               std::chrono::microseconds(static_cast<long long>(bytes) * 10'000'000LL / baud);
+    };
+    std::vector<char> block(kChunk);
+    std::size_t got = 0;
+    while (got < n) {
+        const std::size_t want = std::min(kChunk, n - got);
+        std::this_thread::sleep_until(timeOf(got + want));
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 10000) != 1) {
+            Die("nothing came within 10 s");
+        }
+        const ssize_t read = ::read(fd, block.data(), want);
+        if (read <= 0) {
+            Die("read");
+        }
+        got += static_cast<std::size_t>(read);
+    }
+}
+
+// The ms `size` bytes take from a write on `from` to the paced reads on `to`.
+double ThroughPaced(int from, int to, std::size_t size, int baud) {
+    const std::vector<char> file(size, 'Z');
+    const auto start = Clock::now();
+    std::thread writer([&] {
+        std::size_t sent = 0;
+        while (sent < size) {
+            const ssize_t put = ::write(from, file.data() + sent, size - sent);
+            if (put <= 0) {
+                Die("write");
+            }
+            sent += static_cast<std::size_t>(put);
+        }
+    });
+    ReadPaced(to, size, baud);
+    writer.join();
+    return MsBetween(start, Clock::now());
+}
+
 } // namespace
 
 int main() {
@@ -123,10 +172,11 @@ int main() {
     const std::size_t mib = 1024 * 1024;
     constexpr int kRuns = 200;
 
+    std::vector<double> plain;
     {
         RawPty direct;
-        PrintFigures("a byte's way on a pseudo-terminal, no tap",
-                     ByteWays(direct.slave, direct.master, kRuns));
+        plain = ByteWays(direct.slave, direct.master, kRuns);
+        PrintFigures("a byte's way on a pseudo-terminal, no tap", plain);
         std::printf("%-52s %7.1f ms\n", "1 MiB on a pseudo-terminal, no tap",
                     Through(direct.slave, direct.master, mib));
     }
@@ -145,6 +195,13 @@ int main() {
     const auto fromPrinter = ByteWays(device.master, program, kRuns);
     PrintFigures("a byte's way program -> tap -> device", toPrinter);
     PrintFigures("a byte's way device -> tap -> program", fromPrinter);
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::printf("%-52s %7.3f ms to the printer, %7.3f ms from it\n",
+                "added by the tap to a byte's way (medians)", median(toPrinter) - median(plain),
+                median(fromPrinter) - median(plain));
 
     // Quiet: no byte, no change; once the last burst is written down, the tap waits in
     // poll() with no time-out.
@@ -158,6 +215,14 @@ int main() {
     const double sending = Through(program, device.master, mib);
     std::printf("%-52s %7.1f ms (%.1f MiB/s), tap CPU %.1f ms\n", "1 MiB program -> tap -> device",
                 sending, 1000.0 / sending, CpuMs(tap.Pid()) - cpuBefore);
+
+    constexpr int kLineBaud = 921600;
+    const double lineMs = mib * 10'000.0 / kLineBaud;
+    const double pacedCpuBefore = CpuMs(tap.Pid());
+    const double paced = ThroughPaced(program, device.master, mib, kLineBaud);
+    std::printf("%-52s %7.1f ms (the line's own %.1f ms: %.3f), tap CPU %.1f ms\n",
+                "1 MiB program -> tap -> device at 921600 baud", paced, lineMs, paced / lineMs,
+                CpuMs(tap.Pid()) - pacedCpuBefore);
     ::close(program);
     ::kill(tap.Pid(), SIGTERM);
     tap.Finish();

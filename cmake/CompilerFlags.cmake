@@ -7,6 +7,18 @@ if(ZARVO_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz build: every library with libFuzzer's coverage and the sanitizers; the harnesses
+# link libFuzzer itself (tests/fuzz).
+if(ZARVO_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "ZARVO_FUZZ needs clang's libFuzzer: configure with "
+                            "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined -O1)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Environment for tests that run the kit's programs: sanitizer reports fail the test, and the
 # umockdev preload is allowed in front of the ASan runtime.
 set(ZARVO_TEST_ENV

@@ -107,6 +107,43 @@ TEST_F(TapTest, EveryBytePassesUnchangedBothWaysAndIsWrittenDown) {
     EXPECT_EQ(TapErrors(), "");
 }
 
+// sercon set to 19200 baud at a printer of 19200 behind a tap that starts at 9600: the printer
+// hears sercon only once its speed is on the device, and the session is the one straight at
+// the printer, byte for byte both ways.
+TEST_F(TapTest, SerconsSpeedReachesTheDeviceAndItsSessionPassesUnchanged) {
+    const std::vector<std::string> printerLine = {"--line", "19200,N,8", "--reply", "<p>=06419C"};
+    std::string sent;
+    ToolResult direct;
+    {
+        auto straight = StartPrinter(printerLine);
+        direct = RunTool({SERCON_PATH, "--line", "19200,N,8"}, {"ZARVO_COM1=" + device}, kSession,
+                         workDir);
+        EXPECT_EQ(straight->End(), 0);
+        sent = Slurp(record);
+    }
+    ASSERT_NE(direct.output.find(ReplyListing({0x11})), std::string::npos) << direct.output;
+
+    auto behind = StartPrinter(printerLine);
+    const ToolResult tapped = RunTool(Tap({"--device", device, "--transcript", transcript, "--",
+                                           SERCON_PATH, "--line", "19200,N,8"}),
+                                      TapEnv(), kSession, workDir);
+    EXPECT_EQ(tapped.status, 0) << TapErrors();
+    EXPECT_EQ(tapped.output, direct.output);
+    EXPECT_EQ(behind->End(), 0);
+    EXPECT_EQ(Slurp(record), sent);
+
+    const std::string written = Slurp(transcript);
+    EXPECT_EQ(BytesOf(written, ">"), sent);
+    EXPECT_EQ(BytesOf(written, "<"), "\x11\x06\x41\x9C");
+    const std::vector<std::string> lines = Lines(written);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find(" = line 9600,N,8 flow none"), std::string::npos) << written;
+    const long change = LineWith(lines, " = line 19200,N,8 flow none");
+    EXPECT_GT(change, 0) << written;
+    EXPECT_GT(LineWith(lines, "\"<S1>\""), change) << written;
+    EXPECT_EQ(TapErrors(), "");
+}
+
 // The printer hears a program only at its own speed, so its answer shows that the program's
 // speed reached the device.
 TEST_F(TapTest, TheProgramsSpeedIsCarriedOntoTheDevice) {
@@ -218,11 +255,14 @@ TEST_F(TapTest, ARecordedSessionReplayedAnswersTheProgramAsThePrinterDid) {
     ASSERT_EQ(recorded.status, 0) << TapErrors();
     EXPECT_EQ(behind->End(), 0);
 
+    const std::string errors = workDir + "/replay-errors";
     const ToolResult replayed =
-        RunTool({VIRTUAL_PRINTER_PATH, "serial", "--replay", transcript, "--", SERCON_PATH}, {},
-                kSession, workDir);
+        RunTool({"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors, VIRTUAL_PRINTER_PATH, "serial",
+                 "--replay", transcript, "--", SERCON_PATH},
+                {}, kSession, workDir);
     EXPECT_EQ(replayed.status, 0);
     EXPECT_EQ(replayed.output, recorded.output);
+    EXPECT_EQ(Slurp(errors).find("replay:"), std::string::npos) << Slurp(errors);
 }
 
 TEST_F(TapTest, AReplayTellsWhereTheProgramPartsFromTheRecord) {

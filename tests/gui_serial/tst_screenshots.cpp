@@ -297,8 +297,15 @@ void ScreenshotsTest::settingsDialogControls() {
 }
 
 void ScreenshotsTest::fileDialog() {
+    // Names, sizes and types of several widths (a folder, a file of 430 bytes, one of some
+    // KiB, a long name, a name without a suffix); a second folder with a longer name yet,
+    // since each folder the dialog reads is fitted again.
     TesterFixture f(TesterBuild::Current);
-    WriteFile(f.File("ticket.txt"), "x");
+    WriteFile(f.File("ticket.txt"), QByteArray(430, 'x'));
+    WriteFile(f.File("receipt_layout_for_the_front_counter.prn"), QByteArray(12345, 'x'));
+    WriteFile(f.File("README"), "x");
+    QVERIFY(QDir(f.dir.path()).mkdir("forms"));
+    WriteFile(f.File("forms/a_much_longer_name_of_a_form_for_the_second_counter.txt"), "x");
     f.window->CommonDialog1().InitDir = f.dir.path();
     f.window->show();
     bool saved = false;
@@ -306,20 +313,27 @@ void ScreenshotsTest::fileDialog() {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (dialog) {
             const auto closeAtEnd = qScopeGuard([dialog] { dialog->reject(); });
-            // Once the folder is read, every column is as wide as what it shows.
             auto* view = dialog->findChild<QTreeView*>("treeView");
             // What a column's items ask for (QTreeView keeps its own override protected).
             const auto asked = [view](int column) {
                 return static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column);
             };
-            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 1);
-            for (int column = 0; column < 4; ++column)
-                QTRY_VERIFY2(view->columnWidth(column) >= asked(column),
-                             qPrintable(QString("column %1: %2 of %3 pixels")
-                                            .arg(column)
-                                            .arg(view->columnWidth(column))
-                                            .arg(asked(column))));
+            // Once a folder is read, every column is as wide as what it shows.
+            const auto checkColumns = [&](int rows) {
+                QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), rows);
+                for (int column = 0; column < 4; ++column)
+                    QTRY_VERIFY2(view->columnWidth(column) >= asked(column),
+                                 qPrintable(QString("column %1: %2 of %3 pixels")
+                                                .arg(column)
+                                                .arg(view->columnWidth(column))
+                                                .arg(asked(column))));
+            };
+            checkColumns(4);
             saved = dialog->grab().save(ArtifactPath("CommonDialog1.png"));
+            const int nameWidth = view->columnWidth(0);
+            dialog->setDirectory(f.File("forms"));
+            checkColumns(1);
+            QVERIFY(view->columnWidth(0) > nameWidth);
         } else {
             modal->close();
         }

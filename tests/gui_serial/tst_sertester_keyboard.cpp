@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 
 using namespace zarvo::testing;
@@ -178,6 +179,47 @@ private slots:
         QTRY_VERIFY(typed);
         QTRY_COMPARE(f.state.AllWritten(), QByteArray("TICKETTICKET"));
         QCOMPARE(f.Log(), "Sending 2 copies of " + path + " to the printer.\r\n");
+    }
+
+    // Escape cancels the file dialog; the "No procedure selected" box of a name typed into
+    // the list that names no procedure takes the keys and closes with Enter.
+    void cancelAndBoxFromTheKeyboard_data() { AddBuilds(); }
+    void cancelAndBoxFromTheKeyboard() {
+        QFETCH(TesterBuild, build);
+        KeyboardFixture f(build);
+        bool escaped = false;
+        WhenModal([&](QWidget* modal) {
+            if (!qobject_cast<QFileDialog*>(modal) || !KeysReach(*modal)) {
+                modal->close();
+                return;
+            }
+            Press(Qt::Key_Escape);
+            escaped = true;
+        });
+        Press(Qt::Key_Tab);
+        PickWithKeys(4);
+        QTRY_VERIFY(escaped);
+        QTRY_COMPARE(f.Log(), QString("Download File Canceled\r\n"));
+
+        // The window system gives the keys back to the window; the offscreen one needs asking.
+        QVERIFY(ActivateWindow(*f.window));
+        QCOMPARE(FocusedName(*f.window), QString("LstProcedure"));
+        QString boxText;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box || !KeysReach(*box)) {
+                modal->close();
+                return;
+            }
+            boxText = box->text();
+            Press(Qt::Key_Return);
+        });
+        Press(Qt::Key_A, Qt::ControlModifier);
+        Type("Print Nothing");
+        Press(Qt::Key_Return);
+        QTRY_COMPARE(boxText, QString("No procedure selected"));
+        QCOMPARE(f.state.AllWritten(), QByteArray());
+        QCOMPARE(f.Log(), QString("Download File Canceled\r\n"));
     }
 
     void readAndClearByTheirMnemonics() {

@@ -1,16 +1,23 @@
 // usbtester without a mouse, over the real binding and the scripted libzarvo_api.so: real key
 // events from the window system reach the window that has the focus. Typing starts in the
-// command box, the log takes no typing, Tab follows the layout, the mnemonics reach their
-// boxes, and every button and the numeric dialog work from the keyboard alone.
+// command box, the log takes no typing but selects and copies, Tab follows the layout, the
+// mnemonics reach their boxes, and every procedure of the list, every button, the file
+// dialog, the boxes and the numeric dialog work from the keyboard alone.
 #include "find_control.h"
 #include "frm_num.h"
 #include "frm_zarvo.h"
 #include "key_steps.h"
+#include "modal_helper.h"
 #include "scripted_double.h"
 #include "zarvo/qt/beep.h"
 #include "zarvo_api_library.h"
 
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -18,10 +25,43 @@ using namespace zarvo::usbtester;
 using namespace zarvo::testing;
 using zarvo::usbtester::test::ScriptedDouble;
 
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// What a modal box showed before the keys closed it.
+struct KeyedBox {
+    bool closed = false;
+    QString text;
+};
+
+// The next modal box that opens takes the keys and is closed by `key`, as a user does.
+std::shared_ptr<KeyedBox> CloseNextBoxWith(Qt::Key key) {
+    auto seen = std::make_shared<KeyedBox>();
+    WhenModal([seen, key](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box || !KeysReach(*box)) {
+            modal->close();
+            return;
+        }
+        seen->text = box->text();
+        Press(key);
+        seen->closed = true;
+    });
+    return seen;
+}
+
+} // namespace
+
 class TestUsbtesterKeyboard : public QObject {
     Q_OBJECT
 
     ScriptedDouble lib_;
+    std::unique_ptr<QTemporaryDir> folder_; // the program folder, with the two test files
     std::unique_ptr<ZarvoApiLibrary> api_;
     std::unique_ptr<FrmZarvo> window_;
     int beeps_ = 0;
@@ -44,12 +84,16 @@ private slots:
         lib_.Reset();
         beeps_ = 0;
         zarvo::qt::SetBeepHandler([this] { ++beeps_; });
+        folder_ = std::make_unique<QTemporaryDir>();
+        WriteFile(folder_->filePath("zts_test.txt"), "ZTS");
+        WriteFile(folder_->filePath("hp_id.prn"), "HP");
         api_ = std::make_unique<ZarvoApiLibrary>();
-        window_ = std::make_unique<FrmZarvo>(*api_, QCoreApplication::applicationDirPath());
+        window_ = std::make_unique<FrmZarvo>(*api_, folder_->path());
     }
     void cleanup() {
         window_.reset();
         api_.reset();
+        folder_.reset();
         zarvo::qt::SetBeepHandler({});
     }
 
@@ -63,6 +107,29 @@ private slots:
         QCOMPARE(FocusedName(*window_), QString("txtmsg"));
         Type("typed");
         QCOMPARE(Log(), QString("a line\r\n"));
+    }
+
+    void theLogSelectsAndCopiesAndTabLeavesIt() {
+        Start(1);
+        window_->log().AddMessage("first line");
+        window_->log().AddMessage("second line");
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(FocusedName(*window_), QString("txtmsg"));
+        Press(Qt::Key_Return);
+        Press(Qt::Key_Backspace);
+        Press(Qt::Key_Delete);
+        Press(Qt::Key_V, Qt::ControlModifier); // pasting is typing too
+        QCOMPARE(Log(), QString("first line\r\nsecond line\r\n"));
+        Press(Qt::Key_A, Qt::ControlModifier);
+        Press(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("first line\nsecond line\n"));
+        // The keyboard selects a part too: Ctrl+Home, then Shift+End over the first line.
+        Press(Qt::Key_Home, Qt::ControlModifier);
+        Press(Qt::Key_End, Qt::ShiftModifier);
+        Press(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("first line"));
+        Press(Qt::Key_Tab);
+        QCOMPARE(FocusedName(*window_), QString("TxtCmd"));
     }
 
     void tabFollowsTheLayout() {
@@ -165,13 +232,105 @@ private slots:
         QCOMPARE(NewCalls(), QStringList());
     }
 
-    void sendStringFromTheKeyboard() {
+    // The procedure list from the keyboard: type the command, Tab to the list, open it, pick.
+    void everyProcedureFromTheKeyboard_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QList<QByteArray>>("writes");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("ZTS Test Ticket")
+            << "ABC" << 0 << QList<QByteArray>{"ZTS"} << "Sent 1 ZTS Test Tickets to Printer\r\n";
+        QTest::newRow("HP Test Ticket")
+            << "ABC" << 1 << QList<QByteArray>{"HP"} << "Sent 1 HP Test Tickets to Printer\r\n";
+        QTest::newRow("Send String")
+            << "ABC" << 2 << QList<QByteArray>{"ABC"} << "Sent String to Printer - ABC\r\n";
+        QTest::newRow("Send Ascii")
+            << "65" << 3 << QList<QByteArray>{"A"} << "Sent ASCII 65 to Printer\r\n";
+        QTest::newRow("ZTS Form Feed") << "ABC" << 5 << QList<QByteArray>{"<p>"}
+                                       << "Sent ZTS Form Feed command <p> to Printer\r\n";
+        QTest::newRow("HP Form Feed")
+            << "ABC" << 6 << QList<QByteArray>{"\x0c"} << "Sent HP Form Feed to Printer\r\n";
+    }
+    void everyProcedureFromTheKeyboard() {
+        QFETCH(QString, command);
+        QFETCH(int, position);
+        QFETCH(QList<QByteArray>, writes);
+        QFETCH(QString, log);
         Start(1);
-        Type("ABC");
+        Type(command);
         Press(Qt::Key_Tab);
-        PickWithKeys(2);
-        QTRY_COMPARE(lib_.Writes(), QList<QByteArray>{"ABC"});
-        QCOMPARE(Log(), QString("Sent String to Printer - ABC\r\n"));
+        PickWithKeys(position);
+        QTRY_COMPARE(lib_.Writes(), writes);
+        QCOMPARE(Log(), log);
+    }
+
+    // Two copies typed into the copies box, the file named in the dialog by keys.
+    void sendFileFromTheKeyboard() {
+        Start(1);
+        const QString path = folder_->filePath("ticket.txt");
+        WriteFile(path, "TICKET");
+        Press(Qt::Key_O, Qt::AltModifier);
+        Press(Qt::Key_A, Qt::ControlModifier);
+        Type("2");
+        Press(Qt::Key_Backtab, Qt::ShiftModifier); // back to the list
+        QCOMPARE(FocusedName(*window_), QString("LstProcedure"));
+        bool typed = false;
+        WhenModal([&](QWidget* modal) {
+            if (!qobject_cast<QFileDialog*>(modal) || !KeysReach(*modal)) {
+                modal->close();
+                return;
+            }
+            Type(path); // the dialog's keys start in its file name box
+            Press(Qt::Key_Return);
+            typed = true;
+        });
+        PickWithKeys(4);
+        QTRY_VERIFY(typed);
+        QTRY_COMPARE(lib_.Writes(), (QList<QByteArray>{"TICKET", "TICKET"}));
+        QCOMPARE(Log(), "Sending 2 copies of " + path + " to the printer.\r\n");
+    }
+
+    void fileDialogCancelledByEscape() {
+        Start(1);
+        bool escaped = false;
+        WhenModal([&](QWidget* modal) {
+            if (!qobject_cast<QFileDialog*>(modal) || !KeysReach(*modal)) {
+                modal->close();
+                return;
+            }
+            Press(Qt::Key_Escape);
+            escaped = true;
+        });
+        Press(Qt::Key_Tab);
+        PickWithKeys(4);
+        QTRY_VERIFY(escaped);
+        QTRY_COMPARE(Log(), QString("Download File Canceled\r\n"));
+        QCOMPARE(lib_.Writes(), QList<QByteArray>());
+    }
+
+    // The boxes a procedure shows take the keys and close with them: "Download File" for a
+    // test file that cannot be read, "No procedure selected" for a name typed into the list
+    // that names no procedure.
+    void boxesCloseFromTheKeyboard() {
+        QVERIFY(QFile::remove(folder_->filePath("hp_id.prn")));
+        Start(1);
+        const auto download = CloseNextBoxWith(Qt::Key_Return);
+        Press(Qt::Key_Tab);
+        PickWithKeys(1);
+        QTRY_VERIFY(download->closed);
+        QCOMPARE(download->text, QString("Download File"));
+        QTRY_COMPARE(Log(), QString("Sent 1 HP Test Tickets to Printer\r\n"));
+
+        // The window system gives the keys back to the window; the offscreen one needs asking.
+        QVERIFY(ActivateWindow(*window_));
+        QCOMPARE(FocusedName(*window_), QString("LstProcedure"));
+        const auto none = CloseNextBoxWith(Qt::Key_Space);
+        Press(Qt::Key_A, Qt::ControlModifier);
+        Type("Print Nothing");
+        Press(Qt::Key_Return);
+        QTRY_VERIFY(none->closed);
+        QCOMPARE(none->text, QString("No procedure selected"));
+        QCOMPARE(lib_.Writes(), QList<QByteArray>());
     }
 };
 

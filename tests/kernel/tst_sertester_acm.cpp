@@ -106,7 +106,8 @@ void SertesterAcmTest::searchStopsAtThePrintersSettings() {
 // The printer holds its input (the face's "hold on") and the adapter goes during a 32 KiB
 // send: the wait for room ends at the unplug, not at its 3 s bound; the loss is told once
 // with its reason, the send stops with the part that went out, and the next action finds no
-// port, without anything retrying in between.
+// port, without anything retrying in between. When the adapter is plugged again, the port
+// opens again by itself and says so, and nothing of the cut send goes out again.
 void SertesterAcmTest::unplugDuringASend() {
     QFETCH(TesterBuild, build);
     FrmZarvo window(build);
@@ -135,9 +136,9 @@ void SertesterAcmTest::unplugDuringASend() {
         qEnvironmentVariable(build == TesterBuild::Current ? "ZARVO_COM1" : "ZARVO_COM2");
     const QStringList lines = window.messageLog().Text().split("\r\n", Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
-    const QRegularExpression lost("^" + port + ": cannot (read|write) " +
-                                  QRegularExpression::escape(device) +
-                                  ": .+; the port was lost and is closed until the next action$");
+    const QRegularExpression lost(
+        "^" + port + ": cannot (read|write) " + QRegularExpression::escape(device) +
+        ": .+; the port was lost and opens again when the device is back$");
     QVERIFY2(lost.match(lines[0]).hasMatch(), qPrintable(lines[0]));
     const QRegularExpression partial("^" + QRegularExpression::escape(path) +
                                      ": (\\d+) of 32768 bytes sent; the printer took no more, so "
@@ -157,6 +158,21 @@ void SertesterAcmTest::unplugDuringASend() {
     QTRY_VERIFY(!window.messageLog().Text().isEmpty());
     QVERIFY2(window.messageLog().Text().startsWith(port + ": cannot open " + device + ": "),
              qPrintable(window.messageLog().Text()));
+
+    // The adapter comes back: the port opens from the device event, without an action.
+    window.messageLog().ClearMessages();
+    // What the printer still held from before the unplug is taken first, so that what
+    // arrives after the plug is only what the port sent again.
+    QVERIFY(zarvo::test::TellGadget("hold off"));
+    QTest::qWait(500);
+    const qsizetype receivedBefore = Recorded().size();
+    QVERIFY(zarvo::test::TellGadget("plug"));
+    // Under emulation the host's enumeration and udev's rules can take seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(window.ComPort().PortOpen(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.messageLog().Text(), port + ": " + device + " is back\r\n",
+                              5000);
+    QTest::qWait(500);
+    QCOMPARE(Recorded().size(), receivedBefore);
 }
 
 QTEST_MAIN(SertesterAcmTest)

@@ -39,12 +39,14 @@ protected:
         std::ofstream(path) << text;
         return script.Load(path.string());
     }
-    std::vector<ReplayStep> Receive(const std::string& text) {
-        return script.Receive(Bytes(text.begin(), text.end()));
+    // The program's bytes, come `at` after the test's start.
+    std::vector<ReplayStep> Receive(const std::string& text, std::chrono::milliseconds at = 0ms) {
+        return script.Receive(Bytes(text.begin(), text.end()), start + at);
     }
 
     std::filesystem::path path;
     ReplayScript script;
+    const ReplayScript::Steady::time_point start = ReplayScript::Steady::now();
 };
 
 TEST_F(ReplayScriptTest, EachAnswerComesOnceTheBytesBeforeItHaveWithItsDelay) {
@@ -74,6 +76,35 @@ TEST_F(ReplayScriptTest, EachAnswerComesOnceTheBytesBeforeItHaveWithItsDelay) {
     EXPECT_EQ(feed[2].delay, 400ms);
     EXPECT_EQ(script.TakeParting(), "");
     EXPECT_EQ(script.Unfinished(), "");
+}
+
+// A burst's time is its first byte's, so the answer after a request counts from the moment
+// the request's first byte comes: a program that sends it in pieces as slowly as at the site
+// is answered as soon after its last piece as it was there; one slower still, at once. An
+// answer after an answer keeps its distance from that one.
+TEST_F(ReplayScriptTest, AnAnswerAfterARequestCountsFromTheRequestsFirstByte) {
+    constexpr const char* kPieces = "2026-12-21T21:43:06.000000+01:00 > 4 3c53313e \"<S1>\"\n"
+                                    "2026-12-21T21:43:06.045000+01:00 < 1 11 \"\\x11\"\n"
+                                    "2026-12-21T21:43:06.055000+01:00 < 1 06 \"\\x06\"\n";
+    const struct {
+        const char* what;
+        std::chrono::milliseconds second; // when "1>" comes after "<S"
+        std::chrono::milliseconds xOn, ack;
+    } cases[] = {
+        {"in pieces, as at the site", 40ms, 5ms, 15ms},
+        {"at once", 0ms, 45ms, 55ms},
+        {"slower than at the site", 60ms, 0ms, 10ms},
+    };
+    for (const auto& c : cases) {
+        script = ReplayScript();
+        ASSERT_EQ(Load(kPieces), "");
+        EXPECT_TRUE(Receive("<S").empty()) << c.what;
+        const auto answers = Receive("1>", c.second);
+        ASSERT_EQ(answers.size(), 2u) << c.what;
+        EXPECT_EQ(answers[0].bytes, Bytes{0x11}) << c.what;
+        EXPECT_EQ(answers[0].delay, c.xOn) << c.what;
+        EXPECT_EQ(answers[1].delay, c.ack) << c.what;
+    }
 }
 
 TEST_F(ReplayScriptTest, TheFirstByteThatPartsFromTheRecordIsToldOnceAndEndsTheAnswers) {

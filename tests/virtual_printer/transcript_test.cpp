@@ -167,10 +167,54 @@ TEST(TranscriptEntryTest, ALineThatIsNoEntrySaysWhy) {
         {R"({"time":")" + time + R"(","dir":">","count":2,"hex":"41"})",
          "the count and the hexadecimal bytes do not agree"},
         {"{not json", "no JSON object with a time"},
+        // A field of another type than the format's reads as one that is not there.
+        {R"({"time":")" + time + R"(","dir":">","count":"1","hex":"41"})",
+         "the count and the hexadecimal bytes do not agree"},
+        {R"({"time":")" + time + R"(","dir":"<","count":1,"hex":65})",
+         "the count and the hexadecimal bytes do not agree"},
+        {R"({"time":")" + time + R"(","event":"line","line":9600,"flow":"none"})",
+         "no line settings: "},
+        {R"({"time":")" + time + R"(","event":"status","status":"24"})",
+         "no burst and no event this transcript knows"},
+        {R"({"time":")" + time + R"(","event":"serial-number","serial":["ZV"]})",
+         "no burst and no event this transcript knows"},
+        {R"({"time":")" + time + R"(","dir":[],"event":{}})",
+         "no burst and no event this transcript knows"},
     };
     for (const auto& [line, why] : cases) {
         TranscriptEntry entry;
         EXPECT_EQ(ParseEntry(line, entry), why) << line;
+    }
+}
+
+// A later version may add fields at the end of a line (and keys to an object): a reader of
+// this one takes the line as it knows it.
+TEST(TranscriptEntryTest, FieldsALaterVersionAddsAreSkipped) {
+    const std::string time = "2026-12-21T21:43:05.000017+00:00";
+    const struct {
+        std::string line;
+        Kind kind;
+        std::vector<std::uint8_t> bytes;
+        std::string flow;
+    } cases[] = {
+        {time + " > 2 4142 \"AB\" port=COM1", Kind::ToPrinter, {0x41, 0x42}, "none"},
+        {time + " < 1 11 \"\\x11\" 17 X-On, 99 Something new", Kind::FromPrinter, {0x11}, "none"},
+        {time + " = line 19200,N,8 flow rts/cts parity-lost", Kind::Line, {}, "rts/cts"},
+        {R"({"time":")" + time + R"(","dir":">","count":1,"hex":"41","port":"COM1"})",
+         Kind::ToPrinter,
+         {0x41},
+         "none"},
+        {R"({"time":")" + time + R"(","event":"line","line":"19200,N,8","flow":"xon/xoff","x":1})",
+         Kind::Line,
+         {},
+         "xon/xoff"},
+    };
+    for (const auto& c : cases) {
+        TranscriptEntry entry;
+        ASSERT_EQ(ParseEntry(c.line, entry), "") << c.line;
+        EXPECT_EQ(entry.kind, c.kind) << c.line;
+        EXPECT_EQ(entry.bytes, c.bytes) << c.line;
+        EXPECT_EQ(entry.flow, c.flow) << c.line;
     }
 }
 

@@ -30,6 +30,7 @@ std::string ReplayScript::Load(const std::string& path) {
     std::string text;
     int number = 0;
     std::optional<TranscriptTime> previous; // of the entry before, for each answer's delay
+    bool previousIsRequest = false;
     while (std::getline(in, text)) {
         ++number;
         if (text.empty() || text.starts_with('#')) {
@@ -51,33 +52,48 @@ std::string ReplayScript::Load(const std::string& path) {
         }
         const auto delay = entry.time - *previous;
         previous = entry.time;
+        std::optional<std::size_t> request;
+        if (previousIsRequest) {
+            request = requests_.size() - 1;
+        }
+        previousIsRequest = entry.kind == Kind::ToPrinter;
         if (entry.kind == Kind::ToPrinter) {
-            requests_.push_back({expected_.size(), number});
+            requests_.push_back({expected_.size(), number, std::nullopt});
             expected_.insert(expected_.end(), entry.bytes.begin(), entry.bytes.end());
         } else if (entry.kind == Kind::FromPrinter) {
-            steps_.push_back({expected_.size(), {delay, std::move(entry.bytes), std::nullopt}});
+            steps_.push_back(
+                {expected_.size(), {delay, std::move(entry.bytes), std::nullopt}, request});
         } else {
-            steps_.push_back({expected_.size(), {delay, {}, entry.status}});
+            steps_.push_back({expected_.size(), {delay, {}, entry.status}, request});
         }
     }
     return {};
 }
 
-// The steps anchored at or before the bytes received so far; each delay counts from the
-// step before it, so one released after another is due that much later still.
-std::vector<ReplayStep> ReplayScript::Release() {
+// The steps anchored at or before the bytes received so far. A step after a request counts
+// its delay from the moment the request's first byte came (what has passed since is taken
+// off); one after another step from that step, so it is due that much later still.
+std::vector<ReplayStep> ReplayScript::Release(Steady::time_point now) {
     std::vector<ReplayStep> released;
     std::chrono::microseconds after{0};
     while (!parted_ && next_ < steps_.size() && steps_[next_].after <= received_) {
-        ReplayStep step = steps_[next_++].step;
-        after += step.delay;
+        const Anchored& anchored = steps_[next_++];
+        ReplayStep step = anchored.step;
+        if (anchored.request && requests_[*anchored.request].began) {
+            const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
+                now - *requests_[*anchored.request].began);
+            after = std::max(after, step.delay - since);
+        } else {
+            after += step.delay;
+        }
         step.delay = after;
         released.push_back(std::move(step));
     }
     return released;
 }
 
-std::vector<ReplayStep> ReplayScript::Receive(std::span<const std::uint8_t> bytes) {
+std::vector<ReplayStep> ReplayScript::Receive(std::span<const std::uint8_t> bytes,
+                                              Steady::time_point now) {
     std::vector<ReplayStep> released;
     for (std::uint8_t byte : bytes) {
         if (parted_) {
@@ -97,8 +113,11 @@ std::vector<ReplayStep> ReplayScript::Receive(std::span<const std::uint8_t> byte
                        Byte(expected_[received_]) + " there)";
             break;
         }
+        if (nextRequest_ < requests_.size() && requests_[nextRequest_].start == received_) {
+            requests_[nextRequest_++].began = now;
+        }
         ++received_;
-        for (ReplayStep& step : Release()) {
+        for (ReplayStep& step : Release(now)) {
             released.push_back(std::move(step));
         }
     }

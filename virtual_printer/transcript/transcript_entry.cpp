@@ -113,6 +113,18 @@ std::string LineOf(std::string_view settings, std::string_view flow, TranscriptE
     return {};
 }
 
+// A key's string, or `absent` when the object has none there (or another type of value).
+std::string StringAt(const Json& object, const char* key, const char* absent = "") {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : absent;
+}
+
+// A key's whole number as its decimal text, or "" when it has none.
+std::string NumberAt(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_number_integer() ? found->dump() : "";
+}
+
 std::string ParseJson(std::string_view line, TranscriptEntry& entry) {
     const Json object = Json::parse(line, nullptr, false);
     if (!object.is_object() || !object.contains("time") || !object["time"].is_string()) {
@@ -121,22 +133,23 @@ std::string ParseJson(std::string_view line, TranscriptEntry& entry) {
     if (std::string why = ParseTime(object["time"].get<std::string>(), entry.time); !why.empty()) {
         return why;
     }
-    const std::string dir = object.value("dir", ""), event = object.value("event", "");
+    const std::string dir = StringAt(object, "dir"), event = StringAt(object, "event");
     if (dir == ">" || dir == "<") {
         entry.kind = dir == ">" ? Kind::ToPrinter : Kind::FromPrinter;
-        return BytesOf(std::to_string(object.value("count", 0)), object.value("hex", ""), entry);
+        return BytesOf(NumberAt(object, "count"), StringAt(object, "hex"), entry);
     }
     if (event == "line") {
         entry.kind = Kind::Line;
-        return LineOf(object.value("line", ""), object.value("flow", "none"), entry);
+        return LineOf(StringAt(object, "line"), StringAt(object, "flow", "none"), entry);
     }
-    if (event == "status" && object.contains("status") && object["status"].is_number_integer()) {
+    if (const auto status = ParseDecimal(NumberAt(object, "status"), 0, 255);
+        event == "status" && status) {
         entry.kind = Kind::Status;
-        entry.status = object["status"].get<int>();
+        entry.status = *status;
         return {};
     }
-    if (event == "serial-number") {
-        const auto serial = Unescaped(object.value("serial", ""));
+    if (event == "serial-number" && object.contains("serial") && object["serial"].is_string()) {
+        const auto serial = Unescaped(object["serial"].get<std::string>());
         if (serial) {
             entry.kind = Kind::SerialNumber;
             entry.serialNumber = *serial;
@@ -276,7 +289,7 @@ std::string ParseEntry(std::string_view line, TranscriptEntry& entry) {
     if (words[1] != "=") {
         return "no direction (>, <) and no event (=)";
     }
-    if (words[2] == "line" && words.size() == 6 && words[4] == "flow") {
+    if (words[2] == "line" && words.size() >= 6 && words[4] == "flow") {
         entry.kind = Kind::Line;
         return LineOf(words[3], words[5], entry);
     }

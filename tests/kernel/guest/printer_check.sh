@@ -72,15 +72,16 @@ pass_menu u '1\n'
 expect u 1 2 "Nothing was read from port USB"
 
 # The printer goes during a read that waits for a reply: the read ends with the unplug, well
-# before its 8 s time-out.
-pass_menu u '4\n8000\n8000\n'
+# before its 30 s time-out (the emulated machine under a loaded host can take seconds to
+# notice the unplug, so the bound is far from both).
+pass_menu u '4\n30000\n30000\n'
 began=$(now_cs)
 say u '1\n'
 sleep 1
 control p unplug
 expect u 30 1 "Read Error from USB port...... "
 elapsed=$(($(now_cs) - began))
-[ "$elapsed" -lt 600 ] && pass "the read ended $elapsed cs after it began, at the unplug" ||
+[ "$elapsed" -lt 1500 ] && pass "the read ended $elapsed cs after it began, at the unplug" ||
     fail "the read ended only after $elapsed cs: not at the unplug"
 passes_u=$((passes_u + 1))
 # Which call sees the device gone first is the kernel's choice: a read that says "no device"

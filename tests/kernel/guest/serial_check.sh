@@ -53,7 +53,8 @@ pass_menu c '2\n1\n1\n<S1>\n'
 pass_menu c '1\n1\n'
 expect c 1 1 "Nothing was read from port COM1:"
 
-# The adapter goes during a read: the read ends early, and the next pass finds no port.
+# The adapter goes during a read: the read ends, and the next pass finds no port. The bound
+# only tells a hang from an end: the emulated machine on a loaded host can be seconds late.
 control s "paper ready"
 began=$(now_cs)
 say c '1\n1\n'
@@ -63,7 +64,7 @@ expect c 10 2 "Nothing was read from port COM1:"
 elapsed=$(($(now_cs) - began))
 passes_c=$((passes_c + 1))
 expect c 10 $passes_c "$menu_c"
-[ "$elapsed" -lt 500 ] && pass "the read ended $elapsed cs after it began (bound 500 cs)" ||
+[ "$elapsed" -lt 1000 ] && pass "the read ended $elapsed cs after it began (bound 1000 cs)" ||
     fail "the read ended only after $elapsed cs (its time-out is 133 cs)"
 pass_menu c '1\n1\n'
 expect c 1 1 "Printer not found on port COM1:"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Inside the test machine: the tap watches usbcon and the gadget face's printer through the
 # kernel's usbmon, out of their way; the transcript it writes down, played back by a gadget
-# face of its own, answers usbcon byte for byte as the printer did.
+# face of its own and by the usb face, answers usbcon byte for byte as the printer did.
 #   tap_check.sh BIN_DIR
 BIN=$1
 source "$(dirname "$0")/gadget_lib.sh"
@@ -28,6 +28,40 @@ else
     fail "the tap did not start:"
     cat "$work/tap.err"
 fi
+# The host reads the printer's serial-number string, as lsusb does (in the language of the
+# device's first; usbcon's request names none, which a gadget refuses).
+read_serial_string() {
+    python3 - "$1" <<'EOF'
+import ctypes, fcntl, glob, os, sys
+
+class ControlTransfer(ctypes.Structure):
+    _fields_ = [("request_type", ctypes.c_uint8), ("request", ctypes.c_uint8),
+                ("value", ctypes.c_uint16), ("index", ctypes.c_uint16),
+                ("length", ctypes.c_uint16), ("timeout", ctypes.c_uint32),
+                ("data", ctypes.c_void_p)]
+
+USBDEVFS_CONTROL = (3 << 30) | (ctypes.sizeof(ControlTransfer) << 16) | (ord("U") << 8)
+for device in glob.glob("/sys/bus/usb/devices/*"):
+    try:
+        if open(device + "/serial").read().strip() != sys.argv[1]:
+            continue
+    except OSError:
+        continue
+    index = open(device + "/descriptors", "rb").read()[16]
+    bus, number = (int(open(device + "/" + f).read()) for f in ("busnum", "devnum"))
+    fd = os.open("/dev/bus/usb/%03d/%03d" % (bus, number), os.O_RDWR)
+    buffer = ctypes.create_string_buffer(255)
+    transfer = ControlTransfer(0x80, 6, 0x0300 | index, 0x0409, 255, 2000,
+                               ctypes.cast(buffer, ctypes.c_void_p))
+    got = fcntl.ioctl(fd, USBDEVFS_CONTROL, transfer)
+    print(buffer.raw[2:got].decode("utf-16-le"))
+    sys.exit(0)
+sys.exit(1)
+EOF
+}
+serial=$(read_serial_string ZV00123401)
+[ "$serial" = ZV00123401 ] && pass "the host read the serial-number string" ||
+    fail "the host read the serial-number string as \"$serial\""
 mkdir "$work/run" && cd "$work/run"
 usbcon_session u
 grep -q "Hexadecimal Response = 6 41 42 43 " "$work/u.log" && pass "usbcon read the answer" ||
@@ -35,11 +69,12 @@ grep -q "Hexadecimal Response = 6 41 42 43 " "$work/u.log" && pass "usbcon read 
 kill -TERM "$tap"
 wait "$tap" && pass "the tap ended with status 0" || fail "the tap ended with status $?"
 
-# The transcript: what usbcon sent and the printer answered, and the status the host read.
-# (The library takes the serial number from sysfs, without traffic, so none is read here.)
+# The transcript: what usbcon sent and the printer answered, and the status and the serial
+# number the host read.
 for line in '> 9 48656c6c6f3c53393e "Hello<S9>"' \
     '< 4 06414243 "\x06ABC" 6 Ticket ACK' \
-    '= status 24 ready'; do
+    '= status 24 ready' \
+    '= serial-number "ZV00123401"'; do
     grep -qF -- "$line" "$work/t.txt" && pass "the transcript has: $line" ||
         fail "the transcript has no line with: $line"
 done
@@ -69,4 +104,18 @@ fi
 stop_faces
 grep -q "replay:" "$work/r.err" && fail "the replay says: $(grep replay: "$work/r.err")" ||
     pass "the replay says nothing of parting"
+
+# And by the usb face, on its emulated bus: the same session, byte for byte.
+start_tool w /bin/sh -c 'exec "$0" usb --replay "$1" -- "$2" 2>"$3"' \
+    "$BIN/zarvo-virtual-printer" "$work/t.txt" "$BIN/usbcon" "$work/w.err"
+say w "$session"
+end_tool w 60
+if cmp -s "$work/u.log" "$work/w.log"; then
+    pass "usbcon's session on the usb face's replay is the session on the printer, byte for byte"
+else
+    fail "usbcon's session on the usb face's replay differs:"
+    diff "$work/u.log" "$work/w.log" | head -n 20
+fi
+grep -q "replay:" "$work/w.err" && fail "the usb face's replay says: $(grep replay: "$work/w.err")" ||
+    pass "the usb face's replay says nothing of parting"
 finish
