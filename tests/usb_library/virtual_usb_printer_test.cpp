@@ -1,10 +1,10 @@
 // The virtual USB printer without a bus: what its descriptors say, how it answers control
 // requests, how its interface passes between the printer driver and a program, and its
 // command line.
-#include "usb_descriptors.h"
 #include "usb_face_options.h"
 #include "virtual_usb_printer.h"
 #include "zarvo/usb/vendor_filter.h"
+#include "zarvo/vp/usb_descriptors.h"
 
 #include <array>
 #include <cerrno>

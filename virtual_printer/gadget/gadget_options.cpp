@@ -1,10 +1,10 @@
 #include "gadget_options.h"
 
-#include "usb_identity_defaults.h"
 #include "zarvo/usb/vendor_filter.h"
 #include "zarvo/vp/byte_text.h"
 #include "zarvo/vp/control_fifo.h"
 #include "zarvo/vp/replay_script.h"
+#include "zarvo/vp/usb_identity_defaults.h"
 
 #include <string_view>
 #include <unistd.h>
@@ -40,7 +40,7 @@ constexpr OptionSpec kOptions[] = {
     kPrinterOption, kSerialOption,       kUdcOption,         kNameOption,         kVendorOption,
     kProductOption, kManufacturerOption, kProductNameOption, kSerialNumberOption, kReplyOption,
     kDelayOption,   kRecordOption,       kLineOption,        kPaperOption,        kControlOption,
-    kGadgetsOption, kUserOption, kReplayOption,
+    kGadgetsOption, kUserOption,         kReplayOption,
 };
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "usb_face_options.h"
 
-#include "usb_identity_defaults.h"
 #include "zarvo/usb/vendor_filter.h"
 #include "zarvo/vp/byte_text.h"
 #include "zarvo/vp/replay_script.h"
+#include "zarvo/vp/usb_identity_defaults.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "usb_descriptors.h"
+#include "zarvo/vp/usb_descriptors.h"
 
 #include <initializer_list>
 
