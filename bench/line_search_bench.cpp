@@ -3,7 +3,9 @@
 // anchor in the same run: the same search putting each trial's four settings on the line one
 // at a time, as the serial library's setters do. And zarvo find-line on the same silent
 // device, through the port layer. The goal: at most 1 ms of CPU per second of search.
-// Run: QT_QPA_PLATFORM=offscreen build/bin/line_search_bench [runs]
+// Run: QT_QPA_PLATFORM=offscreen build/bin/line_search_bench [runs [FIGURE]]
+// FIGURE (floor, missing, silent, setters or find-line) measures that one alone, for a
+// profiler run (perf record -- build/bin/line_search_bench 5 silent).
 #include "commands.h"
 #include "frm_zarvo.h"
 #include "zarvo/gui/waits.h"
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -98,16 +101,20 @@ void Print(const char* what, const Figure& figure) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
+    const std::string only = argc > 2 ? argv[2] : "";
+    const auto wanted = [&](const char* figure) { return only.empty() || only == figure; };
     std::fclose(stderr); // the search's one line about the missing device, runs times
 
     std::printf("start-up search, %d runs each (goal: at most 1 ms CPU per s of search)\n", runs);
     zarvo::gui::Waits waits(nullptr);
-    Print("floor: 28 waits of 100 ms on the window timer", Measure(runs, [&](bool searching) {
-              for (int trial = 0; searching && trial < 28; ++trial)
-                  waits.WaitMilliseconds(100);
-          }));
+    if (wanted("floor"))
+        Print("floor: 28 waits of 100 ms on the window timer", Measure(runs, [&](bool searching) {
+                  for (int trial = 0; searching && trial < 28; ++trial)
+                      waits.WaitMilliseconds(100);
+              }));
     qputenv("ZARVO_COM1", "/nonexistent/zarvo-line-search-bench");
-    Print("device missing: the testers", TesterSearch(runs, false));
+    if (wanted("missing"))
+        Print("device missing: the testers", TesterSearch(runs, false));
 
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -115,21 +122,24 @@ int main(int argc, char** argv) {
     }
     const char* device = ::ptsname(master);
     qputenv("ZARVO_COM1", device);
-    Print("silent device: the testers (one tcsetattr)", TesterSearch(runs, false));
-    Print("silent device: anchor, four setters a trial", TesterSearch(runs, true));
+    if (wanted("silent"))
+        Print("silent device: the testers (one tcsetattr)", TesterSearch(runs, false));
+    if (wanted("setters"))
+        Print("silent device: anchor, four setters a trial", TesterSearch(runs, true));
 
     zarvo::cli::SystemDevices devices;
-    Print("silent device: zarvo find-line", Measure(runs, [&](bool searching) {
-              if (!searching) {
-                  return;
-              }
-              std::string args[] = {"zarvo", "find-line", device};
-              char* argv[] = {args[0].data(), args[1].data(), args[2].data(), nullptr};
-              zarvo::cli::Streams quiet{std::tmpfile(), std::tmpfile()};
-              zarvo::cli::RunZarvo(3, argv, devices, quiet);
-              std::fclose(quiet.out);
-              std::fclose(quiet.err);
-          }));
+    if (wanted("find-line"))
+        Print("silent device: zarvo find-line", Measure(runs, [&](bool searching) {
+                  if (!searching) {
+                      return;
+                  }
+                  std::string args[] = {"zarvo", "find-line", device};
+                  char* argv[] = {args[0].data(), args[1].data(), args[2].data(), nullptr};
+                  zarvo::cli::Streams quiet{std::tmpfile(), std::tmpfile()};
+                  zarvo::cli::RunZarvo(3, argv, devices, quiet);
+                  std::fclose(quiet.out);
+                  std::fclose(quiet.err);
+              }));
     ::close(master);
     return 0;
 }

@@ -10,7 +10,6 @@
 #include "zarvo/devices/device_events.h"
 
 #include <algorithm>
-
 #include <csignal>
 #include <poll.h>
 #include <sys/signalfd.h>
@@ -137,13 +136,15 @@ public:
                 if (!Concerns(event, watch.printer)) {
                     continue;
                 }
-                const bool anyUsb = watch.printer.kind == PrinterKind::Usb &&
-                                    watch.printer.usbSerial.empty();
+                const bool anyUsb =
+                    watch.printer.kind == PrinterKind::Usb && watch.printer.usbSerial.empty();
                 if (event.change == devices::DeviceChange::Removed && !anyUsb) {
-                    StatusReport report{watch.printer.text, watch.printer.devicePath,
-                                        watch.printer.kind,
-                                        {PrinterState::Unplugged, "the device went away"},
-                                        devices_.Now()};
+                    StatusReport report{
+                        watch.printer.text,
+                        watch.printer.devicePath,
+                        watch.printer.kind,
+                        {PrinterState::Unplugged, "the device went away", std::nullopt},
+                        devices_.Now()};
                     Show(watch, report, nullptr);
                 } else {
                     Ask(watch);
@@ -195,8 +196,7 @@ private:
         }
         for (const std::string& textfile : textfiles_) {
             std::string problem;
-            if (!WriteWhole(textfile, TextfileMetrics(shown), problem) &&
-                problem != lastProblem_) {
+            if (!WriteWhole(textfile, TextfileMetrics(shown), problem) && problem != lastProblem_) {
                 std::fprintf(streams_.err, "zarvo: %s\n", problem.c_str());
                 lastProblem_ = problem;
             }
@@ -233,8 +233,9 @@ int RunWatch(const CommandLine& commandLine, Devices& devices, const Streams& st
     std::error_code reason;
     const std::unique_ptr<devices::DeviceEvents> events = devices.OpenEvents(reason);
     if (!events) {
-        std::fprintf(streams.err, "zarvo: no device events (%s): plugging is seen at the next "
-                                  "question only\n",
+        std::fprintf(streams.err,
+                     "zarvo: no device events (%s): plugging is seen at the next "
+                     "question only\n",
                      reason.message().c_str());
     } else {
         for (const std::string& path : watcher.Paths()) {

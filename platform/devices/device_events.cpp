@@ -50,9 +50,12 @@ const char* EventSource() {
 class SystemDeviceEvents final : public DeviceEvents {
 public:
     SystemDeviceEvents(UdevPtr context, UdevMonitorPtr monitor, int inotifyFd, int epollFd,
-                       const usb::VendorFilter& filter)
+                       const usb::VendorFilter& filter, EarlierDevices earlier)
         : context_(std::move(context)), monitor_(std::move(monitor)), inotify_(inotifyFd),
           epoll_(epollFd), filter_(filter) {
+        if (earlier == EarlierDevices::NotListed) {
+            return;
+        }
         for (DeviceIdentity& device : ListWith(context_.get(), filter_).devices) {
             known_[device.syspath] = std::move(device);
         }
@@ -186,8 +189,8 @@ bool AddToEpoll(int epollFd, int fd) {
 
 } // namespace
 
-std::unique_ptr<DeviceEvents> OpenDeviceEvents(std::error_code& reason,
-                                               const usb::VendorFilter& filter) {
+std::unique_ptr<DeviceEvents>
+OpenDeviceEvents(std::error_code& reason, const usb::VendorFilter& filter, EarlierDevices earlier) {
     errno = 0;
     UdevPtr context(udev_new());
     if (context == nullptr) {
@@ -227,7 +230,7 @@ std::unique_ptr<DeviceEvents> OpenDeviceEvents(std::error_code& reason,
     }
     reason.clear();
     return std::make_unique<SystemDeviceEvents>(std::move(context), std::move(monitor), inotifyFd,
-                                                epollFd, filter);
+                                                epollFd, filter, earlier);
 }
 
 } // namespace zarvo::devices

@@ -3,8 +3,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 namespace zarvo::devices {
+
+namespace {
+constexpr std::string_view kVirtualTtys = "/devices/virtual/tty/";
+} // namespace
 
 DeviceList ListWith(udev* context, const usb::VendorFilter& filter) {
     DeviceList list;
@@ -22,8 +27,13 @@ DeviceList ListWith(udev* context, const usb::VendorFilter& filter) {
     }
     udev_list_entry* entry;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(walk.get())) {
-        UdevDevicePtr device(
-            udev_device_new_from_syspath(context, udev_list_entry_get_name(entry)));
+        const char* syspath = udev_list_entry_get_name(entry);
+        // The virtual ttys (the consoles and their kind, some seventy on any machine) are no
+        // port: told by their path alone, each is passed over without a second walk of sysfs.
+        if (std::string_view(syspath).find(kVirtualTtys) != std::string_view::npos) {
+            continue;
+        }
+        UdevDevicePtr device(udev_device_new_from_syspath(context, syspath));
         if (device == nullptr) {
             continue; // gone since the walk
         }

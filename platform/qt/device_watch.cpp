@@ -7,6 +7,16 @@ DeviceWatch::DeviceWatch(Handler handler, std::unique_ptr<devices::DeviceEvents>
     if (events_ == nullptr) {
         events_ = devices::OpenDeviceEvents(reason_);
     }
+    Notify();
+}
+
+DeviceWatch::DeviceWatch(Handler handler, devices::EarlierDevices earlier)
+    : handler_(std::move(handler)) {
+    events_ = devices::OpenDeviceEvents(reason_, usb::VendorFilterFromEnvironment(), earlier);
+    Notify();
+}
+
+void DeviceWatch::Notify() {
     if (events_ == nullptr) {
         return;
     }

@@ -74,9 +74,11 @@ bool SerialControl::WaitsForDevice() const {
 }
 
 void SerialControl::WatchDevice(const QString& device) {
+    // Only a device that comes is waited for: the devices already there need no list.
     if (watch_ == nullptr)
         watch_ = std::make_unique<DeviceWatch>(
-            [this](const devices::DeviceEvent& event) { OnDeviceEvent(event); });
+            [this](const devices::DeviceEvent& event) { OnDeviceEvent(event); },
+            devices::EarlierDevices::NotListed);
     const std::string path = device.toStdString();
     if (path == watchedPath_)
         return;

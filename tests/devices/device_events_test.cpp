@@ -128,6 +128,36 @@ TEST(DeviceEventsListedTest, ADevicePresentAtTheStartIsRemovedWithWhatItHad) {
     }
 }
 
+// Without the list at the start, a printer plugged in after it is still removed with what
+// it had, and one that was there before still gives its Removed event.
+TEST(DeviceEventsNotListedTest, APrinterPluggedLaterIsRemovedWithWhatItHad) {
+    Testbed bed;
+    const std::string before = bed.AddUsbDevice("2-2", testing::ZarvoVendorText(), "0001",
+                                                "Zarvo TTP 2030", "ZV00999902", 2, 6);
+    std::error_code reason;
+    std::unique_ptr<DeviceEvents> events =
+        OpenDeviceEvents(reason, usb::VendorFilterFromEnvironment(), EarlierDevices::NotListed);
+    ASSERT_NE(events, nullptr) << reason.message();
+    const std::string later = bed.AddUsbDevice("2-1", testing::ZarvoVendorText(), "0001",
+                                               "Zarvo TTP 2030", "ZV00999901", 2, 5);
+    std::vector<DeviceEvent> added = EventsWithin(*events, 1s);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].change, DeviceChange::Added);
+
+    bed.Unplug(later);
+    std::vector<DeviceEvent> removed = EventsWithin(*events, 1s);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].change, DeviceChange::Removed);
+    ASSERT_TRUE(removed[0].device.usb);
+    EXPECT_EQ(removed[0].device.usb->serial, "ZV00999901");
+
+    bed.Unplug(before);
+    removed = EventsWithin(*events, 1s);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].change, DeviceChange::Removed);
+    EXPECT_EQ(removed[0].device.kind, DeviceKind::UsbPrinter);
+}
+
 // Paths of the test's own: a link that stands for a device, as a virtual printer's --link.
 class WatchedPathTest : public ::testing::Test {
 protected:

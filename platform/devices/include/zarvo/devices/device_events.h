@@ -1,8 +1,10 @@
 // device_events.h - the one event layer of the kit: a device of device_list.h plugged in or
 // unplugged, as the kernel tells it, and paths of the caller's own that appear or go.
 //
-//   OpenDeviceEvents(reason, filter)  the system's events (a udev monitor); null, with the
-//                                     reason, when the system gives none
+//   OpenDeviceEvents(reason, filter, earlier)
+//                        the system's events (a udev monitor); null, with the reason, when
+//                        the system gives none. earlier: whether the devices already there
+//                        are listed at the start (below)
 //   Fd()                 a file descriptor that is readable while Take() has something: wait
 //                        on it with poll() (a console loop), a QSocketNotifier (a window) or
 //                        epoll (a watch loop); it stays the same for the object's life
@@ -17,6 +19,10 @@
 // had (its USB serial-number string, its links) although the kernel has already taken it out
 // of sysfs; a caller matches a device it lost with Names(device, path) or the USB serial
 // number. Only the kinds of device_list.h come (the USB printers through the vendor filter).
+// That list is one walk of sysfs over every tty of the machine, the virtual consoles too: a
+// caller that only waits for a device to come (Added) opens with EarlierDevices::NotListed
+// and spares it; then a device that was there before the start is removed with what the
+// kernel's event still says of it, and one plugged in after it as above.
 //
 // A watched path gives an Added event with kind WatchedPath and devnode the path when a file
 // of that name is created or moved into its folder, and Removed when it is deleted or moved
@@ -58,8 +64,11 @@ public:
     virtual void ForgetPath(const std::string& path) = 0;
 };
 
+enum class EarlierDevices { Listed, NotListed };
+
 std::unique_ptr<DeviceEvents>
 OpenDeviceEvents(std::error_code& reason,
-                 const usb::VendorFilter& filter = usb::VendorFilterFromEnvironment());
+                 const usb::VendorFilter& filter = usb::VendorFilterFromEnvironment(),
+                 EarlierDevices earlier = EarlierDevices::Listed);
 
 } // namespace zarvo::devices

@@ -4,6 +4,8 @@
 //
 //   DeviceWatch(handler, events)  events: null opens the system's; when that fails, the
 //                                 watch stays idle and Reason() says why
+//   DeviceWatch(handler, earlier) the system's, the devices already there listed or not
+//                                 (EarlierDevices in device_events.h)
 //   IsWatching()                  whether events come at all
 //   WatchPath(path), ForgetPath   as DeviceEvents: a path of one's own that appears or goes
 //
@@ -24,6 +26,7 @@ public:
     using Handler = std::function<void(const devices::DeviceEvent&)>;
 
     explicit DeviceWatch(Handler handler, std::unique_ptr<devices::DeviceEvents> events = nullptr);
+    DeviceWatch(Handler handler, devices::EarlierDevices earlier);
     ~DeviceWatch();
     DeviceWatch(const DeviceWatch&) = delete;
     DeviceWatch& operator=(const DeviceWatch&) = delete;
@@ -34,6 +37,7 @@ public:
     void ForgetPath(const std::string& path);
 
 private:
+    void Notify();
     void TakeEvents();
 
     Handler handler_;
