@@ -7,8 +7,11 @@ BIN=$1
 source "$(dirname "$0")/gadget_lib.sh"
 load_modules dummy_hcd libcomposite usb_f_printer usblp usbmon
 menu_u="Current Zarvo USB Printer Serial Number: 123401"
-# Status, a text whose tag the printer answers, and a read of the answer; then the exit.
-session='5\n2\n1\nHello<S9>\n1\n99\n\n'
+# Reads that wait up to 10 s, status, a text whose tag the printer answers, and a read of the
+# answer; then the exit. A replay answers as long after the text as the answer crossed the bus
+# in the record, which was when this usbcon asked for it: the long read keeps a quicker usbcon
+# on a replay from asking and giving up before that.
+session='4\n10000\n10000\n5\n2\n1\nHello<S9>\n1\n99\n\n'
 
 # usbcon_session NAME: one run of usbcon through the session; its output in $work/NAME.log.
 usbcon_session() {
