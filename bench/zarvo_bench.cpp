@@ -6,9 +6,9 @@
 // The USB figure needs the virtual bus: run it as
 //   build/bin/zarvo-virtual-printer usb -- build/bin/zarvo_bench
 // and without it only the serial figure is printed. Prints figures only.
-#include "serial_printer_thread.h"
 #include "tool_process.h"
 #include "zarvo/common/usb_library.h"
+#include "zarvo/vp/serial_printer_thread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -36,21 +36,22 @@ template <typename Run> std::vector<double> Times(int runs, Run run) {
 
 void Print(const char* what, const std::vector<double>& kit, const std::vector<double>& peer) {
     const double kitMedian = kit[kit.size() / 2], peerMedian = peer[peer.size() / 2];
-    std::printf("%-40s zarvo min/median/max %7.1f %7.1f %7.1f ms\n", what, kit.front(),
-                kitMedian, kit.back());
-    std::printf("%-40s peer  min/median/max %7.1f %7.1f %7.1f ms   ratio %.2f\n", "",
-                peer.front(), peerMedian, peer.back(), kitMedian / peerMedian);
+    std::printf("%-40s zarvo min/median/max %7.1f %7.1f %7.1f ms\n", what, kit.front(), kitMedian,
+                kit.back());
+    std::printf("%-40s peer  min/median/max %7.1f %7.1f %7.1f ms   ratio %.2f\n", "", peer.front(),
+                peerMedian, peer.back(), kitMedian / peerMedian);
 }
 
 void SerialStatus(int runs) {
     zarvo::vp::SerialPrinterThread printer;
     printer.Start();
     const std::vector<std::string> env = {"ZARVO_COM1=" + printer.DevicePath()};
-    const auto kit = Times(runs, [&] { zarvo::testing::RunTool({ZARVO_PATH, "status", "COM1"}, env, ""); });
-    // Write "<S1>" to COM1:, then read COM1:, then exit: the menus' pass for the same answer.
-    const auto peer = Times(runs, [&] {
-        zarvo::testing::RunTool({SERCON_PATH}, env, "2\n1\n1\n<S1>\n1\n1\n99\n");
+    const auto kit = Times(runs, [&] {
+        zarvo::testing::RunTool({ZARVO_PATH, "status", "COM1"}, env, "");
     });
+    // Write "<S1>" to COM1:, then read COM1:, then exit: the menus' pass for the same answer.
+    const auto peer = Times(
+        runs, [&] { zarvo::testing::RunTool({SERCON_PATH}, env, "2\n1\n1\n<S1>\n1\n1\n99\n"); });
     Print("status COM1 vs sercon write and read", kit, peer);
     printer.Stop();
 }

@@ -8,12 +8,12 @@
 #include "list_pick.h"
 #include "modal_helper.h"
 #include "pty_pair.h"
-#include "serial_printer_thread.h"
 #include "zarvo/gui/log_view.h"
 #include "zarvo/ports/port.h"
 #include "zarvo/qt/beep.h"
 #include "zarvo/qt/serial_control.h"
 #include "zarvo/qt/serial_line.h"
+#include "zarvo/vp/serial_printer_thread.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "tap_face.h"
+#include "zarvo/vp/tap_face.h"
 
 #include "serial_tap.h"
 #include "tap_options.h"
@@ -85,10 +85,9 @@ std::string TapRun::StartPortProgram() {
     if (serial_) {
         start.settings.push_back(options_.Setting(serial_->DeviceName()));
     }
-    std::string error;
-    child_ = StartProgram(start, signals_.OldMask(), error);
+    std::string why = StartProgram(start, signals_.OldMask(), child_);
     signals_.Watch(child_);
-    return error;
+    return why;
 }
 
 void TapRun::Serve() {
