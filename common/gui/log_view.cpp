@@ -217,6 +217,15 @@ void LogView::paintEvent(QPaintEvent*) {
         }
         const QPointF at(kMargin, shown.top);
         shown.layout->draw(&painter, at, selected);
+        if (from <= start + length && to > start + length && shown.line < store_.LineCount()) {
+            // A selected line end shows as a blank's width of highlight after the line.
+            const QTextLine last = shown.layout->lineAt(shown.layout->lineCount() - 1);
+            const qreal x = last.cursorToX(static_cast<int>(length));
+            painter.fillRect(QRectF(at.x() + x, at.y() + last.y(),
+                                    QFontMetricsF(font(), viewport()).horizontalAdvance(u' '),
+                                    last.height()),
+                             colours.brush(QPalette::Highlight));
+        }
         if (hasFocus() && caret_ >= start && caret_ <= start + length)
             shown.layout->drawCursor(&painter, at, static_cast<int>(caret_ - start), 1);
     }
