@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
                   end.insertText(line + QLatin1Char('\n'));
               }));
     }
+    if (kit.bytesBeyondText < 0)
+        std::printf("(the allocator keeps no account here, as under the sanitizers: build "
+                    "without them for the heap figures)\n");
     std::printf("targets: at most 200 bytes a line beyond the text (kit %.0f; text %.0f bytes a "
                 "line), 100,000 appends within 5.4 s (kit %.1f s)\n",
                 kit.bytesBeyondText, kit.textBytes, kit.appendMs / 1000);

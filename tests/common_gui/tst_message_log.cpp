@@ -58,6 +58,8 @@ private slots:
     void keysSelect_data();
     void keysSelect();
     void keysChangeNothing();
+    void caretKeysKeepTheCaretInView_data();
+    void caretKeysKeepTheCaretInView();
     void mouseSelects();
     void readersMeetAReadOnlyText();
     void holdsAHundredThousandLines();
@@ -252,6 +254,42 @@ void MessageLogTest::keysChangeNothing() {
         QTest::keyClick(&s.box, key);
     QCOMPARE(s.log.Text(), QString("kept\r\n"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("pasted"));
+}
+
+// In a log of 300 lines with the view at the top and the caret at the start: keys, and the
+// line the caret is on after them, as a line plus a number of pages (the rows of one line
+// the box holds).
+void MessageLogTest::caretKeysKeepTheCaretInView_data() {
+    QTest::addColumn<QList<QKeySequence::StandardKey>>("keys");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("pages");
+    using K = QKeySequence;
+    QTest::newRow("Ctrl+End") << QList{K::MoveToEndOfDocument} << 300 << 0;
+    QTest::newRow("Ctrl+End, Ctrl+Home")
+        << QList{K::MoveToEndOfDocument, K::MoveToStartOfDocument} << 0 << 0;
+    QTest::newRow("Down past the bottom")
+        << QList<K::StandardKey>(40, K::MoveToNextLine) << 40 << 0;
+    QTest::newRow("Page Down twice") << QList{K::MoveToNextPage, K::MoveToNextPage} << 0 << 2;
+    QTest::newRow("Ctrl+End, Page Up")
+        << QList{K::MoveToEndOfDocument, K::MoveToPreviousPage} << 300 << -1;
+}
+
+void MessageLogTest::caretKeysKeepTheCaretInView() {
+    QFETCH(QList<QKeySequence::StandardKey>, keys);
+    QFETCH(int, line);
+    QFETCH(int, pages);
+    ShownLog s;
+    QVERIFY(s.Exposed());
+    s.Add(300);
+    QCoreApplication::processEvents();
+    const int page = s.box.verticalScrollBar()->pageStep();
+    QVERIFY(page > 1);
+    s.box.setFocus();
+    for (QKeySequence::StandardKey key : keys)
+        QTest::keySequence(&s.box, QKeySequence(key));
+    QCOMPARE(s.box.Store().LineAt(s.box.CaretPosition()), line + pages * page);
+    QVERIFY2(InView(s.box, s.box.CaretPosition()), "the caret is in view");
+    QCOMPARE(s.box.SelectedText(), QString());
 }
 
 void MessageLogTest::mouseSelects() {

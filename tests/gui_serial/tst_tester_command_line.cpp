@@ -237,6 +237,9 @@ void TesterCommandLineTest::theLogFileHeaderNamesProgramVersionAndPorts() {
         QCOMPARE(started.status, 0);
         QVERIFY2(started.err.contains(QStringLiteral("window-probe: main window")),
                  qPrintable(started.err));
+        // Typing starts in the command box.
+        QVERIFY2(started.err.contains(QStringLiteral(", keys in TxtCmd\n")),
+                 qPrintable(started.err));
     }
     const QString header = QStringLiteral("sertester2 %1 started; ports COM1=/nonexistent/com1 "
                                           "(--port), COM2=/nonexistent/com2 (ZARVO_COM2), "

@@ -65,6 +65,21 @@ TEST(UsbDescriptorsTest, StringsAreUtf16WithTheirLength) {
     EXPECT_NE(text.find("CLS:PRINTER;"), std::string::npos);
 }
 
+// A descriptor's length is one byte: a string past 126 units would make it lie.
+TEST(UsbDescriptorsTest, AStringIsCutAt126UnitsSoItsDescriptorSaysItsLength) {
+    for (const std::size_t given : {126u, 127u, 200u}) {
+        UsbIdentity identity = Identity();
+        identity.serial.assign(given, 'S');
+        const auto serial = StringDescriptor(identity, 3);
+        ASSERT_TRUE(serial) << given;
+        EXPECT_EQ(serial->size(), 2u + 2 * 126) << given;
+        EXPECT_EQ((*serial)[0], serial->size()) << given;
+    }
+    EXPECT_EQ(UsbStringProblem("serial", std::string(126, 'S')), "");
+    EXPECT_EQ(UsbStringProblem("serial", std::string(127, 'S')),
+              "--serial takes at most 126 characters, not 127");
+}
+
 struct ControlCase {
     const char* what;
     SetupPacket setup;
@@ -188,6 +203,7 @@ TEST(UsbFaceOptionsTest, RefusesBadCommandLines) {
         {"--vendor", "xyz", "--", "p"},
         {"--paper", "wet", "--", "p"},
         {"--serial"},
+        {"--serial", std::string(127, 'S'), "--", "p"},
         {"--frobnicate", "--", "p"},
         {"--printers", "2"},
         {"--"},

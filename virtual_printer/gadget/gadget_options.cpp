@@ -87,12 +87,14 @@ std::string ReadGadgetOptions(const CommandLine& given, GadgetOptions& options) 
             }
             (name == kVendorOption.name ? options.identity.vendorId : options.identity.productId) =
                 *number;
-        } else if (name == kManufacturerOption.name) {
-            options.identity.manufacturer = value;
-        } else if (name == kProductNameOption.name) {
-            options.identity.product = value;
-        } else if (name == kSerialNumberOption.name) {
-            options.identity.serial = value;
+        } else if (name == kManufacturerOption.name || name == kProductNameOption.name ||
+                   name == kSerialNumberOption.name) {
+            if (std::string problem = UsbStringProblem(option.name, value); !problem.empty()) {
+                return problem;
+            }
+            (name == kManufacturerOption.name  ? options.identity.manufacturer
+             : name == kProductNameOption.name ? options.identity.product
+                                               : options.identity.serial) = value;
         } else if (name == kControlOption.name) {
             options.controlPath = value;
         } else if (name == kUserOption.name) {

@@ -100,7 +100,7 @@ void TapRun::Serve() {
             serial_->AddPollFds(fds);
             timeout = serial_->PollTimeoutMs();
         } else {
-            fds.push_back({usb_->Fd(), POLLIN, 0});
+            usb_->AddPollFds(fds);
         }
         const int burst = transcript_.PollTimeoutMs();
         if (burst >= 0 && (timeout < 0 || burst < timeout)) {
@@ -111,8 +111,8 @@ void TapRun::Serve() {
         }
         if (serial_) {
             serial_->OnPolled(&fds[1]);
-        } else if (fds[1].revents & POLLIN) {
-            usb_->OnReadable();
+        } else {
+            usb_->OnPolled(&fds[1]);
             if (!usb_->Failure().empty()) {
                 std::fprintf(stderr, "%sthe capture failed: %s\n", kPrefix,
                              usb_->Failure().c_str());

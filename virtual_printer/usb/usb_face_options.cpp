@@ -73,6 +73,10 @@ std::string ReadUsbFaceOptions(const CommandLine& given, UsbFaceOptions& options
             }
             printers = *count;
         } else if (name == kSerialOption.name) {
+            if (std::string problem = UsbStringProblem(option.name, option.value);
+                !problem.empty()) {
+                return problem;
+            }
             serials.push_back(option.value);
         } else if (name == kProductOption.name || name == kVendorOption.name) {
             const auto number = ParseHex16(option.value);
