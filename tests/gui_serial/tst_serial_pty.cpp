@@ -438,16 +438,24 @@ void SerialPtyTest::lostPortOpensAgainWhenTheNameComesBack() {
     QTRY_COMPARE(printer.Received(), QByteArray("A"));
     window.messageLog().ClearMessages();
 
+    // The loss and the return are each told within 1 s; the checks allow as much again for
+    // a loaded machine.
+    constexpr qint64 kToldWithinMs = 1000 + 1000;
+    QElapsedTimer took;
+    took.start();
     printer.Command("unplug");
-    QTRY_VERIFY_WITH_TIMEOUT(log().contains("the port was lost"), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains("the port was lost"), 5000);
+    QVERIFY2(took.elapsed() < kToldWithinMs, qPrintable(QString::number(took.elapsed())));
     QCOMPARE(log(), "COM1: cannot read " + printer.link +
                         ": Input/output error; the port was lost and opens again when the "
                         "device is back\r\n");
     QVERIFY(!window.ComPort().PortOpen());
 
+    took.restart();
     printer.Command("plug");
-    QTRY_VERIFY_WITH_TIMEOUT(window.ComPort().PortOpen(), 2000);
-    QTRY_COMPARE(log().count("\r\n"), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(log().count("\r\n") == 2, 5000);
+    QVERIFY2(took.elapsed() < kToldWithinMs, qPrintable(QString::number(took.elapsed())));
+    QVERIFY(window.ComPort().PortOpen());
     QVERIFY2(log().endsWith("COM1: " + printer.link + " is back\r\n"), qPrintable(log()));
     QTest::qWait(300);
     QCOMPARE(printer.Received(), QByteArray("A")); // nothing asked before the loss goes again
