@@ -3,9 +3,9 @@
 // that ends on its total time-out is read_deadline_bench's, beside its anchor.
 // Prints figures only; nothing here passes or fails.
 #include "bench_figures.h"
-#include "serial_printer_thread.h"
 #include "tool_process.h"
 #include "zarvo/ports/port.h"
+#include "zarvo/vp/serial_printer_thread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,11 +21,11 @@
 
 namespace {
 
+using std::chrono::milliseconds;
 using zarvo::bench::Clock;
 using zarvo::bench::CpuMs;
 using zarvo::bench::MsBetween;
 using zarvo::bench::PrintFigures;
-using std::chrono::milliseconds;
 
 // The read of a port opened on a virtual printer's pseudo-terminal.
 struct PortOnPrinter {

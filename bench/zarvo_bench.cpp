@@ -9,10 +9,10 @@
 // The USB figures need the virtual bus: run them as
 //   build/bin/zarvo-virtual-printer usb --printers 200 -- build/bin/zarvo_bench
 // and without it only the serial figure is printed. Prints figures only.
-#include "serial_printer_thread.h"
 #include "tool_process.h"
 #include "zarvo/common/usb_library.h"
 #include "zarvo/protocol.h"
+#include "zarvo/vp/serial_printer_thread.h"
 
 #include <algorithm>
 #include <chrono>

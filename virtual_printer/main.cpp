@@ -1,9 +1,9 @@
 // zarvo-virtual-printer: plays a Zarvo printer for the kit's tools, one face per subcommand.
-#include "gadget_face.h"
-#include "serial_command.h"
-#include "tap_face.h"
-#include "usb_face.h"
 #include "zarvo/common/command_line.h"
+#include "zarvo/vp/gadget_face.h"
+#include "zarvo/vp/serial_command.h"
+#include "zarvo/vp/tap_face.h"
+#include "zarvo/vp/usb_face.h"
 
 #include <cstring>
 #include <string>

@@ -1,5 +1,8 @@
 #include "zarvo/common/console_input.h"
 
+#include "zarvo/common/log_file.h"
+#include "zarvo/text/shown_text.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -20,12 +23,44 @@ int ConsoleInput::Next() {
         WaitForInput();
     }
     putBack_ = false;
-    return std::fgetc(in_);
+    const int c = std::fgetc(in_);
+    if (c != EOF && c != '\n' && typed_.size() < kTypedKept) {
+        typed_ += static_cast<char>(c);
+    }
+    return c;
 }
 
 void ConsoleInput::PutBack(int c) {
     std::ungetc(c, in_);
     putBack_ = true;
+    if (c != '\n' && !typed_.empty()) {
+        typed_.pop_back();
+    }
+}
+
+// The answer a read took, for the log file: what was typed, as it is shown.
+InputStatus ConsoleInput::Logged(InputStatus status, const char* what) {
+    if (!LogFileOpen()) {
+        return status;
+    }
+    const std::size_t start = typed_.find_first_not_of(" \t\r\v\f");
+    const std::string typed =
+        text::ShownText(start == std::string::npos ? std::string_view() : typed_.substr(start));
+    switch (status) {
+    case InputStatus::Ok:
+        WriteLog(std::string(what) + typed);
+        break;
+    case InputStatus::NotANumber:
+        WriteLog("answer (not a decimal number): " + typed);
+        break;
+    case InputStatus::Truncated:
+        WriteLog("answer (longer than 256 characters, not sent): " + typed);
+        break;
+    case InputStatus::EndOfInput:
+        WriteLog("end of input");
+        break;
+    }
+    return status;
 }
 
 void ConsoleInput::WaitForInput() {
@@ -51,6 +86,11 @@ void ConsoleInput::WaitForInput() {
 }
 
 InputStatus ConsoleInput::ReadDecimal(std::int32_t& value) {
+    typed_.clear();
+    return Logged(ReadDecimalInto(value), "answer: ");
+}
+
+InputStatus ConsoleInput::ReadDecimalInto(std::int32_t& value) {
     std::fflush(prompts_);
     int c;
     do {
@@ -98,7 +138,8 @@ InputStatus ConsoleInput::ReadDecimal(std::int32_t& value) {
 
 InputStatus ConsoleInput::ReadLine(IoBuffer& buffer) {
     std::fflush(prompts_);
-    return ReadLineInto(buffer);
+    typed_.clear();
+    return Logged(ReadLineInto(buffer), "answer: ");
 }
 
 InputStatus ConsoleInput::DiscardRestOfLine(IoBuffer& buffer) {
@@ -109,7 +150,12 @@ InputStatus ConsoleInput::DiscardRestOfLine(IoBuffer& buffer) {
         buffer.bytes[0] = 0;
         return InputStatus::Ok;
     }
-    return ReadLineInto(buffer);
+    typed_.clear();
+    const InputStatus status = ReadLineInto(buffer);
+    if (status == InputStatus::Ok && typed_.find_first_not_of(" \t\r\v\f") == std::string::npos) {
+        return status; // only the line end was left of the answer
+    }
+    return Logged(status, "answer, the rest of its line: ");
 }
 
 InputStatus ConsoleInput::ReadLineInto(IoBuffer& buffer) {

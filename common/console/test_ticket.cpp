@@ -1,5 +1,6 @@
 #include "zarvo/common/test_ticket.h"
 
+#include "zarvo/common/log_file.h"
 #include "zarvo/common/partial_send.h"
 
 #include <cerrno>
@@ -84,6 +85,7 @@ void ReportUnusableFile(const char* path, const std::string& why) {
     std::fputs("\nUnable to find hp_id.prn", stdout);
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s: %s\n", kHpTestFileName, FullPath(path).c_str(), why.c_str());
+    WriteLog(std::string(kHpTestFileName) + ": " + FullPath(path) + ": " + why);
 }
 
 // Opens a regular file for reading, or reports why not and returns -1. The type is checked
@@ -152,6 +154,7 @@ void SendHpTestFile(IoBuffer& buffer, PrinterLink& link, const char* path) {
             std::printf("\n%s\n", PartialSendLine(kHpTestFileName, sent, total).c_str());
             std::fflush(stdout);
             std::fprintf(stderr, "%s\n", outcome.reason.c_str());
+            WriteLog(outcome.reason);
             break;
         }
         if (got < n) {

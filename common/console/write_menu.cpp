@@ -1,6 +1,7 @@
 #include "zarvo/common/write_menu.h"
 
 #include "zarvo/common/code_page.h"
+#include "zarvo/common/log_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,7 @@ void ToPrinterCodePage(IoBuffer& buffer) {
     if (encoded.replaced) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", kNoCodeMessage);
+        WriteLog(kNoCodeMessage);
     }
 }
 

@@ -1,11 +1,11 @@
 #include "zarvo/gui/shared_controls.h"
 
+#include "zarvo/gui/log_view.h"
 #include "zarvo/gui/procedure_list.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 
 namespace zarvo::gui {
 

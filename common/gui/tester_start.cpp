@@ -1,9 +1,8 @@
 #include "zarvo/gui/tester_start.h"
 
+#include "zarvo/common/log_file.h"
 #include "zarvo/common/port_options.h"
-#include "zarvo/gui/log_file.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -31,17 +30,6 @@ std::vector<char*> WithoutToolkitOptions(int argc, char** argv) {
     }
     kept.push_back(nullptr);
     return kept;
-}
-
-QString MapHeader(std::span<const std::string_view> ports) {
-    if (!ports.empty()) {
-        return QStringLiteral("ports ") + QString::fromStdString(PortMapSummary(ports));
-    }
-    const char* vendor = std::getenv("ZARVO_USB_VENDOR");
-    return vendor != nullptr && *vendor != '\0'
-               ? QStringLiteral("USB vendor ZARVO_USB_VENDOR=%1")
-                     .arg(QString::fromLocal8Bit(vendor))
-               : QStringLiteral("USB vendor: Zarvo's (ZARVO_USB_VENDOR unset)");
 }
 
 } // namespace
@@ -80,13 +68,8 @@ std::optional<int> StartFromCommandLine(int argc, char** argv, const ProgramDesc
             return refused;
         }
     }
-    if (const auto paths = commandLine.Values(kLogOption.name); !paths.empty()) {
-        StartLogFile(QString::fromLocal8Bit(paths.back().c_str()),
-                     QStringLiteral("%1 %2 started; %3")
-                         .arg(QString::fromLatin1(program.program),
-                              QString::fromLatin1(KitVersion()), MapHeader(ports)),
-                     program.program);
-    }
+    StartLogFromCommandLine(commandLine, program.program,
+                            ports.empty() ? UsbVendorSummary() : "ports " + PortMapSummary(ports));
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "port_console.h"
 
 #include "zarvo/common/io_buffer.h"
+#include "zarvo/common/log_file.h"
 #include "zarvo/common/reply_lines.h"
 #include "zarvo/common/test_ticket.h"
 #include "zarvo/common/write_menu.h"
@@ -53,6 +54,7 @@ public:
 
     std::size_t Read(IoBuffer& buffer) {
         const std::size_t count = port_.Read(buffer.bytes, kReplyMax);
+        LogBytes(passName_, "received", buffer.bytes, count, count);
         TellFailure();
         return count;
     }
@@ -114,9 +116,7 @@ public:
         if (name.ends_with(':')) {
             name.remove_suffix(1);
         }
-        std::fflush(stdout);
-        std::fprintf(stderr, "%.*s: the printer is %s%s\n", static_cast<int>(name.size()),
-                     name.data(), state.c_str(), after);
+        Tell(std::string(name) + ": the printer is " + state + after);
     }
 
     bool WriteFailed() const { return writeFailed_; }
@@ -129,6 +129,7 @@ private:
             return 0;
         }
         const std::size_t taken = port_.Write(buffer.bytes, n);
+        LogBytes(passName_, "sent", buffer.bytes, taken, n);
         const std::error_code reason = port_.LastFailure().reason;
         if (reason && reason != std::errc::timed_out) {
             Close();
@@ -146,9 +147,15 @@ private:
 
     void TellFailure() const {
         if (const std::string line = FailureLine(); !line.empty()) {
-            std::fflush(stdout); // the reason follows what the menu has said so far
-            std::fprintf(stderr, "%s\n", line.c_str());
+            Tell(line);
         }
+    }
+
+    // A line on standard error, after what the menu has said so far, and in the log.
+    static void Tell(const std::string& line) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", line.c_str());
+        WriteLog(line);
     }
 
     // One line for a pass, not one for each piece of a ticket the port does not take.

@@ -3,6 +3,7 @@
 #include "port_console.h"
 #include "zarvo/common/command_line.h"
 #include "zarvo/common/console_input.h"
+#include "zarvo/common/log_file.h"
 #include "zarvo/common/port_options.h"
 #include "zarvo/line/line_settings.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 constexpr OptionSpec kLineOption{"line", "B,P,BITS[,STOP]",
                                  "the serial line settings (default 9600,N,8; sercon only)"};
-constexpr OptionSpec kOptions[] = {kPortOption, kListPortsOption, kLineOption};
+constexpr OptionSpec kOptions[] = {kPortOption, kListPortsOption, kLineOption, kConsoleLogOption};
 
 // --line: the serial ports' settings; a parallel port has none and refuses it.
 std::optional<LineSettings> LineFromCommandLine(const CommandLine& commandLine,
@@ -68,6 +69,11 @@ int RunPortTool(int argc, char** argv, const PortToolProfile& profile) {
         return ListPorts(profile.portNames);
     }
     std::setlocale(LC_CTYPE, ""); // the terminal's character set, for typed text
+    std::string what = "ports " + PortMapSummary(profile.portNames);
+    if (profile.kind == PortKind::Serial) {
+        what += "; line " + line->Text();
+    }
+    StartLogFromCommandLine(commandLine, profile.program, what);
     auto port = ports::CreateSystemPort();
     ConsoleInput input(stdin, stdout);
     return RunPortConsole(*port, input, profile, *line);

@@ -1,7 +1,8 @@
 // port_tool.h - the whole program sercon or parcon, after its main.
 //
-// RunPortTool reads the command line of the profile's program (--port, --list-ports, --help,
-// --version), sets up the port map, then runs the menu loop on the system's port with
+// RunPortTool reads the command line of the profile's program (--port, --list-ports, --line,
+// --log, --help, --version), sets up the port map, starts the log file of --log
+// (zarvo/common/log_file.h), then runs the menu loop on the system's port with
 // standard input and output, and returns the exit status.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "printer_io.h"
 
 #include "printer_operations.h"
+#include "zarvo/common/log_file.h"
 #include "zarvo/common/usb_failure.h"
 
 #include <cerrno>
@@ -18,6 +19,10 @@ std::int32_t ReadStatus(UsbconState& u) {
             NoteFailedTransfer(u, "status request", errno);
         }
     }
+    if (status != ZARVO_STATUS_NO_ANSWER) {
+        const auto byte = static_cast<std::uint8_t>(status);
+        LogBytes(kUsbLogName, "received status", &byte, 1, 1);
+    }
     return status;
 }
 
@@ -25,7 +30,11 @@ void WriteBuffer(UsbconState& u, const IoBuffer& buffer) {
     // TextLength is at most 257, the buffer's size, even when no zero byte is left in it.
     const auto length = static_cast<std::int32_t>(TextLength(buffer));
     errno = 0;
-    if (u.library.Write_Data(u.currentHandle, buffer.bytes, length, ZARVO_MODE_WRITE) < 0) {
+    const std::int32_t written =
+        u.library.Write_Data(u.currentHandle, buffer.bytes, length, ZARVO_MODE_WRITE);
+    LogBytes(kUsbLogName, "sent", buffer.bytes, written < 0 ? 0 : static_cast<std::size_t>(length),
+             static_cast<std::size_t>(length));
+    if (written < 0) {
         const int errorNumber = errno;
         std::printf("Error on write to USB port......\n");
         NoteFailedTransfer(u, "write", errorNumber);
@@ -39,8 +48,13 @@ void NoteFailedTransfer(UsbconState& u, const char* action, int errorNumber) {
         return;
     }
     u.transferReasonGiven = true;
+    TellOnStandardError(DescribeUsbTransferFailure(action, errorNumber));
+}
+
+void TellOnStandardError(const std::string& line) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", DescribeUsbTransferFailure(action, errorNumber).c_str());
+    std::fprintf(stderr, "%s\n", line.c_str());
+    WriteLog(line);
 }
 
 void ClosePrinterIfLost(UsbconState& u) {
@@ -67,6 +81,7 @@ PieceOutcome UsbPrinterLink::WriteBytes(const IoBuffer& buffer, std::size_t n) {
     errno = 0;
     const std::int32_t result = u_.library.Write_Data(
         u_.currentHandle, buffer.bytes, static_cast<std::int32_t>(n), ZARVO_MODE_WRITE);
+    LogBytes(kUsbLogName, "sent", buffer.bytes, result < 0 ? 0 : n, n);
     if (result >= 0) {
         return {n, {}};
     }

@@ -12,6 +12,13 @@
 //                   (StartTransferPass begins one); a printer that is gone is marked lost, and
 //                   ClosePrinterIfLost closes it at the end of the pass, so the next pass
 //                   opens it again (or finds it missing)
+//   TellOnStandardError(line)
+//                   a reason or an event on standard error, after what the menu has said so
+//                   far, and in the log file
+//
+// With --log FILE (zarvo/common/log_file.h) every transfer is logged with its bytes:
+// "USB: sent 4 bytes: 3C 53 31 3E", "USB: received 1 byte: 11", "USB: received status 1 byte:
+// 00"; a write the library refused as "USB: sent 0 of 4 bytes".
 //
 // Every transfer passes currentHandle as it is; the buffer given (IoBuffer) is the only memory
 // handed over.
@@ -22,14 +29,19 @@
 #include "zarvo/protocol.h"
 
 #include <cstdint>
+#include <string>
 
 namespace zarvo {
+
+// Who the log lines of the transfers name.
+inline constexpr char kUsbLogName[] = "USB:";
 
 std::int32_t ReadStatus(UsbconState& u);
 void WriteBuffer(UsbconState& u, const IoBuffer& buffer);
 void NoteFailedTransfer(UsbconState& u, const char* action, int errorNumber);
 void ClosePrinterIfLost(UsbconState& u);
 void StartTransferPass(UsbconState& u);
+void TellOnStandardError(const std::string& line);
 
 class UsbPrinterLink : public PrinterLink {
 public:

@@ -1,5 +1,6 @@
 #include "printer_operations.h"
 
+#include "printer_io.h"
 #include "zarvo/common/usb_failure.h"
 
 #include <cerrno>
@@ -14,8 +15,7 @@ namespace {
 
 // Reasons go to standard error, after what standard output has so far.
 void ReportReason(const std::string& line) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", line.c_str());
+    TellOnStandardError(line);
 }
 
 void ReportNoPrinter() {

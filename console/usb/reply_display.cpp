@@ -1,6 +1,7 @@
 #include "reply_display.h"
 
 #include "printer_io.h"
+#include "zarvo/common/log_file.h"
 #include "zarvo/common/reply_lines.h"
 
 #include <cerrno>
@@ -28,6 +29,8 @@ void ReadReply(UsbconState& u) {
     } else {
         // More than was asked for cannot be in the buffer; never show past it.
         count = result > kReplyMaxBytes ? kReplyMaxBytes : result;
+        LogBytes(kUsbLogName, "received", u.ioBuffer.bytes, static_cast<std::size_t>(count),
+                 static_cast<std::size_t>(count));
     }
     if (count == 0) {
         PrintNothingRead();
@@ -55,6 +58,9 @@ void ReadSerialNumber(UsbconState& u) {
         }
         return;
     }
+    const std::size_t received = static_cast<std::size_t>(
+        result < kSerialDescriptorLength ? result : kSerialDescriptorLength);
+    LogBytes(kUsbLogName, "received serial number", u.ioBuffer.bytes, received, received);
     std::printf("\nSerial Number = ");
     // The descriptor's length byte, read as signed: 128 and more end the loop at once, and
     // the highest index reached, 126, is well inside the buffer.

@@ -3,6 +3,7 @@
 #include "frm_comm.h"
 #include "zarvo/gui/choose_file.h"
 #include "zarvo/gui/control_paint.h"
+#include "zarvo/gui/log_view.h"
 #include "zarvo/gui/shared_controls.h"
 #include "zarvo/gui/window_geometry.h"
 #include "zarvo/gui/wrap_button.h"
@@ -14,7 +15,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <limits>
 
@@ -39,7 +39,7 @@ QRect LogPlace(TesterBuild build) {
 
 FrmZarvo::FrmZarvo(TesterBuild build, std::unique_ptr<qt::SerialLine> line)
     : QWidget(nullptr), build_(build), guard_([] { qt::Beep(); }), comPort_(std::move(line)),
-      waits_(this), txtmsg(Make<QPlainTextEdit>(this, "txtmsg", LogPlace(build))), log_(txtmsg) {
+      waits_(this), txtmsg(Make<gui::LogView>(this, "txtmsg", LogPlace(build))), log_(txtmsg) {
     setObjectName(QStringLiteral("FrmZarvo"));
     const bool older = build_ == TesterBuild::Older;
     setWindowTitle(older ? QStringLiteral("Serial Port Tester")

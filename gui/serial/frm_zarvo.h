@@ -37,7 +37,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace zarvo::sertester {
@@ -87,7 +86,7 @@ private:
     gui::ProcedureGuard guard_;
     qt::SerialControl comPort_;
     gui::Waits waits_;
-    QPlainTextEdit* txtmsg; // made first: log_ is made over it
+    gui::LogView* txtmsg; // made first: log_ is made over it
     gui::MessageLog log_;
     QLabel* LblCmd = nullptr;
     QLineEdit* TxtCmd = nullptr;

@@ -3,6 +3,7 @@
 #include "frm_num.h"
 #include "zarvo/gui/choose_file.h"
 #include "zarvo/gui/control_paint.h"
+#include "zarvo/gui/log_view.h"
 #include "zarvo/gui/procedure_list.h"
 #include "zarvo/gui/shared_controls.h"
 #include "zarvo/gui/window_geometry.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <limits>
 
@@ -34,7 +34,7 @@ const QColor kLightBlue(192, 192, 255);
 FrmZarvo::FrmZarvo(UsbApi& api, QString programFolder, QWidget* parent)
     : QWidget(parent), programFolder_(std::move(programFolder)), support_(api, *this),
       guard_([] { qt::Beep(); }),
-      txtmsg(Make<QPlainTextEdit>(this, "txtmsg", QRect(8, 168, 681, 233))), log_(txtmsg) {
+      txtmsg(Make<gui::LogView>(this, "txtmsg", QRect(8, 168, 681, 233))), log_(txtmsg) {
     setObjectName(QStringLiteral("FrmZarvo"));
     setWindowTitle(QStringLiteral("Zarvo Systems USB Printer Test Tool V 3.0"));
     qt::SetToolFont(*this, kComic, 8.25);
@@ -200,7 +200,7 @@ void FrmZarvo::CmdRead_Click() {
 }
 
 void FrmZarvo::CmdClear_Click() {
-    txtmsg->clear();
+    log_.ClearMessages();
 }
 
 void FrmZarvo::CmdPick_Click() {

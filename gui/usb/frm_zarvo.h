@@ -24,7 +24,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace zarvo::gui {
@@ -79,7 +78,7 @@ private:
     gui::ProcedureGuard guard_;
     bool placed_ = false;
 
-    QPlainTextEdit* txtmsg; // made first: log_ is made over it
+    gui::LogView* txtmsg; // made first: log_ is made over it
     gui::MessageLog log_;
     QLabel* LblCmd;
     QLineEdit* TxtCmd;

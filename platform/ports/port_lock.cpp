@@ -1,17 +1,15 @@
 #include "zarvo/ports/port_lock.h"
 
+#include "lock_judgement.h"
 #include "zarvo/files/regular_file.h"
 #include "zarvo/ports/port_report.h"
 
 #include <cerrno>
-#include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,23 +37,6 @@ std::string FirstLineOf(const char* path) {
     return line;
 }
 
-std::string ExecutableName(pid_t pid) {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(pid));
-    char target[4096];
-    const ssize_t length = ::readlink(link, target, sizeof target - 1);
-    if (length <= 0) {
-        return {};
-    }
-    std::string path(target, static_cast<std::size_t>(length));
-    // The kernel marks an executable replaced on disk; the name is still the one that runs.
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (path.ends_with(kDeleted)) {
-        path.resize(path.size() - kDeleted.size());
-    }
-    return path.substr(path.rfind('/') + 1);
-}
-
 std::string HostName() {
     char name[256] = {};
     ::gethostname(name, sizeof name - 1);
@@ -67,14 +48,8 @@ std::string MachineId() {
     return id.empty() ? FirstLineOf("/var/lib/dbus/machine-id") : id;
 }
 
-enum class LockState { Held, Stale };
-
-struct LockJudgement {
-    LockState state;
-    std::string why; // for a stale file: what makes it stale, as a user reads it
-};
-
-// The kit's one rule for a lock file found in place (port_lock.h).
+// The kit's one rule for a lock file found in place (port_lock.h): held while someone holds
+// an flock on it, else as its content says (lock_judgement.h).
 LockJudgement JudgeLockFile(int fd) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         return {LockState::Held, {}};
@@ -85,46 +60,10 @@ LockJudgement JudgeLockFile(int fd) {
     while ((got = ::read(fd, chunk, sizeof chunk)) > 0 && content.size() < 4096) {
         content.append(chunk, static_cast<std::size_t>(got));
     }
-    if (content.empty()) {
-        struct stat info {};
-        const bool young =
-            ::fstat(fd, &info) == 0 && std::time(nullptr) - info.st_mtime < kUnfinishedLockSeconds;
-        return young ? LockJudgement{LockState::Held, {}}
-                     : LockJudgement{LockState::Stale, "it is empty"};
-    }
-    const std::size_t firstEnd = content.find('\n');
-    std::string_view pidText = std::string_view(content).substr(0, firstEnd);
-    while (!pidText.empty() && (pidText.front() == ' ' || pidText.front() == '\t')) {
-        pidText.remove_prefix(1); // UUCP locks pad the id: "      1234"
-    }
-    long long pid = 0;
-    const auto [end, error] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
-    if (error == std::errc::result_out_of_range ||
-        (error == std::errc{} && end == pidText.data() + pidText.size() &&
-         (pid <= 0 || pid > std::numeric_limits<pid_t>::max()))) {
-        return {LockState::Stale, "its process id " + std::string(pidText) + " is out of range"};
-    }
-    if (error != std::errc{} || end != pidText.data() + pidText.size()) {
-        return {LockState::Stale, "it names no process"};
-    }
-    const auto holder = static_cast<pid_t>(pid);
-    if (::kill(holder, 0) != 0 && errno == ESRCH) {
-        return {LockState::Stale, "its process " + std::to_string(pid) + " is gone"};
-    }
-    std::string recordedName;
-    if (firstEnd != std::string::npos) {
-        const std::size_t secondEnd = content.find('\n', firstEnd + 1);
-        recordedName = content.substr(firstEnd + 1, secondEnd - firstEnd - 1);
-    }
-    const std::string runningName = ExecutableName(holder);
-    if (!recordedName.empty() && !runningName.empty()) {
-        const std::string recordedBase = recordedName.substr(recordedName.rfind('/') + 1);
-        if (recordedBase != runningName) {
-            return {LockState::Stale, "its process " + std::to_string(pid) + " runs " +
-                                          runningName + ", not " + recordedBase};
-        }
-    }
-    return {LockState::Held, {}};
+    struct stat info {};
+    const bool young =
+        ::fstat(fd, &info) == 0 && std::time(nullptr) - info.st_mtime < kUnfinishedLockSeconds;
+    return JudgeLockContent(content, young);
 }
 
 // Removes a stale lock file, unless another process took it since it was judged stale.

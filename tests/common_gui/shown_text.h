@@ -5,10 +5,11 @@
 // way, a box's text, a list's current text and a log's whole text.
 #pragma once
 
+#include "zarvo/gui/log_view.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
 
@@ -33,8 +34,8 @@ inline QString ShownTextOf(const QWidget* w) {
         return e->text();
     if (auto* c = qobject_cast<const QComboBox*>(w))
         return c->currentText();
-    if (auto* t = qobject_cast<const QPlainTextEdit*>(w))
-        return t->toPlainText();
+    if (auto* t = qobject_cast<const zarvo::gui::LogView*>(w))
+        return t->ToPlainText();
     return {};
 }
 

@@ -3,10 +3,10 @@
 // its text. Qt raises accessibility events only while a reader's bridge is on, so the test
 // runs on a desktop session with the accessibility bus (with_xvfb.sh, with_a11y_bus.sh) and
 // takes the events through Qt's update handler in place of the bridge.
+#include "zarvo/gui/log_view.h"
 #include "zarvo/gui/message_log.h"
 
 #include <QAccessible>
-#include <QPlainTextEdit>
 #include <QTest>
 
 namespace {
@@ -34,7 +34,7 @@ QString Line(int position, const QString& text) {
 class LogAnnouncementTest : public QObject {
     Q_OBJECT
 
-    QPlainTextEdit box_;
+    zarvo::gui::LogView box_;
 
 private slots:
     void initTestCase() {
@@ -62,7 +62,7 @@ private slots:
         log.ClearMessages();
         log.AddMessage("first");
         log.AddMessage("second");
-        box_.selectAll();
+        box_.SelectAll();
         inserted.clear();
         log.AddMessage("third");
         QCOMPARE(inserted, QStringList{Line(13, "third")});

@@ -2,6 +2,7 @@
 // order, under both rule sets.
 #include "list_pick.h"
 #include "modal_helper.h"
+#include "zarvo/gui/log_view.h"
 #include "zarvo/gui/message_log.h"
 #include "zarvo/gui/procedure_list.h"
 
@@ -9,7 +10,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,7 +32,7 @@ struct Fixture {
         list = new ProcedureList(&lstProcedure, &txtCmd, &txtCount, &log, link, &window, rules);
         list->SetProgramFolder("/opt/zarvo/bin");
         // Log lines join the event record so their order against the sends shows.
-        QObject::connect(box.document(), &QTextDocument::contentsChange, [this] {
+        QObject::connect(&box, &LogView::textAppended, [this] {
             const QStringList lines = log.Text().split("\r\n");
             for (int i = seenLines; i < lines.size() - 1; ++i)
                 events << "log:" + lines[i];
@@ -45,7 +45,7 @@ struct Fixture {
     QComboBox lstProcedure{&window};
     QLineEdit txtCmd{&window};
     QLineEdit txtCount{"1", &window};
-    QPlainTextEdit box{&window};
+    LogView box{&window};
     MessageLog log{&box};
     ProcedureLink link;
     ProcedureList* list = nullptr;

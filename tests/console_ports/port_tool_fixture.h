@@ -2,10 +2,10 @@
 // way to run sercon or parcon against them.
 #pragma once
 
-#include "serial_printer_thread.h"
 #include "tool_process.h"
 #include "write_menu_texts.h"
 #include "zarvo/ports/port_lock.h"
+#include "zarvo/vp/serial_printer_thread.h"
 
 #include <chrono>
 #include <filesystem>

@@ -6,7 +6,10 @@
 #include "serial_printer_process.h"
 #include "zarvo/ports/port_lock.h"
 
+#include <fcntl.h>
 #include <sstream>
+#include <termios.h>
+#include <unistd.h>
 
 namespace zarvo::testing {
 namespace {
@@ -306,6 +309,33 @@ TEST_F(TapTest, AReplayTellsWhereTheProgramPartsFromTheRecord) {
                                  transcript + "; 1 answer(s) of it were not given\n"),
               std::string::npos)
         << Slurp(errors);
+}
+
+// The USB tap finds its printer by the serial-number string among the Zarvo printers the
+// device database has (here the usb face's emulated bus), and names those it has when none
+// matches, before it captures anything.
+TEST(TapUsbTest, APrinterThatIsNotAttachedIsToldWithThoseThatAre) {
+    const struct {
+        std::vector<std::string> printers; // the usb face's options
+        std::string attached;
+    } cases[] = {
+        {{"--printers", "0"}, "(none is attached)"},
+        {{"--printers", "1"}, "(attached: ZV00123401)"},
+        {{"--printers", "2", "--serial", "SITE-7", "--other-printer"},
+         "(attached: SITE-7, ZV00123402)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {VIRTUAL_PRINTER_PATH, "usb"};
+        argv.insert(argv.end(), c.printers.begin(), c.printers.end());
+        argv.insert(argv.end(), {"--", "/bin/sh", "-c", "exec \"$0\" tap --usb ZV00999999 2>&1",
+                                 VIRTUAL_PRINTER_PATH});
+        const ToolResult result = RunTool(argv, {}, "");
+        EXPECT_EQ(result.status, 1) << c.attached;
+        EXPECT_EQ(result.output,
+                  "zarvo-virtual-printer tap: no Zarvo USB printer has the serial number "
+                  "ZV00999999 " +
+                      c.attached + "\n");
+    }
 }
 
 } // namespace

@@ -8,11 +8,12 @@
 #include "list_pick.h"
 #include "modal_helper.h"
 #include "pty_pair.h"
-#include "serial_printer_thread.h"
+#include "zarvo/gui/log_view.h"
 #include "zarvo/ports/port.h"
 #include "zarvo/qt/beep.h"
 #include "zarvo/qt/serial_control.h"
 #include "zarvo/qt/serial_line.h"
+#include "zarvo/vp/serial_printer_thread.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -533,11 +533,11 @@ void SerialPtyTest::windowStaysLiveDuringAFileSend() {
     int paintsDuringSend = 0;
     bool sending = false;
     PaintCounter counter([&] { paintsDuringSend += sending; });
-    Find<QPlainTextEdit>(t.window, "txtmsg")->viewport()->installEventFilter(&counter);
+    Find<zarvo::gui::LogView>(t.window, "txtmsg")->viewport()->installEventFilter(&counter);
     QTimer::singleShot(200, [&] {
         t.window.messageLog().AddMessage("old line");
         QTest::mouseClick(Find<QPushButton>(t.window, "CmdClear"), Qt::LeftButton);
-        cleared = Find<QPlainTextEdit>(t.window, "txtmsg")->toPlainText().isEmpty();
+        cleared = Find<zarvo::gui::LogView>(t.window, "txtmsg")->ToPlainText().isEmpty();
     });
     sending = true;
     QVERIFY(t.window.modSupport().SendFile(path));

@@ -232,6 +232,27 @@ private slots:
         QTRY_COMPARE(f.Log(), QString());
     }
 
+    void theDialogsTabFollowsItsLayout() {
+        KeyboardFixture f;
+        Press(Qt::Key_B, Qt::AltModifier);
+        QTRY_VERIFY(f.window->frmComm());
+        FrmComm* dialog = f.window->frmComm();
+        QVERIFY(KeysReach(*dialog));
+        const QStringList order = {"LstParity", "LstBits",   "CmdOK",   "CmdCancel",
+                                   "TxtBaud",   "TxtParity", "TxtBits", "LstBaud"};
+        QStringList visited;
+        for (int i = 0; i < order.size(); ++i) {
+            Press(Qt::Key_Tab);
+            visited << FocusedName(*dialog);
+        }
+        QCOMPARE(visited, order);
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(FocusedName(*dialog), QString("TxtBits"));
+        Press(Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(f.state.writes, QList<QByteArray>());
+    }
+
     void baudChangeFromTheKeyboard() {
         KeyboardFixture f;
         Press(Qt::Key_B, Qt::AltModifier);

@@ -6,12 +6,12 @@
 #include "modal_helper.h"
 #include "tester_fixture.h"
 #include "zarvo/gui/code_page.h"
+#include "zarvo/gui/log_view.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -513,7 +513,7 @@ void SertesterProceduresTest::clearScreen() {
     f.window->show();
     f.window->messageLog().AddMessage("old line");
     QTest::mouseClick(Find<QPushButton>(*f.window, "CmdClear"), Qt::LeftButton);
-    QCOMPARE(Find<QPlainTextEdit>(*f.window, "txtmsg")->toPlainText(), QString());
+    QCOMPARE(Find<zarvo::gui::LogView>(*f.window, "txtmsg")->ToPlainText(), QString());
     f.PickWithMouse(6);
     QCOMPARE(f.window->messageLog().Text(), QString("Sent HP Form Feed to Printer\r\n"));
 }

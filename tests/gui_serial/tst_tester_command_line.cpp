@@ -3,13 +3,13 @@
 // without a display and writing their log's header when they start.
 #include "pty_pair.h"
 #include "sticky_folder.h"
-#include "zarvo/ports/port_lock.h"
 #include "zarvo/gui/log_file.h"
+#include "zarvo/gui/log_view.h"
 #include "zarvo/gui/message_log.h"
+#include "zarvo/ports/port_lock.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -101,7 +101,7 @@ void TesterCommandLineTest::logFileMirrorsEveryLineWithItsTime() {
         earlier.write("2026-01-01T00:00:00.000Z kept from an earlier run\n");
     }
     QVERIFY(zarvo::gui::StartLogFile(path, QStringLiteral("tool 1.0 started"), "tool"));
-    QPlainTextEdit box;
+    zarvo::gui::LogView box;
     zarvo::gui::MessageLog log(&box);
     log.AddMessage(QStringLiteral("Sent HP Form Feed to Printer"));
     // Flushed at once: what the file holds now is what a killed tester leaves.
@@ -137,12 +137,12 @@ void TesterCommandLineTest::anUnwritableLogFileIsToldAndTheLogGoesOn() {
     const QString said = QStringLiteral("cannot write the log file %1: ").arg(path);
     QVERIFY2(QString::fromLocal8Bit(text).startsWith(QStringLiteral("tool: ") + said), text);
 
-    QPlainTextEdit box;
+    zarvo::gui::LogView box;
     zarvo::gui::MessageLog log(&box);
     log.AddMessage(QStringLiteral("next"));
     QVERIFY2(log.Text().startsWith(said), qPrintable(log.Text()));
     QVERIFY(log.Text().endsWith(QStringLiteral("; running without it\r\nnext\r\n")));
-    QPlainTextEdit second;
+    zarvo::gui::LogView second;
     QCOMPARE(zarvo::gui::MessageLog(&second).Text(), QString()); // told once
 }
 
@@ -236,6 +236,9 @@ void TesterCommandLineTest::theLogFileHeaderNamesProgramVersionAndPorts() {
         const Run started = RunProgram(QStringLiteral(SERTESTER2_PROGRAM), args, env);
         QCOMPARE(started.status, 0);
         QVERIFY2(started.err.contains(QStringLiteral("window-probe: main window")),
+                 qPrintable(started.err));
+        // Typing starts in the command box.
+        QVERIFY2(started.err.contains(QStringLiteral(", keys in TxtCmd\n")),
                  qPrintable(started.err));
     }
     const QString header = QStringLiteral("sertester2 %1 started; ports COM1=/nonexistent/com1 "

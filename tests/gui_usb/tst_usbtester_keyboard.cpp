@@ -208,6 +208,26 @@ private slots:
         QCOMPARE(NewCalls(), (QStringList{"USB_Timeout(w,1000)", "USB_Timeout(r,250)"}));
     }
 
+    void theDialogsTabFollowsItsLayout() {
+        Start(1);
+        Press(Qt::Key_T, Qt::AltModifier);
+        FrmNum& dialog = window_->frmNum();
+        QTRY_VERIFY(dialog.isVisible());
+        QVERIFY(KeysReach(dialog));
+        const QStringList order = {"TxtNum2", "CmdOK", "CmdCancel", "TxtNum1"};
+        QStringList visited;
+        for (int i = 0; i < order.size(); ++i) {
+            Press(Qt::Key_Tab);
+            visited << FocusedName(dialog);
+        }
+        QCOMPARE(visited, order);
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(FocusedName(dialog), QString("CmdCancel"));
+        Press(Qt::Key_Escape);
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(NewCalls(), QStringList());
+    }
+
     void printerChoiceFromTheKeyboard() {
         Start(3);
         Press(Qt::Key_P, Qt::AltModifier);

@@ -6,6 +6,7 @@
 #include "scale_run.h"
 #include "scripted_double.h"
 #include "shown_text.h"
+#include "zarvo/gui/log_view.h"
 #include "zarvo/qt/tool_fonts.h"
 #include "zarvo_api_library.h"
 
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -137,7 +137,7 @@ private slots:
         }
         QCOMPARE(items, (QStringList{"ZTS Test Ticket", "HP Test Ticket", "Send String",
                                      "Send Ascii", "Send File", "ZTS Form Feed", "HP Form Feed"}));
-        auto* log = window_->findChild<QPlainTextEdit*>("txtmsg");
+        auto* log = window_->findChild<zarvo::gui::LogView*>("txtmsg");
         QCOMPARE(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(window_->palette().color(QPalette::Window), QColor(192, 192, 255));
         QCOMPARE(window_->findChild<QLabel*>("LblCount")->alignment() & Qt::AlignHCenter,

@@ -27,6 +27,8 @@ private slots:
         QTest::newRow("whole library")
             << "double_full" << 0
             << "window-probe: main window \"Zarvo Systems USB Printer Test Tool V 3.0\"";
+        // Typing starts in the command box.
+        QTest::newRow("whole library, the keys") << "double_full" << 0 << ", keys in TxtCmd\n";
     }
     void run() {
         QFETCH(QString, library);

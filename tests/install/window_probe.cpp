@@ -7,8 +7,10 @@
 //     reported as "window-probe: dialog "<title>": <text>" and answered with OK, as a user
 //     would;
 //   - the first visible window whose title is $ZARVO_PROBE_TITLE (any titled window when it
-//     is unset) is reported as "window-probe: main window "<title>" WxH", and every window is
-//     then closed so the program ends the way it does when the user closes it.
+//     is unset) is reported as "window-probe: main window "<title>" WxH, keys in <control>"
+//     (the object name of the control that takes the keys when the window is active, or
+//     "nothing"), and every window is then closed so the program ends the way it does when
+//     the user closes it.
 // Reports go to standard error. The test bounds the whole run with its own time limit.
 #include <QApplication>
 #include <QByteArray>
@@ -49,10 +51,12 @@ void WatchWindows() {
         }
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (IsWanted(window, wantedTitle)) {
-                Report(QStringLiteral("main window \"%1\" %2x%3")
+                const QWidget* keys = window->focusWidget();
+                Report(QStringLiteral("main window \"%1\" %2x%3, keys in %4")
                            .arg(window->windowTitle())
                            .arg(window->width())
-                           .arg(window->height()));
+                           .arg(window->height())
+                           .arg(keys ? keys->objectName() : QStringLiteral("nothing")));
                 found = true;
                 return;
             }

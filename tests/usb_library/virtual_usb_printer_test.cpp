@@ -1,10 +1,10 @@
 // The virtual USB printer without a bus: what its descriptors say, how it answers control
 // requests, how its interface passes between the printer driver and a program, and its
 // command line.
-#include "usb_descriptors.h"
 #include "usb_face_options.h"
 #include "virtual_usb_printer.h"
 #include "zarvo/usb/vendor_filter.h"
+#include "zarvo/vp/usb_descriptors.h"
 
 #include <array>
 #include <cerrno>
@@ -63,6 +63,21 @@ TEST(UsbDescriptorsTest, StringsAreUtf16WithTheirLength) {
     const std::string text(id.begin() + 2, id.end());
     EXPECT_EQ((id[0] << 8) | id[1], static_cast<int>(id.size()));
     EXPECT_NE(text.find("CLS:PRINTER;"), std::string::npos);
+}
+
+// A descriptor's length is one byte: a string past 126 units would make it lie.
+TEST(UsbDescriptorsTest, AStringIsCutAt126UnitsSoItsDescriptorSaysItsLength) {
+    for (const std::size_t given : {126u, 127u, 200u}) {
+        UsbIdentity identity = Identity();
+        identity.serial.assign(given, 'S');
+        const auto serial = StringDescriptor(identity, 3);
+        ASSERT_TRUE(serial) << given;
+        EXPECT_EQ(serial->size(), 2u + 2 * 126) << given;
+        EXPECT_EQ((*serial)[0], serial->size()) << given;
+    }
+    EXPECT_EQ(UsbStringProblem("serial", std::string(126, 'S')), "");
+    EXPECT_EQ(UsbStringProblem("serial", std::string(127, 'S')),
+              "--serial takes at most 126 characters, not 127");
 }
 
 struct ControlCase {
@@ -188,6 +203,7 @@ TEST(UsbFaceOptionsTest, RefusesBadCommandLines) {
         {"--vendor", "xyz", "--", "p"},
         {"--paper", "wet", "--", "p"},
         {"--serial"},
+        {"--serial", std::string(127, 'S'), "--", "p"},
         {"--frobnicate", "--", "p"},
         {"--printers", "2"},
         {"--"},

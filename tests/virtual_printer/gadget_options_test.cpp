@@ -140,6 +140,10 @@ TEST(GadgetOptions, MistakesAreNamed) {
         {{"--printer", "usbcon"}, "exit status 2"},
         {{"--printer", "--gadgets", "0"}, "--gadgets takes a number 1..16, not 0"},
         {{"--printer", "--gadgets", "17"}, "--gadgets takes a number 1..16, not 17"},
+        {{"--printer", "--serial-number", std::string(127, 'S')},
+         "--serial-number takes at most 126 characters, not 127"},
+        {{"--printer", "--manufacturer", std::string(300, 'M')},
+         "--manufacturer takes at most 126 characters, not 300"},
     };
     for (const Case& c : cases) {
         std::string error;

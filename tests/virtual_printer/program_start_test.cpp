@@ -54,7 +54,9 @@ ProgramRun RunProgram(const ProgramStart& start, std::string& error) {
     ::close(writer);
     sigset_t mask;
     sigemptyset(&mask);
-    const pid_t child = StartProgram(start, mask, error);
+    pid_t child = 0;
+    error = StartProgram(start, mask, child);
+    EXPECT_EQ(child < 0, !error.empty()) << "a process, or a reason and none";
     ::close(3);
     ProgramRun run;
     char chunk[256];

@@ -33,10 +33,9 @@ protected:
 TEST_F(RecordFileTest, EveryByteIsWrittenInTheOrderReceivedAndAnOldRecordIsEmptied) {
     const auto path = folder / "sent.bin";
     std::ofstream(path) << "from an earlier run";
-    std::string why;
     {
         RecordFile record;
-        ASSERT_TRUE(record.Open(path, why)) << why;
+        ASSERT_EQ(record.Open(path), "");
         const std::vector<std::uint8_t> first{'<', 'S', '1', '>', 0x00, 0xFF};
         const std::vector<std::uint8_t> big(100000, 0x1B);
         ASSERT_TRUE(record.Write(first));
@@ -50,18 +49,15 @@ TEST_F(RecordFileTest, EveryByteIsWrittenInTheOrderReceivedAndAnOldRecordIsEmpti
 
 TEST_F(RecordFileTest, WithoutAPathNothingIsRecorded) {
     RecordFile record;
-    std::string why;
-    EXPECT_TRUE(record.Open("", why));
+    EXPECT_EQ(record.Open(""), "");
     EXPECT_TRUE(record.Write(std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST_F(RecordFileTest, AFileThatCannotBeWrittenNamesItsPathAndTheReason) {
     RecordFile record;
-    std::string why;
     const auto path = folder / "no-such-folder" / "sent.bin";
-    EXPECT_FALSE(record.Open(path, why));
-    EXPECT_EQ(why, "cannot write " + path.string() + ": No such file or directory");
+    EXPECT_EQ(record.Open(path), "cannot write " + path.string() + ": No such file or directory");
 }
 
 // A face may run as root: a link another user put in a sticky folder must not turn the
@@ -77,12 +73,10 @@ TEST(RecordFileRootTest, AStrangersLinkInAStickyFolderIsRefusedAndItsTargetKept)
     ASSERT_TRUE(files_test::StickyFolder::PlantLink(victim, link));
 
     RecordFile record;
-    std::string why;
-    EXPECT_FALSE(record.Open(link, why));
-    EXPECT_EQ(why, "cannot write " + link.string() +
-                       ": a symbolic link that user 65534 put in "
-                       "the sticky folder " +
-                       folder.Shared().string() + ": not followed");
+    EXPECT_EQ(record.Open(link), "cannot write " + link.string() +
+                                     ": a symbolic link that user 65534 put in "
+                                     "the sticky folder " +
+                                     folder.Shared().string() + ": not followed");
     std::ifstream in(victim);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
 }

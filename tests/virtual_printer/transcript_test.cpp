@@ -65,12 +65,25 @@ TEST(TranscriptTimeTest, LocalTimeToTheMicrosecondWithItsOffsetReadsBackToTheSam
 }
 
 TEST(TranscriptTimeTest, ATextThatIsNoSuchTimeIsRefused) {
-    for (const char* text :
-         {"2026-12-21 21:43:05.123456Z", "2026-12-21T21:43:05Z", "2026-12-21T21:43:05.123+01:00",
-          "2026-12-21T21:43:05.123456", "2026-12-21T21:43:05.123456+0100",
-          "2026-12-21T21:43:05.123456*01:00"}) {
+    for (const char* text : {"2026-12-21 21:43:05.123456Z", "2026-12-21T21:43:05Z",
+                             "2026-12-21T21:43:05.123+01:00", "2026-12-21T21:43:05.123456",
+                             "2026-12-21T21:43:05.123456+0100", "2026-12-21T21:43:05.123456*01:00",
+                             // Each field its digits, nothing else; a year from 1970.
+                             "2026-12-21T 1:43:05.123456Z", "+026-12-21T21:43:05.123456Z",
+                             "2026-12-21T21:43:05.-12345Z", "2026-12-21T21:43:05.123456+ 1:00",
+                             "2026-12-21T21:43:05.123456+01:-1", "0026-12-21T21:43:05.123456Z",
+                             "1969-12-31T23:59:59.999999Z"}) {
         TranscriptTime time;
         EXPECT_NE(ParseTime(text, time), "") << text;
+    }
+}
+
+// The system clock's nanoseconds end in 2262; a transcript's microseconds go on.
+TEST(TranscriptTimeTest, TimesUpToTheYear9999ReadBackToTheSameInstant) {
+    const TimeZone zone("UTC0");
+    for (const char* text : {"1970-01-01T00:00:00.000000+00:00", "2262-04-12T00:00:00.000001+00:00",
+                             "9999-12-31T23:59:59.999999+00:00"}) {
+        EXPECT_EQ(FormatTime(At(text)), text);
     }
 }
 

@@ -2,10 +2,10 @@
 // (COM1), in this process: the states a printer answers with, a port another program holds,
 // a missing device, sends and reads, the line search and the doctor. Two runs of the built
 // program check that its exit status is the command's.
-#include "serial_printer_thread.h"
 #include "tool_process.h"
 #include "zarvo/common/test_ticket.h"
 #include "zarvo/ports/port.h"
+#include "zarvo/vp/serial_printer_thread.h"
 #include "zarvo_run.h"
 
 #include <filesystem>
@@ -19,8 +19,8 @@ namespace zarvo::cli {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ZarvoRun;
 using testing::RunZarvoWith;
+using testing::ZarvoRun;
 
 class ZarvoPtyTest : public ::testing::Test {
 protected:

@@ -69,15 +69,15 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 
 } // namespace
 
-bool AcmFunction::Start(const std::string& instance, std::string& error) {
+std::string AcmFunction::Start(const std::string& instance) {
     mountPoint_ = "/run/zarvo-ffs-" + instance;
     ::mkdir(mountPoint_.c_str(), 0700);
     if (::mount(instance.c_str(), mountPoint_.c_str(), "functionfs", 0, nullptr) != 0) {
-        error = "cannot mount functionfs for " + instance + " at " + mountPoint_ + ": " +
-                std::strerror(errno) + (errno == ENODEV ? " (modprobe usb_f_fs)" : "");
+        const int failure = errno;
         ::rmdir(mountPoint_.c_str());
         mountPoint_.clear();
-        return false;
+        return "cannot mount functionfs for " + instance + " at /run/zarvo-ffs-" + instance + ": " +
+               std::strerror(failure) + (failure == ENODEV ? " (modprobe usb_f_fs)" : "");
     }
     ep0_ = ::open((mountPoint_ + "/ep0").c_str(), O_RDWR | O_CLOEXEC);
     DescriptorBlob descriptors{};
@@ -93,9 +93,8 @@ bool AcmFunction::Start(const std::string& instance, std::string& error) {
     strings.head.length = htole32(sizeof strings);
     if (ep0_ < 0 || !WriteAll(ep0_, &descriptors, sizeof descriptors) ||
         !WriteAll(ep0_, &strings, sizeof strings)) {
-        error =
-            "cannot give the serial function its descriptors: " + std::string(std::strerror(errno));
-        return false;
+        return "cannot give the serial function its descriptors: " +
+               std::string(std::strerror(errno));
     }
     // Non-blocking: a transfer submitted while the function is disabled is refused at once,
     // where it would otherwise hold the whole face until the host enabled it again.
@@ -103,11 +102,10 @@ bool AcmFunction::Start(const std::string& instance, std::string& error) {
     bulkOut_ = ::open((mountPoint_ + "/ep3").c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     eventFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (bulkIn_ < 0 || bulkOut_ < 0 || eventFd_ < 0 || ::syscall(SYS_io_setup, 4, &aio_) != 0) {
-        error = "cannot open the serial function's endpoints: " + std::string(std::strerror(errno));
-        return false;
+        return "cannot open the serial function's endpoints: " + std::string(std::strerror(errno));
     }
     reading_.buffer.resize(kTransferSize);
-    return true;
+    return {};
 }
 
 void AcmFunction::Stop() {

@@ -7,8 +7,9 @@
 // descriptors (header, union, ...), so the function presents the single-interface form that
 // cdc_acm takes for a device without a union descriptor.
 //
-//   Start(instance, error)  mount functionfs for the instance, write descriptors and strings,
-//                           open the endpoints; the gadget can bind after this
+//   Start(instance)         mount functionfs for the instance, write descriptors and strings,
+//                           open the endpoints; the gadget can bind after this. Returns why
+//                           it cannot, or ""
 //   Ep0Fd(), EventFd()      for poll(): ep0 events (bind, enable, setup requests) and the
 //                           completions of the bulk transfers
 //   HandleEp0()             answer SET_LINE_CODING, GET_LINE_CODING, SET_CONTROL_LINE_STATE
@@ -50,7 +51,7 @@ public:
     AcmFunction(const AcmFunction&) = delete;
     AcmFunction& operator=(const AcmFunction&) = delete;
 
-    bool Start(const std::string& instance, std::string& error);
+    [[nodiscard]] std::string Start(const std::string& instance);
     void Stop();
 
     int Ep0Fd() const { return ep0_; }

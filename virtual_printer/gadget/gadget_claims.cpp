@@ -162,8 +162,8 @@ std::vector<Step> RemovalSteps(const std::string& name) {
     return steps;
 }
 
-// Carries the steps out; the first that fails stops them, and error says which.
-bool CarryOut(const std::vector<Step>& steps, std::string& error) {
+// Carries the steps out; the first that fails stops them, and the reason returned says which.
+std::string CarryOut(const std::vector<Step>& steps) {
     for (const Step& step : steps) {
         bool done = false;
         const char* verb = "";
@@ -191,11 +191,10 @@ bool CarryOut(const std::vector<Step>& steps, std::string& error) {
             break;
         }
         if (!done) {
-            error = std::string("cannot ") + verb + " " + step.path + ": " + std::strerror(errno);
-            return false;
+            return std::string("cannot ") + verb + " " + step.path + ": " + std::strerror(errno);
         }
     }
-    return true;
+    return {};
 }
 
 std::string Quoted(const std::string& path) {
@@ -223,18 +222,16 @@ GadgetClaim::~GadgetClaim() {
     }
 }
 
-bool GadgetClaim::Take(const std::string& name, std::string& error) {
+std::string GadgetClaim::Take(const std::string& name) {
     if (const std::optional<Claim> other = ReadClaim(name); other && Alive(*other)) {
-        error = "a gadget named " + name + " belongs to the virtual printer process " +
-                std::to_string(other->pid) + ", still running: give --name";
-        return false;
+        return "a gadget named " + name + " belongs to the virtual printer process " +
+               std::to_string(other->pid) + ", still running: give --name";
     }
     std::error_code failed;
     if (fs::exists(fs::path(kGadgetRoot) / name, failed)) {
-        error = "a gadget named " + name + " exists already in " + kGadgetRoot +
-                " (no running virtual printer claims it: give --name, or remove it with: " +
-                RemovalCommands(name) + ")";
-        return false;
+        return "a gadget named " + name + " exists already in " + kGadgetRoot +
+               " (no running virtual printer claims it: give --name, or remove it with: " +
+               RemovalCommands(name) + ")";
     }
     fs::create_directories(kClaimFolder, failed);
     const std::string path = std::string(kClaimFolder) + "/" + name;
@@ -247,11 +244,10 @@ bool GadgetClaim::Take(const std::string& name, std::string& error) {
         ::close(file.fd);
     }
     if (!written) {
-        error = "cannot keep the claim " + path + " on the gadget: " + reason;
-        return false;
+        return "cannot keep the claim " + path + " on the gadget: " + reason;
     }
     path_ = path;
-    return true;
+    return {};
 }
 
 void RemoveLeftoverGadgets() {
@@ -261,9 +257,8 @@ void RemoveLeftoverGadgets() {
         if (claim && Alive(*claim)) {
             continue;
         }
-        std::string error;
         const std::vector<Step> steps = RemovalSteps(name);
-        if (!CarryOut(steps, error)) {
+        if (const std::string error = CarryOut(steps); !error.empty()) {
             std::fprintf(stderr,
                          "zarvo-virtual-printer gadget: the gadget %s of a virtual printer that "
                          "is gone stays: %s\n",

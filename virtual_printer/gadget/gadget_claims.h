@@ -8,7 +8,7 @@
 // remove it where it stands in the face's way.
 //
 //   GadgetClaim           the claim on one gadget, kept while the object lives
-//     Take(name, error)   writes it, before the gadget is made; false with a reason when
+//     Take(name)          writes it, before the gadget is made; returns why not when
 //                         another live face claims NAME or a gadget NAME is there already
 //   RemoveLeftoverGadgets()
 //                         removes the gadgets of faces that are gone, with their claims; one
@@ -33,7 +33,7 @@ public:
     GadgetClaim(const GadgetClaim&) = delete;
     GadgetClaim& operator=(const GadgetClaim&) = delete;
 
-    bool Take(const std::string& name, std::string& error);
+    [[nodiscard]] std::string Take(const std::string& name);
 
 private:
     std::string path_;

@@ -1,4 +1,4 @@
-#include "gadget_face.h"
+#include "zarvo/vp/gadget_face.h"
 
 #include "acm_function.h"
 #include "gadget_claims.h"
@@ -60,7 +60,7 @@ public:
     explicit Face(GadgetOptions options) : options_(std::move(options)) {}
     ~Face();
 
-    bool SetUp(GadgetConfigfs& configfs, std::string& error);
+    [[nodiscard]] std::string SetUp(GadgetConfigfs& configfs);
     // "gadget NAME on UDC: printer /dev/g_printerN, serial ffs NAME at B,P,BITS"
     std::string ReadyLine() const;
     const std::string& UdcName() const { return gadget_.UdcName(); }
@@ -74,13 +74,13 @@ public:
     std::string ReplayUnfinished() const { return replay_.Unfinished(); }
 
 private:
-    bool PlugIn(std::string& error);
+    [[nodiscard]] std::string PlugIn();
     void Unplug();
     void OnStateChange();
     void LosePrinterNode();
     void ArmRetry();
-    bool WaitForPrinterNode(const std::vector<std::string>& before, std::string& node,
-                            std::string& error);
+    [[nodiscard]] std::string WaitForPrinterNode(const std::vector<std::string>& before,
+                                                 std::string& node);
     void OnPrinterInput();
     void OnSerialInput();
     void Answer(bool toSerial, std::vector<std::uint8_t> answer);
@@ -120,9 +120,9 @@ public:
     int Run();
 
 private:
-    bool SetUp(std::string& error);
+    [[nodiscard]] std::string SetUp();
     void Serve();
-    bool StartProgram(std::string& error);
+    [[nodiscard]] std::string StartProgram();
 
     const GadgetOptions& options_;
     FaceSignals signals_;     // first: before any thread, and the last to go
@@ -144,20 +144,20 @@ Faces::~Faces() {
     faces_.clear(); // each gadget goes before libusbgx's view of configfs
 }
 
-bool Face::SetUp(GadgetConfigfs& configfs, std::string& error) {
+std::string Face::SetUp(GadgetConfigfs& configfs) {
     options_.ApplyTo(model_);
-    if (!record_.Open(options_.recordPath, error)) {
-        return false;
+    if (std::string why = record_.Open(options_.recordPath); !why.empty()) {
+        return why;
     }
     if (!options_.replayPath.empty()) {
-        if (error = replay_.Load(options_.replayPath); !error.empty()) {
-            return false;
+        if (std::string why = replay_.Load(options_.replayPath); !why.empty()) {
+            return why;
         }
         replaying_ = true;
         TakeSteps(!options_.printer, replay_.Start());
     }
-    if (error = control_.Open(options_.controlPath); !error.empty()) {
-        return false;
+    if (std::string why = control_.Open(options_.controlPath); !why.empty()) {
+        return why;
     }
     retryTimerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
 
@@ -167,17 +167,21 @@ bool Face::SetUp(GadgetConfigfs& configfs, std::string& error) {
     spec.identity = options_.identity;
     spec.printer = options_.printer;
     spec.serial = options_.serial;
-    if (!claim_.Take(spec.name, error) || !gadget_.Create(configfs, spec, error)) {
-        return false;
+    if (std::string why = claim_.Take(spec.name); !why.empty()) {
+        return why;
     }
-    if (options_.serial && !serial_.Start(gadget_.FfsInstance(), error)) {
-        return false;
+    if (std::string why = gadget_.Create(configfs, spec); !why.empty()) {
+        return why;
     }
-    return PlugIn(error);
+    if (options_.serial) {
+        if (std::string why = serial_.Start(gadget_.FfsInstance()); !why.empty()) {
+            return why;
+        }
+    }
+    return PlugIn();
 }
 
-bool Face::WaitForPrinterNode(const std::vector<std::string>& before, std::string& node,
-                              std::string& error) {
+std::string Face::WaitForPrinterNode(const std::vector<std::string>& before, std::string& node) {
     const auto deadline = Clock::now() + kNodeWait;
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ::inotify_add_watch(watch, "/dev", IN_CREATE);
@@ -186,7 +190,7 @@ bool Face::WaitForPrinterNode(const std::vector<std::string>& before, std::strin
             if (std::find(before.begin(), before.end(), candidate) == before.end()) {
                 node = candidate;
                 ::close(watch);
-                return true;
+                return {};
             }
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -199,19 +203,18 @@ bool Face::WaitForPrinterNode(const std::vector<std::string>& before, std::strin
         }
     }
     ::close(watch);
-    error = "the printer function gave no /dev/g_printer<N> within 5 s";
-    return false;
+    return "the printer function gave no /dev/g_printer<N> within 5 s";
 }
 
-bool Face::PlugIn(std::string& error) {
+std::string Face::PlugIn() {
     const std::vector<std::string> before = PrinterNodes();
-    if (!gadget_.Plug(error)) {
-        return false;
+    if (std::string why = gadget_.Plug(); !why.empty()) {
+        return why;
     }
     if (options_.printer && printerNode_.empty()) {
-        return WaitForPrinterNode(before, printerNode_, error);
+        return WaitForPrinterNode(before, printerNode_);
     }
-    return true;
+    return {};
 }
 
 // The printer node opens only once the host has configured the device, and the function
@@ -221,8 +224,7 @@ void Face::OnStateChange() {
     if (!options_.printer || printer_.IsOpen() || !gadget_.Configured()) {
         return;
     }
-    std::string error;
-    if (!printer_.Open(printerNode_, error)) {
+    if (const std::string error = printer_.Open(printerNode_); !error.empty()) {
         if (openRetries_ < kOpenRetries) {
             ++openRetries_;
             ArmRetry();
@@ -374,8 +376,8 @@ std::string Face::Carry(const ControlCommand& command) {
         openRetries_ = 0;
         break;
     case Kind::Plug:
-        if (std::string error; !PlugIn(error)) {
-            return error;
+        if (std::string why = PlugIn(); !why.empty()) {
+            return why;
         }
         OnStateChange();
         break;
@@ -395,11 +397,12 @@ void Face::OnControlInput() {
     }
 }
 
-bool Faces::StartProgram(std::string& error) {
-    const pid_t child = zarvo::vp::StartProgram({options_.program, {}, options_.programUser},
-                                                signals_.OldMask(), error);
+std::string Faces::StartProgram() {
+    pid_t child = -1;
+    std::string why = zarvo::vp::StartProgram({options_.program, {}, options_.programUser},
+                                              signals_.OldMask(), child);
     signals_.Watch(child);
-    return child >= 0;
+    return why;
 }
 
 void Face::AddPollFds(std::vector<pollfd>& fds) const {
@@ -473,10 +476,10 @@ std::optional<std::string> UdcAfter(const std::vector<std::string>& names, const
     return *(at + steps);
 }
 
-bool Faces::SetUp(std::string& error) {
+std::string Faces::SetUp() {
     RemoveLeftoverGadgets();
-    if (!configfs_.Open(error)) {
-        return false;
+    if (std::string why = configfs_.Open(); !why.empty()) {
+        return why;
     }
     for (int index = 0; index < options_.gadgets; ++index) {
         GadgetOptions one = OptionsOfGadget(options_, index);
@@ -484,20 +487,19 @@ bool Faces::SetUp(std::string& error) {
             const std::string& first = faces_.front()->UdcName();
             const auto udc = UdcAfter(configfs_.UdcNames(), first, index);
             if (!udc) {
-                error = "--gadgets " + std::to_string(options_.gadgets) + " needs " +
-                        std::to_string(options_.gadgets) + " device controllers from " + first +
-                        " on in /sys/class/udc (on a PC: \"modprobe dummy_hcd num=" +
-                        std::to_string(options_.gadgets) + "\")";
-                return false;
+                return "--gadgets " + std::to_string(options_.gadgets) + " needs " +
+                       std::to_string(options_.gadgets) + " device controllers from " + first +
+                       " on in /sys/class/udc (on a PC: \"modprobe dummy_hcd num=" +
+                       std::to_string(options_.gadgets) + "\")";
             }
             one.udc = *udc;
         }
         faces_.push_back(std::make_unique<Face>(std::move(one)));
-        if (!faces_.back()->SetUp(configfs_, error)) {
-            return false;
+        if (std::string why = faces_.back()->SetUp(configfs_); !why.empty()) {
+            return why;
         }
     }
-    return true;
+    return {};
 }
 
 void Faces::Serve() {
@@ -525,9 +527,8 @@ void Faces::Serve() {
 }
 
 int Faces::Run() {
-    std::string error;
-    if (!SetUp(error)) {
-        return Fail(error);
+    if (const std::string why = SetUp(); !why.empty()) {
+        return Fail(why);
     }
     for (const auto& face : faces_) {
         std::printf("%s\n", face->ReadyLine().c_str());
@@ -536,8 +537,10 @@ int Faces::Run() {
     for (const auto& face : faces_) {
         face->Start();
     }
-    if (!options_.program.empty() && !StartProgram(error)) {
-        return Fail(error);
+    if (!options_.program.empty()) {
+        if (const std::string why = StartProgram(); !why.empty()) {
+            return Fail(why);
+        }
     }
     Serve();
     for (const auto& face : faces_) {

@@ -1,10 +1,10 @@
 #include "gadget_options.h"
 
-#include "usb_identity_defaults.h"
 #include "zarvo/usb/vendor_filter.h"
 #include "zarvo/vp/byte_text.h"
 #include "zarvo/vp/control_fifo.h"
 #include "zarvo/vp/replay_script.h"
+#include "zarvo/vp/usb_identity_defaults.h"
 
 #include <string_view>
 #include <unistd.h>
@@ -40,7 +40,7 @@ constexpr OptionSpec kOptions[] = {
     kPrinterOption, kSerialOption,       kUdcOption,         kNameOption,         kVendorOption,
     kProductOption, kManufacturerOption, kProductNameOption, kSerialNumberOption, kReplyOption,
     kDelayOption,   kRecordOption,       kLineOption,        kPaperOption,        kControlOption,
-    kGadgetsOption, kUserOption, kReplayOption,
+    kGadgetsOption, kUserOption,         kReplayOption,
 };
 
 } // namespace
@@ -87,12 +87,14 @@ std::string ReadGadgetOptions(const CommandLine& given, GadgetOptions& options) 
             }
             (name == kVendorOption.name ? options.identity.vendorId : options.identity.productId) =
                 *number;
-        } else if (name == kManufacturerOption.name) {
-            options.identity.manufacturer = value;
-        } else if (name == kProductNameOption.name) {
-            options.identity.product = value;
-        } else if (name == kSerialNumberOption.name) {
-            options.identity.serial = value;
+        } else if (name == kManufacturerOption.name || name == kProductNameOption.name ||
+                   name == kSerialNumberOption.name) {
+            if (std::string problem = UsbStringProblem(option.name, value); !problem.empty()) {
+                return problem;
+            }
+            (name == kManufacturerOption.name  ? options.identity.manufacturer
+             : name == kProductNameOption.name ? options.identity.product
+                                               : options.identity.serial) = value;
         } else if (name == kControlOption.name) {
             options.controlPath = value;
         } else if (name == kUserOption.name) {

@@ -15,10 +15,10 @@
 //       ("ZV00123407", 1 -> "ZV00123408"); one that ends in no digit gets "-<by + 1>"
 #pragma once
 
-#include "usb_descriptors.h"
 #include "zarvo/common/command_line.h"
 #include "zarvo/vp/model_options.h"
 #include "zarvo/vp/program_start.h"
+#include "zarvo/vp/usb_descriptors.h"
 
 #include <optional>
 #include <string>
@@ -37,7 +37,7 @@ struct GadgetOptions : ModelSettings {
     std::string controlPath;          // a FIFO the face makes and reads commands from
     std::vector<std::string> program; // run with the gadget plugged; empty: serve until a signal
     std::optional<ProgramUser> programUser; // --user, or who called sudo; empty: this process's
-    int gadgets = 1; // printers played, each a gadget on a controller of its own
+    int gadgets = 1;        // printers played, each a gadget on a controller of its own
     std::string replayPath; // a transcript the printers answer from; empty: none
 };
 

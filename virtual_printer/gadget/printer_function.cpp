@@ -11,15 +11,14 @@
 
 namespace zarvo::vp {
 
-bool PrinterFunction::Open(const std::string& path, std::string& error) {
+std::string PrinterFunction::Open(const std::string& path) {
     Close();
     fd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
+        return "cannot open " + path + ": " + std::strerror(errno);
     }
     path_ = path;
-    return true;
+    return {};
 }
 
 void PrinterFunction::Close() {

@@ -2,8 +2,9 @@
 // /dev/g_printer<N> carries what the host sends to the printer and the printer's answers back,
 // and its status byte is what the host's GET_PORT_STATUS reads.
 //
-//   Open(path, error)   open the node; the function marks the printer selected (0x10) while
-//                       it is open, so the face keeps it open for as long as it runs
+//   Open(path)          open the node ("cannot open PATH: reason", or ""); the function
+//                       marks the printer selected (0x10) while it is open, so the face
+//                       keeps it open for as long as it runs
 //   SetStatus(byte)     the port status the host reads (GADGET_SET_PRINTER_STATUS)
 //   Fd()                for poll(): POLLIN when the host sent bytes, POLLOUT when answers fit
 //   Read(bytes)         what the host sent, without waiting; false when the node has gone
@@ -25,7 +26,7 @@ public:
     PrinterFunction(const PrinterFunction&) = delete;
     PrinterFunction& operator=(const PrinterFunction&) = delete;
 
-    bool Open(const std::string& path, std::string& error);
+    [[nodiscard]] std::string Open(const std::string& path);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }

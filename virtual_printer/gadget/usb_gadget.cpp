@@ -38,26 +38,24 @@ GadgetConfigfs::~GadgetConfigfs() {
     }
 }
 
-bool GadgetConfigfs::Open(std::string& error) {
+std::string GadgetConfigfs::Open() {
     const std::string gadgetRoot = std::string(kConfigfs) + "/usb_gadget";
     if (::access(gadgetRoot.c_str(), F_OK) != 0) {
-        error = "no USB gadget support at " + gadgetRoot +
-                ": load it with \"modprobe libcomposite\" (and mount configfs at " + kConfigfs +
-                ")";
-        return false;
+        return "no USB gadget support at " + gadgetRoot +
+               ": load it with \"modprobe libcomposite\" (and mount configfs at " + kConfigfs + ")";
     }
     if (int failure = usbg_init(kConfigfs, &state_); failure != USBG_SUCCESS) {
-        error = "cannot read " + gadgetRoot + ": " + Reason(failure);
+        state_ = nullptr;
+        std::string why = "cannot read " + gadgetRoot + ": " + Reason(failure);
         if (failure == USBG_ERROR_NOT_SUPPORTED) {
             // libusbgx reads every gadget there is, and gives up at a function it does not
             // know, such as the printer function of another face.
-            error += " (a gadget there has a function this libusbgx does not know: " +
-                     GadgetsInTheWay() + ")";
+            why += " (a gadget there has a function this libusbgx does not know: " +
+                   GadgetsInTheWay() + ")";
         }
-        state_ = nullptr;
-        return false;
+        return why;
     }
-    return true;
+    return {};
 }
 
 std::vector<std::string> GadgetConfigfs::UdcNames() const {
@@ -72,23 +70,21 @@ UsbGadget::~UsbGadget() {
     Remove();
 }
 
-bool UsbGadget::Create(GadgetConfigfs& configfs, const GadgetSpec& spec, std::string& error) {
+std::string UsbGadget::Create(GadgetConfigfs& configfs, const GadgetSpec& spec) {
     const std::string gadgetRoot = std::string(kConfigfs) + "/usb_gadget";
     usbg_state* const state = configfs.State();
     udc_ = spec.udc.empty() ? usbg_get_first_udc(state) : usbg_get_udc(state, spec.udc.c_str());
     if (udc_ == nullptr) {
-        error = spec.udc.empty()
-                    ? "this machine has no USB device controller (/sys/class/udc is empty): a "
-                      "board's own controller needs its driver; on a PC \"modprobe dummy_hcd\" "
-                      "plays one"
-                    : "no USB device controller named " + spec.udc + " (see /sys/class/udc)";
-        return false;
+        return spec.udc.empty()
+                   ? "this machine has no USB device controller (/sys/class/udc is empty): a "
+                     "board's own controller needs its driver; on a PC \"modprobe dummy_hcd\" "
+                     "plays one"
+                   : "no USB device controller named " + spec.udc + " (see /sys/class/udc)";
     }
     udcName_ = usbg_get_udc_name(udc_);
     stateFd_ = ::open(("/sys/class/udc/" + udcName_ + "/state").c_str(), O_RDONLY | O_CLOEXEC);
     if (usbg_get_gadget(state, spec.name.c_str()) != nullptr) {
-        error = "a gadget named " + spec.name + " exists already in " + gadgetRoot;
-        return false;
+        return "a gadget named " + spec.name + " exists already in " + gadgetRoot;
     }
 
     const usbg_gadget_attrs attributes = {
@@ -108,16 +104,14 @@ bool UsbGadget::Create(GadgetConfigfs& configfs, const GadgetSpec& spec, std::st
     };
     if (int failure = usbg_create_gadget(state, spec.name.c_str(), &attributes, &strings, &gadget_);
         failure != USBG_SUCCESS) {
-        error = "cannot create the gadget " + spec.name + ": " + Reason(failure);
-        return false;
+        return "cannot create the gadget " + spec.name + ": " + Reason(failure);
     }
     usbg_config_strs configStrings = {.configuration = const_cast<char*>("Zarvo printer")};
     usbg_config* config = nullptr;
     if (int failure =
             usbg_create_config(gadget_, kConfigId, kConfigLabel, nullptr, &configStrings, &config);
         failure != USBG_SUCCESS) {
-        error = "cannot create the gadget's configuration: " + Reason(failure);
-        return false;
+        return "cannot create the gadget's configuration: " + Reason(failure);
     }
 
     if (spec.serial) {
@@ -129,46 +123,42 @@ bool UsbGadget::Create(GadgetConfigfs& configfs, const GadgetSpec& spec, std::st
             failure = usbg_add_config_function(config, "serial", function);
         }
         if (failure != USBG_SUCCESS) {
-            error = "cannot create the serial function (FunctionFS): " + Reason(failure) +
-                    "; load it with \"modprobe usb_f_fs\"";
             ffsInstance_.clear();
-            return false;
+            return "cannot create the serial function (FunctionFS): " + Reason(failure) +
+                   "; load it with \"modprobe usb_f_fs\"";
         }
     }
     if (spec.printer) {
         const std::string gadgetDir = gadgetRoot + "/" + spec.name;
         const std::string functionDir = gadgetDir + "/functions/printer." + spec.name;
         if (::mkdir(functionDir.c_str(), 0755) != 0) {
-            error = "cannot create the printer function: " + std::string(std::strerror(errno)) +
-                    "; load it with \"modprobe usb_f_printer\"";
-            return false;
+            return "cannot create the printer function: " + std::string(std::strerror(errno)) +
+                   "; load it with \"modprobe usb_f_printer\"";
         }
         printerFunctionDir_ = functionDir;
         WriteFile(functionDir + "/pnp_string", DeviceIdText(spec.identity));
         const std::string link = gadgetDir + "/configs/" + kConfigLabel + "." +
                                  std::to_string(kConfigId) + "/printer." + spec.name;
         if (::symlink(functionDir.c_str(), link.c_str()) != 0) {
-            error = "cannot add the printer function to the configuration: " +
-                    std::string(std::strerror(errno));
-            return false;
+            return "cannot add the printer function to the configuration: " +
+                   std::string(std::strerror(errno));
         }
         printerLink_ = link;
     }
-    return true;
+    return {};
 }
 
-bool UsbGadget::Plug(std::string& error) {
+std::string UsbGadget::Plug() {
     if (plugged_) {
-        return true;
+        return {};
     }
     if (int failure = usbg_enable_gadget(gadget_, udc_); failure != USBG_SUCCESS) {
-        error = "cannot bind the gadget to the device controller " + udcName_ + ": " +
-                Reason(failure) +
-                (failure == USBG_ERROR_BUSY ? " (another gadget holds it: give --udc)" : "");
-        return false;
+        return "cannot bind the gadget to the device controller " + udcName_ + ": " +
+               Reason(failure) +
+               (failure == USBG_ERROR_BUSY ? " (another gadget holds it: give --udc)" : "");
     }
     plugged_ = true;
-    return true;
+    return {};
 }
 
 void UsbGadget::Unplug() {

@@ -3,14 +3,14 @@
 // functions asked for.
 //
 // GadgetConfigfs: libusbgx's view of configfs, read once for every gadget of the process.
-//   Open(error)           read it; false with the reason and its fix
+//   Open()                read it; returns the reason and its fix when it cannot
 //   UdcNames()            the device controllers there are, in libusbgx's order
 //
 // UsbGadget: one gadget.
-//   Create(configfs, spec, error)
-//                         make the gadget (ids, strings, configuration, functions); false with
-//                         a reason and its fix when configfs, a module or a UDC is missing
-//   Plug(error)           bind the gadget to its UDC: the host sees the device attached
+//   Create(configfs, spec)
+//                         make the gadget (ids, strings, configuration, functions); returns a
+//                         reason and its fix when configfs, a module or a UDC is missing
+//   Plug()                bind the gadget to its UDC: the host sees the device attached
 //   Unplug()              unbind it: the host sees the device go, as at a pulled cable
 //   Configured()          the host has set the device's configuration
 //   ~UsbGadget()          unbind and remove everything Create made
@@ -25,7 +25,7 @@
 // gadgets (the GadgetConfigfs outlives them).
 #pragma once
 
-#include "usb_descriptors.h"
+#include "zarvo/vp/usb_descriptors.h"
 
 #include <string>
 #include <vector>
@@ -51,7 +51,7 @@ public:
     GadgetConfigfs(const GadgetConfigfs&) = delete;
     GadgetConfigfs& operator=(const GadgetConfigfs&) = delete;
 
-    bool Open(std::string& error);
+    [[nodiscard]] std::string Open();
     usbg_state* State() const { return state_; }
     std::vector<std::string> UdcNames() const;
 
@@ -66,8 +66,8 @@ public:
     UsbGadget(const UsbGadget&) = delete;
     UsbGadget& operator=(const UsbGadget&) = delete;
 
-    bool Create(GadgetConfigfs& configfs, const GadgetSpec& spec, std::string& error);
-    bool Plug(std::string& error);
+    [[nodiscard]] std::string Create(GadgetConfigfs& configfs, const GadgetSpec& spec);
+    [[nodiscard]] std::string Plug();
     void Unplug();
     bool Plugged() const { return plugged_; }
 

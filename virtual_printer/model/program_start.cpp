@@ -170,12 +170,12 @@ std::string ChooseProgramUser(const std::string& name, std::optional<ProgramUser
     return {};
 }
 
-pid_t StartProgram(const ProgramStart& start, const sigset_t& mask, std::string& error) {
+std::string StartProgram(const ProgramStart& start, const sigset_t& mask, pid_t& child) {
+    child = -1;
     const std::string& name = start.program.front();
     const std::string file = FindInPath(name);
     if (file.empty()) {
-        error = "cannot run " + name + ": " + std::strerror(errno);
-        return -1;
+        return "cannot run " + name + ": " + std::strerror(errno);
     }
     std::vector<std::string> words = start.program;
     std::vector<std::string> environment = EnvironmentOf(start);
@@ -184,33 +184,32 @@ pid_t StartProgram(const ProgramStart& start, const sigset_t& mask, std::string&
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        error = "cannot run " + name + ": " + std::strerror(errno);
-        return -1;
+        return "cannot run " + name + ": " + std::strerror(errno);
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const pid_t forked = ::fork();
+    if (forked == 0) {
         BecomeProgram(start, file.c_str(), argv.data(), envp.data(), mask, report[1]);
     }
     const int forkError = errno;
     ::close(report[1]);
     StartFailure failure{0, 0};
     ssize_t got = -1;
-    if (child > 0) {
+    if (forked > 0) {
         do {
             got = ::read(report[0], &failure, sizeof failure);
         } while (got < 0 && errno == EINTR);
     }
     ::close(report[0]);
-    if (child < 0 || got == static_cast<ssize_t>(sizeof failure)) {
-        if (child > 0) {
-            ::waitpid(child, nullptr, 0);
+    if (forked < 0 || got == static_cast<ssize_t>(sizeof failure)) {
+        if (forked > 0) {
+            ::waitpid(forked, nullptr, 0);
         }
-        error = "cannot run " + name +
-                (failure.asUser != 0 ? " as " + start.user->name : std::string()) + ": " +
-                std::strerror(child < 0 ? forkError : failure.error);
-        return -1;
+        return "cannot run " + name +
+               (failure.asUser != 0 ? " as " + start.user->name : std::string()) + ": " +
+               std::strerror(forked < 0 ? forkError : failure.error);
     }
-    return child;
+    child = forked;
+    return {};
 }
 
 int ShellExitStatus(int status) {

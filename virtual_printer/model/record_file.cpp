@@ -13,17 +13,16 @@ RecordFile::~RecordFile() {
     }
 }
 
-bool RecordFile::Open(const std::string& path, std::string& error) {
+std::string RecordFile::Open(const std::string& path) {
     if (path.empty()) {
-        return true;
+        return {};
     }
     const files::OutputFile file = files::OpenOutputFile(path, files::WriteMode::kTruncate);
     fd_ = file.fd;
     if (fd_ < 0) {
-        error = "cannot write " + path + ": " + file.reason;
-        return false;
+        return "cannot write " + path + ": " + file.reason;
     }
-    return true;
+    return {};
 }
 
 bool RecordFile::Write(std::span<const std::uint8_t> bytes) {

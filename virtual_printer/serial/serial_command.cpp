@@ -1,6 +1,5 @@
-#include "serial_command.h"
+#include "zarvo/vp/serial_command.h"
 
-#include "serial_face.h"
 #include "serial_options.h"
 #include "zarvo/common/command_line.h"
 #include "zarvo/vp/byte_text.h"
@@ -11,6 +10,7 @@
 #include "zarvo/vp/program_start.h"
 #include "zarvo/vp/record_file.h"
 #include "zarvo/vp/replay_script.h"
+#include "zarvo/vp/serial_face.h"
 
 #include <cerrno>
 #include <chrono>
@@ -57,7 +57,7 @@ private:
 };
 
 std::string SerialRun::SetUp() {
-    if (std::string why; !record_.Open(options_.recordPath, why)) {
+    if (std::string why = record_.Open(options_.recordPath); !why.empty()) {
         return why;
     }
     if (std::string why = control_.Open(options_.controlPath); !why.empty()) {
@@ -92,7 +92,7 @@ std::string SerialRun::PlugIn() {
     if (face_.IsOpen()) {
         return "the printer is plugged in already";
     }
-    if (std::string why; !face_.Open(why)) {
+    if (std::string why = face_.Open(); !why.empty()) {
         return why;
     }
     if (std::string why = link_.Point(face_.DevicePath()); !why.empty()) {
@@ -114,11 +114,11 @@ void SerialRun::PrintSetting() const {
 
 // Runs the program with the port's variable naming the device and the signal mask of before.
 std::string SerialRun::StartPortProgram() {
-    std::string error;
-    child_ = StartProgram({options_.program, {options_.portVariable + "=" + DeviceName()}, {}},
-                          signals_.OldMask(), error);
+    std::string why =
+        StartProgram({options_.program, {options_.portVariable + "=" + DeviceName()}, {}},
+                     signals_.OldMask(), child_);
     signals_.Watch(child_);
-    return error;
+    return why;
 }
 
 std::string SerialRun::Carry(const ControlCommand& command) {

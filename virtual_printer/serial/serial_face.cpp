@@ -1,4 +1,4 @@
-#include "serial_face.h"
+#include "zarvo/vp/serial_face.h"
 
 #include "zarvo/ports/termios_settings.h"
 
@@ -21,11 +21,6 @@ SerialFace::~SerialFace() {
 void SerialFace::Close() {
     pty_.Close();
     pending_.clear();
-}
-
-bool SerialFace::Open(std::string& error) {
-    error = pty_.Open();
-    return error.empty();
 }
 
 std::optional<LineSettings> SerialFace::HostLineSettings() const {

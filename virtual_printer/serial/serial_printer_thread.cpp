@@ -1,4 +1,4 @@
-#include "serial_printer_thread.h"
+#include "zarvo/vp/serial_printer_thread.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,8 +41,8 @@ void SerialPrinterThread::Start() {
         std::abort();
     }
     started_ = true;
-    std::string error;
-    if (!face.Open(error) || ::pipe2(wakePipe_, O_CLOEXEC) != 0) {
+    std::string error = face.Open();
+    if (!error.empty() || ::pipe2(wakePipe_, O_CLOEXEC) != 0) {
         std::fprintf(stderr, "virtual printer: %s\n", error.c_str());
         std::abort();
     }

@@ -1,4 +1,4 @@
-#include "tap_face.h"
+#include "zarvo/vp/tap_face.h"
 
 #include "serial_tap.h"
 #include "tap_options.h"
@@ -85,10 +85,9 @@ std::string TapRun::StartPortProgram() {
     if (serial_) {
         start.settings.push_back(options_.Setting(serial_->DeviceName()));
     }
-    std::string error;
-    child_ = StartProgram(start, signals_.OldMask(), error);
+    std::string why = StartProgram(start, signals_.OldMask(), child_);
     signals_.Watch(child_);
-    return error;
+    return why;
 }
 
 void TapRun::Serve() {
@@ -101,7 +100,7 @@ void TapRun::Serve() {
             serial_->AddPollFds(fds);
             timeout = serial_->PollTimeoutMs();
         } else {
-            fds.push_back({usb_->Fd(), POLLIN, 0});
+            usb_->AddPollFds(fds);
         }
         const int burst = transcript_.PollTimeoutMs();
         if (burst >= 0 && (timeout < 0 || burst < timeout)) {
@@ -112,8 +111,8 @@ void TapRun::Serve() {
         }
         if (serial_) {
             serial_->OnPolled(&fds[1]);
-        } else if (fds[1].revents & POLLIN) {
-            usb_->OnReadable();
+        } else {
+            usb_->OnPolled(&fds[1]);
             if (!usb_->Failure().empty()) {
                 std::fprintf(stderr, "%sthe capture failed: %s\n", kPrefix,
                              usb_->Failure().c_str());

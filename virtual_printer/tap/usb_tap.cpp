@@ -11,6 +11,7 @@
 namespace zarvo::vp {
 namespace {
 
+constexpr const char* kPrefix = "zarvo-virtual-printer tap: ";
 // Room for the largest bulk transfer the kit makes (64 KiB) and usbmon's header.
 constexpr int kSnapLength = 64 * 1024 + 64;
 constexpr int kSerialIndexDefault = 3;
@@ -25,6 +26,10 @@ int SerialIndexOf(const std::string& syspath) {
 TranscriptTime TimeOf(const timeval& stamp) {
     return TranscriptTime(std::chrono::seconds(stamp.tv_sec) +
                           std::chrono::microseconds(stamp.tv_usec));
+}
+
+bool IsPrinter(const devices::DeviceIdentity& device) {
+    return device.kind == devices::DeviceKind::UsbPrinter && device.usb.has_value();
 }
 
 } // namespace
@@ -45,18 +50,20 @@ std::string UsbTap::Open() {
     }
     std::string found;
     for (const devices::DeviceIdentity& device : list.devices) {
-        if (device.kind != devices::DeviceKind::UsbPrinter || !device.usb) {
+        if (!IsPrinter(device)) {
             continue;
         }
         if (device.usb->serial == options_.usbSerial) {
-            if (std::string why = OpenCapture(device.usb->busNumber, device.usb->deviceNumber,
-                                              SerialIndexOf(device.syspath));
-                !why.empty()) {
+            if (std::string why = Watch(device); !why.empty()) {
                 return why;
             }
-            std::fprintf(stderr,
-                         "zarvo-virtual-printer tap: watching the printer %s, device %d on "
-                         "bus %d\n",
+            if (std::string why = OpenDump(); !why.empty()) {
+                return why;
+            }
+            // Without the events the tap still watches; it cannot follow a plug.
+            std::error_code reason;
+            events_ = devices::OpenDeviceEvents(reason);
+            std::fprintf(stderr, "%swatching the printer %s, device %d on bus %d\n", kPrefix,
                          options_.usbSerial.c_str(), device.usb->deviceNumber,
                          device.usb->busNumber);
             return {};
@@ -67,7 +74,28 @@ std::string UsbTap::Open() {
            (found.empty() ? " (none is attached)" : " (attached: " + found + ")");
 }
 
-std::string UsbTap::OpenCapture(int bus, int deviceNumber, int serialIndex) {
+std::string UsbTap::Watch(const devices::DeviceIdentity& printer) {
+    if (capture_ == nullptr || printer.usb->busNumber != bus_) {
+        if (std::string why = OpenCapture(printer.usb->busNumber); !why.empty()) {
+            return why;
+        }
+    }
+    deviceNumber_ = printer.usb->deviceNumber;
+    decoder_ = std::make_unique<UsbmonDecoder>(pcap_datalink(capture_), deviceNumber_,
+                                               SerialIndexOf(printer.syspath));
+    if (!decoder_->Knows()) {
+        return "usbmon" + std::to_string(bus_) + " gives no USB capture of Linux (link type " +
+               std::to_string(pcap_datalink(capture_)) + ")";
+    }
+    return {};
+}
+
+std::string UsbTap::OpenCapture(int bus) {
+    if (capture_ != nullptr) {
+        pcap_close(capture_);
+        fd_ = -1;
+    }
+    bus_ = bus;
     const std::string name = "usbmon" + std::to_string(bus);
     char error[PCAP_ERRBUF_SIZE] = "";
     capture_ = pcap_create(name.c_str(), error);
@@ -88,28 +116,43 @@ std::string UsbTap::OpenCapture(int bus, int deviceNumber, int serialIndex) {
     if (activated < 0) {
         return "cannot capture " + name + ": " + pcap_geterr(capture_);
     }
-    decoder_ = std::make_unique<UsbmonDecoder>(pcap_datalink(capture_), deviceNumber, serialIndex);
-    if (!decoder_->Knows()) {
-        return name + " gives no USB capture of Linux (link type " +
-               std::to_string(pcap_datalink(capture_)) + ")";
-    }
     if (pcap_setnonblock(capture_, 1, error) != 0 || (fd_ = pcap_get_selectable_fd(capture_)) < 0) {
         return "cannot wait for " + name + ": " + error;
     }
-    if (!options_.pcapPath.empty()) {
-        const files::OutputFile file =
-            files::OpenOutputFile(options_.pcapPath, files::WriteMode::kTruncate);
-        if (file.fd < 0) {
-            return "cannot write " + options_.pcapPath + ": " + file.reason;
-        }
-        std::FILE* stream = ::fdopen(file.fd, "wb");
-        dump_ = stream != nullptr ? pcap_dump_fopen(capture_, stream) : nullptr;
-        if (dump_ == nullptr) {
-            stream != nullptr ? std::fclose(stream) : ::close(file.fd);
-            return "cannot write " + options_.pcapPath + ": " + pcap_geterr(capture_);
-        }
+    return {};
+}
+
+std::string UsbTap::OpenDump() {
+    if (options_.pcapPath.empty()) {
+        return {};
+    }
+    const files::OutputFile file =
+        files::OpenOutputFile(options_.pcapPath, files::WriteMode::kTruncate);
+    if (file.fd < 0) {
+        return "cannot write " + options_.pcapPath + ": " + file.reason;
+    }
+    std::FILE* stream = ::fdopen(file.fd, "wb");
+    // The file's header takes the capture's link type and length, which every bus's share.
+    dump_ = stream != nullptr ? pcap_dump_fopen(capture_, stream) : nullptr;
+    if (dump_ == nullptr) {
+        stream != nullptr ? std::fclose(stream) : ::close(file.fd);
+        return "cannot write " + options_.pcapPath + ": " + pcap_geterr(capture_);
     }
     return {};
+}
+
+void UsbTap::AddPollFds(std::vector<pollfd>& fds) const {
+    fds.push_back({fd_, POLLIN, 0});
+    fds.push_back({events_ ? events_->Fd() : -1, POLLIN, 0});
+}
+
+void UsbTap::OnPolled(const pollfd* fds) {
+    if (fds[kCaptureFd].revents & POLLIN) {
+        OnReadable();
+    }
+    if (fds[kEventsFd].revents & POLLIN) {
+        OnDeviceEvents();
+    }
 }
 
 void UsbTap::OnReadable() {
@@ -124,6 +167,36 @@ void UsbTap::OnReadable() {
     }
     if (dump_ != nullptr) {
         pcap_dump_flush(dump_);
+    }
+}
+
+// The printer by its serial-number string: gone at its device number, back at another.
+void UsbTap::OnDeviceEvents() {
+    for (const devices::DeviceEvent& event : events_->Take()) {
+        const devices::DeviceIdentity& device = event.device;
+        if (!IsPrinter(device) || device.usb->serial != options_.usbSerial) {
+            continue;
+        }
+        if (event.change == devices::DeviceChange::Removed) {
+            if (device.usb->deviceNumber == deviceNumber_ && device.usb->busNumber == bus_) {
+                OnReadable(); // what the capture has of it before it went
+                transcript_.Flush();
+                deviceNumber_ = -1;
+                decoder_ = std::make_unique<UsbmonDecoder>(pcap_datalink(capture_), -1, 0);
+                std::fprintf(stderr, "%sthe printer %s went away; the tap waits for it\n", kPrefix,
+                             options_.usbSerial.c_str());
+            }
+            continue;
+        }
+        if (device.usb->deviceNumber == deviceNumber_ && device.usb->busNumber == bus_) {
+            continue; // the same plug, told again
+        }
+        if (std::string why = Watch(device); !why.empty()) {
+            failure_ = why;
+            return;
+        }
+        std::fprintf(stderr, "%sthe printer %s is back, device %d on bus %d\n", kPrefix,
+                     options_.usbSerial.c_str(), deviceNumber_, bus_);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "zarvo/common/reply_meanings.h"
 #include "zarvo/vp/byte_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -194,7 +195,8 @@ std::string_view StatusWord(int status) {
 std::string FormatTime(TranscriptTime time) {
     const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
     const auto micros = (time - seconds).count();
-    const std::time_t whole = TranscriptClock::to_time_t(seconds);
+    // Not through to_time_t: the system clock counts nanoseconds, which end in 2262.
+    const std::time_t whole = static_cast<std::time_t>(seconds.time_since_epoch().count());
     std::tm local{};
     ::localtime_r(&whole, &local);
     char stamp[64];
@@ -211,25 +213,35 @@ std::string ParseTime(std::string_view text, TranscriptTime& time) {
     int micros = 0, offsetHours = 0, offsetMinutes = 0, used = 0;
     char sign = 0;
     const std::string copy(text);
-    if (std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%6d%n", &fields.tm_year, &fields.tm_mon,
+    // Digits where the form has them, and nothing else: sscanf alone would take blanks and
+    // signs in a field, and a year before 1970 or of fewer digits is written back otherwise.
+    constexpr std::string_view kForm = "dddd-dd-ddTdd:dd:dd.dddddd";
+    const bool formed =
+        copy.size() >= kForm.size() && copy.compare(0, 4, "1970") >= 0 &&
+        std::equal(kForm.begin(), kForm.end(), copy.begin(), [](char form, char given) {
+            return form == 'd' ? given >= '0' && given <= '9' : given == form;
+        });
+    if (!formed ||
+        std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%6d%n", &fields.tm_year, &fields.tm_mon,
                     &fields.tm_mday, &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &micros,
                     &used) != 7 ||
-        used != 26) {
+        used != static_cast<int>(kForm.size())) {
         return "no time of the form 2026-12-21T21:43:05.123456+01:00: " + copy;
     }
-    const std::string zone = copy.substr(26);
+    const std::string zone = copy.substr(kForm.size());
+    const auto digit = [&](std::size_t at) { return zone[at] >= '0' && zone[at] <= '9'; };
     if (zone != "Z" &&
-        (std::sscanf(zone.c_str(), "%c%2d:%2d", &sign, &offsetHours, &offsetMinutes) != 3 ||
-         (sign != '+' && sign != '-') || zone.size() != 6)) {
+        (zone.size() != 6 || !digit(1) || !digit(2) || zone[3] != ':' || !digit(4) || !digit(5) ||
+         std::sscanf(zone.c_str(), "%c%2d:%2d", &sign, &offsetHours, &offsetMinutes) != 3 ||
+         (sign != '+' && sign != '-'))) {
         return "no offset from UTC (+HH:MM or Z) in the time " + copy;
     }
     fields.tm_year -= 1900;
     fields.tm_mon -= 1;
     const long offset = (sign == '-' ? -1 : 1) * (offsetHours * 3600L + offsetMinutes * 60L);
     const std::time_t utc = ::timegm(&fields) - offset;
-    time =
-        std::chrono::time_point_cast<std::chrono::microseconds>(TranscriptClock::from_time_t(utc)) +
-        std::chrono::microseconds(micros);
+    // In microseconds from the start: the system clock's nanoseconds would overflow after 2262.
+    time = TranscriptTime(std::chrono::seconds(utc)) + std::chrono::microseconds(micros);
     return {};
 }
 

@@ -38,8 +38,7 @@ std::string UsbBus::RootDir() const {
     return GText(umockdev_testbed_get_root_dir(testbed_.get())).get();
 }
 
-bool UsbBus::Attach(const UsbIdentity& identity, const ModelSettings& settings,
-                    std::string* error) {
+std::string UsbBus::Attach(const UsbIdentity& identity, const ModelSettings& settings) {
     const int index = static_cast<int>(printers_.size());
     const int bus = 1 + index / kPrintersPerBus;
     const int devnum = 2 + index % kPrintersPerBus;
@@ -79,8 +78,7 @@ bool UsbBus::Attach(const UsbIdentity& identity, const ModelSettings& settings,
     const GText added(umockdev_testbed_add_devicev(testbed_.get(), "usb", name.c_str(), nullptr,
                                                    attributeList.data(), propertyList.data()));
     if (added == nullptr) {
-        *error = "cannot add the USB device " + name;
-        return false;
+        return "cannot add the USB device " + name;
     }
     const std::string syspath = added.get();
     std::vector<std::uint8_t> descriptors = DeviceDescriptor(identity);
@@ -114,8 +112,7 @@ bool UsbBus::Attach(const UsbIdentity& identity, const ModelSettings& settings,
     if (symlink((std::string("../../../devices/") + name + "/" + interfaceName).c_str(),
                 interfaceLink.c_str()) != 0 &&
         errno != EEXIST) {
-        *error = "cannot link " + interfaceLink + ": " + std::strerror(errno);
-        return false;
+        return "cannot link " + interfaceLink + ": " + std::strerror(errno);
     }
 
     AttachedPrinter attached;
@@ -124,11 +121,12 @@ bool UsbBus::Attach(const UsbIdentity& identity, const ModelSettings& settings,
     settings.ApplyTo(attached.printer->Model());
     attached.device = std::make_unique<UsbdevfsDevice>(*attached.printer, lock_);
     attached.device->ShowDriverAt(interfaceDir, sysRoot + "/sys/bus/usb/drivers");
-    if (!attached.device->Attach(testbed_.get(), devnode, sysRoot + devnode, error)) {
-        return false;
+    if (std::string why = attached.device->Attach(testbed_.get(), devnode, sysRoot + devnode);
+        !why.empty()) {
+        return why;
     }
     printers_.push_back(std::move(attached));
-    return true;
+    return {};
 }
 
 void UsbBus::Unplug(std::size_t index) {

@@ -2,8 +2,9 @@
 // it, each shown in sysfs and /dev/bus/usb as the kernel shows a real one and its node served
 // by a UsbdevfsDevice.
 //
-//   Attach(identity, settings, error)  puts the next printer on the bus (printer N on bus
-//                                      1 + N / 120 as device 2 + N % 120); false with a message
+//   Attach(identity, settings)         puts the next printer on the bus (printer N on bus
+//                                      1 + N / 120 as device 2 + N % 120); returns why it
+//                                      cannot, or ""
 //   Unplug(n)                          printer n is pulled out and leaves the bus
 //   RootDir()                          the testbed's root, UMOCKDEV_DIR of a program under it
 //   Lock()                             guards the printers' state, which umockdev's worker
@@ -11,10 +12,10 @@
 #pragma once
 
 #include "glib_handles.h"
-#include "usb_descriptors.h"
 #include "usbdevfs_device.h"
 #include "virtual_usb_printer.h"
 #include "zarvo/vp/model_options.h"
+#include "zarvo/vp/usb_descriptors.h"
 
 #include <cstddef>
 #include <memory>
@@ -32,7 +33,7 @@ public:
     UsbBus(const UsbBus&) = delete;
     UsbBus& operator=(const UsbBus&) = delete;
 
-    bool Attach(const UsbIdentity& identity, const ModelSettings& settings, std::string* error);
+    [[nodiscard]] std::string Attach(const UsbIdentity& identity, const ModelSettings& settings);
     void Unplug(std::size_t index);
     std::string RootDir() const;
 

@@ -37,21 +37,21 @@ std::vector<std::string> ProgramSettings(const std::string& umockdevDir,
 
 } // namespace
 
-bool FindPreload(std::string* error) {
+std::string FindPreload() {
     const std::string preloadFile = std::string(ZARVO_UMOCKDEV_LIBDIR) + "/" + kPreload;
     if (access(preloadFile.c_str(), R_OK) != 0) {
-        *error = "cannot find " + preloadFile + " (install the Debian package umockdev)";
-        return false;
+        return "cannot find " + preloadFile + " (install the Debian package umockdev)";
     }
-    return true;
+    return {};
 }
 
-int RunOnBus(const std::vector<std::string>& program, FaceSignals& signals,
-             const std::string& umockdevDir, const std::string& controlPath, std::string* error) {
-    const pid_t child = StartProgram({program, ProgramSettings(umockdevDir, controlPath), {}},
-                                     signals.OldMask(), *error);
-    if (child < 0) {
-        return -1;
+std::string RunOnBus(const std::vector<std::string>& program, FaceSignals& signals,
+                     const std::string& umockdevDir, const std::string& controlPath, int& status) {
+    pid_t child = -1;
+    if (std::string why = StartProgram({program, ProgramSettings(umockdevDir, controlPath), {}},
+                                       signals.OldMask(), child);
+        !why.empty()) {
+        return why;
     }
     signals.Watch(child);
     const GMainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
@@ -59,7 +59,8 @@ int RunOnBus(const std::vector<std::string>& program, FaceSignals& signals,
     const guint watch = g_unix_fd_add(signals.Fd(), G_IO_IN, OnSignals, &wait);
     g_main_loop_run(loop.get());
     g_source_remove(watch);
-    return signals.ExitStatus();
+    status = signals.ExitStatus();
+    return {};
 }
 
 } // namespace zarvo::vp

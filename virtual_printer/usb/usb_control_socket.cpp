@@ -137,11 +137,10 @@ gboolean OnControlConnect(gint fd, GIOCondition, gpointer bus) {
 
 } // namespace
 
-bool UsbControlSocket::Open(std::string* error) {
+std::string UsbControlSocket::Open() {
     const GText folder(g_dir_make_tmp("zarvo-usb-XXXXXX", nullptr));
     if (folder == nullptr) {
-        *error = "cannot make a temporary folder";
-        return false;
+        return "cannot make a temporary folder";
     }
     folder_ = folder.get();
     path_ = folder_ + "/control";
@@ -149,17 +148,15 @@ bool UsbControlSocket::Open(std::string* error) {
     address.sun_family = AF_UNIX;
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0 || path_.size() >= sizeof address.sun_path) {
-        *error = "cannot make the control socket";
-        return false;
+        return "cannot make the control socket";
     }
     std::strcpy(address.sun_path, path_.c_str());
     if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(listener_, 8) != 0) {
-        *error = "cannot listen on " + path_ + ": " + std::strerror(errno);
-        return false;
+        return "cannot listen on " + path_ + ": " + std::strerror(errno);
     }
     listening_ = g_unix_fd_add(listener_, G_IO_IN, OnControlConnect, &bus_);
-    return true;
+    return {};
 }
 
 UsbControlSocket::~UsbControlSocket() {

@@ -4,7 +4,7 @@
 // each. No client holds the loop up: answers wait for a client that does not read them
 // (64 KiB at most; beyond that its commands wait in the socket), while the others are served.
 //
-//   Open(error)  makes the folder and listens; false with a message
+//   Open()       makes the folder and listens; returns why it cannot, or ""
 //   Path()       the socket, for ZARVO_VIRTUAL_USB_CONTROL
 // The socket and its folder are gone when the object goes.
 #pragma once
@@ -22,7 +22,7 @@ public:
     UsbControlSocket(const UsbControlSocket&) = delete;
     UsbControlSocket& operator=(const UsbControlSocket&) = delete;
 
-    bool Open(std::string* error);
+    [[nodiscard]] std::string Open();
     const std::string& Path() const { return path_; }
 
 private:

@@ -1,4 +1,4 @@
-#include "usb_face.h"
+#include "zarvo/vp/usb_face.h"
 
 #include "usb_bus.h"
 #include "usb_child_program.h"
@@ -31,38 +31,39 @@ int RunUsbFace(int argc, char** argv) {
         return *given.exitStatus;
     }
     UsbFaceOptions options;
-    std::string error = ReadUsbFaceOptions(given, options);
-    if (!error.empty()) {
-        return RefuseCommandLine(kUsbFace, error);
+    if (const std::string why = ReadUsbFaceOptions(given, options); !why.empty()) {
+        return RefuseCommandLine(kUsbFace, why);
     }
-    if (!FindPreload(&error)) {
-        return Fail(error);
+    if (const std::string why = FindPreload(); !why.empty()) {
+        return Fail(why);
     }
     // Before the bus and its worker thread, which must have the face's signals blocked too.
     FaceSignals signals;
     // Made after the bus, the control socket goes before it: it reaches the bus's printers.
     UsbBus bus;
     for (const UsbIdentity& identity : options.printers) {
-        if (!bus.Attach(identity, options, &error)) {
-            return Fail(error);
+        if (const std::string why = bus.Attach(identity, options); !why.empty()) {
+            return Fail(why);
         }
     }
     if (!options.replayPath.empty()) {
         ReplayScript script;
-        if (error = script.Load(options.replayPath); !error.empty()) {
-            return Fail(error);
+        if (const std::string why = script.Load(options.replayPath); !why.empty()) {
+            return Fail(why);
         }
         for (std::size_t i = 0; i < bus.Size(); ++i) {
             bus.Printer(i).Replay(script, "printer " + std::to_string(i));
         }
     }
     UsbControlSocket control(bus);
-    if (!control.Open(&error)) {
-        return Fail(error);
+    if (const std::string why = control.Open(); !why.empty()) {
+        return Fail(why);
     }
-    const int status = RunOnBus(options.program, signals, bus.RootDir(), control.Path(), &error);
-    if (status < 0) {
-        return Fail(error, kProgramNotStarted);
+    int status = 0;
+    if (const std::string why =
+            RunOnBus(options.program, signals, bus.RootDir(), control.Path(), status);
+        !why.empty()) {
+        return Fail(why, kProgramNotStarted);
     }
     for (std::size_t i = 0; i < bus.Size(); ++i) {
         if (const std::string unfinished = bus.Printer(i).ReplayUnfinished(); !unfinished.empty()) {

@@ -1,9 +1,9 @@
 #include "usb_face_options.h"
 
-#include "usb_identity_defaults.h"
 #include "zarvo/usb/vendor_filter.h"
 #include "zarvo/vp/byte_text.h"
 #include "zarvo/vp/replay_script.h"
+#include "zarvo/vp/usb_identity_defaults.h"
 
 #include <algorithm>
 #include <optional>
@@ -73,6 +73,10 @@ std::string ReadUsbFaceOptions(const CommandLine& given, UsbFaceOptions& options
             }
             printers = *count;
         } else if (name == kSerialOption.name) {
+            if (std::string problem = UsbStringProblem(option.name, option.value);
+                !problem.empty()) {
+                return problem;
+            }
             serials.push_back(option.value);
         } else if (name == kProductOption.name || name == kVendorOption.name) {
             const auto number = ParseHex16(option.value);

@@ -6,9 +6,9 @@
 //       wrong with them (a bad value, no program), or an empty text
 #pragma once
 
-#include "usb_descriptors.h"
 #include "zarvo/common/command_line.h"
 #include "zarvo/vp/model_options.h"
+#include "zarvo/vp/usb_descriptors.h"
 
 #include <string>
 #include <vector>

@@ -71,21 +71,18 @@ UsbdevfsDevice::~UsbdevfsDevice() {
     }
 }
 
-bool UsbdevfsDevice::Attach(UMockdevTestbed* testbed, const std::string& devnode,
-                            const std::string& nodeFile, std::string* error) {
+std::string UsbdevfsDevice::Attach(UMockdevTestbed* testbed, const std::string& devnode,
+                                   const std::string& nodeFile) {
     g_mkdir_with_parents(GText(g_path_get_dirname(nodeFile.c_str())).get(), 0755);
     if (unlink(nodeFile.c_str()) != 0 && errno != ENOENT) {
-        *error = "cannot replace " + nodeFile + ": " + std::strerror(errno);
-        return false;
+        return "cannot replace " + nodeFile + ": " + std::strerror(errno);
     }
     if (mkfifo(nodeFile.c_str(), 0666) != 0) {
-        *error = "cannot make the FIFO " + nodeFile + ": " + std::strerror(errno);
-        return false;
+        return "cannot make the FIFO " + nodeFile + ": " + std::strerror(errno);
     }
     fifo_ = open(nodeFile.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fifo_ < 0) {
-        *error = "cannot open " + nodeFile + ": " + std::strerror(errno);
-        return false;
+        return "cannot open " + nodeFile + ": " + std::strerror(errno);
     }
     SignalCompletions(false);
 
@@ -97,9 +94,9 @@ bool UsbdevfsDevice::Attach(UMockdevTestbed* testbed, const std::string& devnode
         umockdev_testbed_attach_ioctl(testbed, devnode.c_str(), handler_.get(), &failure);
     const GErrorPtr reason(failure);
     if (!attached) {
-        *error = "cannot serve " + devnode + ": " + (reason ? reason->message : "?");
+        return "cannot serve " + devnode + ": " + (reason ? reason->message : "?");
     }
-    return attached;
+    return {};
 }
 
 void UsbdevfsDevice::ShowDriverAt(const std::string& interfaceDir, const std::string& driversDir) {

@@ -32,9 +32,9 @@ public:
     UsbdevfsDevice& operator=(const UsbdevfsDevice&) = delete;
 
     // Turns the device node file at `nodeFile` into the FIFO and attaches the ioctl handler
-    // for `devnode` (e.g. "/dev/bus/usb/001/002"). false with a message on failure.
-    bool Attach(UMockdevTestbed* testbed, const std::string& devnode, const std::string& nodeFile,
-                std::string* error);
+    // for `devnode` (e.g. "/dev/bus/usb/001/002"). Returns why it cannot, or "".
+    [[nodiscard]] std::string Attach(UMockdevTestbed* testbed, const std::string& devnode,
+                                     const std::string& nodeFile);
     // Keeps the `driver` link of the interface's sysfs folder `interfaceDir` pointing to the
     // driver that holds it (a folder under `driversDir`: usblp, usbfs), or absent.
     void ShowDriverAt(const std::string& interfaceDir, const std::string& driversDir);

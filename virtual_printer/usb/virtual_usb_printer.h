@@ -7,9 +7,9 @@
 // GET_PORT_STATUS (the model's status byte) and SOFT_RESET; any other request stalls.
 #pragma once
 
-#include "usb_descriptors.h"
 #include "zarvo/vp/printer_model.h"
 #include "zarvo/vp/replay_script.h"
+#include "zarvo/vp/usb_descriptors.h"
 
 #include <chrono>
 #include <cstdint>

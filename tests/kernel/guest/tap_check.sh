@@ -7,8 +7,11 @@ BIN=$1
 source "$(dirname "$0")/gadget_lib.sh"
 load_modules dummy_hcd libcomposite usb_f_printer usblp usbmon
 menu_u="Current Zarvo USB Printer Serial Number: 123401"
-# Status, a text whose tag the printer answers, and a read of the answer; then the exit.
-session='5\n2\n1\nHello<S9>\n1\n99\n\n'
+# Reads that wait up to 10 s, status, a text whose tag the printer answers, and a read of the
+# answer; then the exit. A replay answers as long after the text as the answer crossed the bus
+# in the record, which was when this usbcon asked for it: the long read keeps a quicker usbcon
+# on a replay from asking and giving up before that.
+session='4\n10000\n10000\n5\n2\n1\nHello<S9>\n1\n99\n\n'
 
 # usbcon_session NAME: one run of usbcon through the session; its output in $work/NAME.log.
 usbcon_session() {
@@ -89,6 +92,33 @@ header=$(od -An -tx1 -N24 "$work/t.pcap" | tr -d ' \n')
 [ "${header:0:8}" = d4c3b2a1 ] && [ "${header:40:8}" = dc000000 ] &&
     [ "$(stat -c %s "$work/t.pcap")" -gt 24 ] && pass "the capture is a pcap file of USB packets" ||
     fail "the capture's header is $header"
+
+# The printer switched off and on comes back at another device number: a tap follows it by
+# its serial number and writes down the session after it.
+"$BIN/zarvo-virtual-printer" tap --usb ZV00123401 --transcript "$work/t2.txt" \
+    >"$work/tap2.out" 2>"$work/tap2.err" &
+tap2=$!
+wait_for 10 grep -q "watching the printer ZV00123401" "$work/tap2.err" ||
+    fail "the second tap did not start: $(cat "$work/tap2.err")"
+control p unplug
+wait_for 30 grep -q "the printer ZV00123401 went away" "$work/tap2.err" &&
+    pass "the tap tells the printer went away" || fail "the tap did not tell the unplug"
+control p plug
+configured_twice() { [ "$(grep -c "host configured" "$work/p.out")" -ge 2 ]; }
+wait_for 30 configured_twice || fail "the face did not serve the printer again after the plug"
+if wait_for 30 grep -q "the printer ZV00123401 is back, device" "$work/tap2.err"; then
+    pass "the tap follows the printer: $(grep "is back" "$work/tap2.err")"
+else
+    fail "the tap did not tell the printer is back: $(cat "$work/tap2.err")"
+fi
+wait_for 30 test -e /dev/usb/lp0 || fail "no /dev/usb/lp0 after the printer came back"
+usbcon_session x
+kill -TERM "$tap2"
+wait "$tap2" || fail "the second tap ended with status $?"
+grep -qF -- '> 9 48656c6c6f3c53393e "Hello<S9>"' "$work/t2.txt" &&
+    grep -qF -- '< 4 06414243 "\x06ABC" 6 Ticket ACK' "$work/t2.txt" &&
+    pass "the session after the plug is in the transcript" ||
+    { fail "the session after the plug is not in the transcript:"; cat "$work/t2.txt"; }
 stop_faces
 
 # Played back by a face of its own, the record answers usbcon as the printer did.

@@ -17,6 +17,12 @@
 // the first read: the input stream is made unbuffered, so that what poll() says of the
 // descriptor is all there is to read.
 //
+// With --log FILE (zarvo/common/log_file.h) each read writes the answer it took, as typed
+// (its control characters escaped, zarvo/text/shown_text.h): "answer: 2", "answer: <S1>",
+// "answer (not a decimal number): soon", "answer (longer than 256 characters, not sent): ..."
+// with the characters kept, "end of input"; the rest of a number's line that a later read
+// takes, when it holds more than the line end, as "answer, the rest of its line: abc".
+//
 // Where a bare stream read would go wrong, these reads stay safe:
 //   - the end of input is reported as EndOfInput at every read; the caller ends the program
 //     through its normal end;
@@ -33,6 +39,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 namespace zarvo {
 
@@ -65,7 +72,12 @@ public:
     bool LinePending() const { return linePending_; }
 
 private:
+    // What the log keeps of one answer: the buffer's text and a little more.
+    static constexpr std::size_t kTypedKept = 300;
+
+    InputStatus ReadDecimalInto(std::int32_t& value);
     InputStatus ReadLineInto(IoBuffer& buffer);
+    InputStatus Logged(InputStatus status, const char* what);
     void SkipRestOfLine();
     int Next();
     void PutBack(int c);
@@ -76,6 +88,7 @@ private:
     bool linePending_ = false;
     InputWaiter waiter_;
     bool putBack_ = false; // a character put back, which the stream gives without a read
+    std::string typed_;    // what the current read took, line ends left out, for the log
 };
 
 } // namespace zarvo

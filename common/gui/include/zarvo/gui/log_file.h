@@ -1,4 +1,5 @@
-// log_file.h - the testers' --log FILE: the message log mirrored to a file.
+// log_file.h - the testers' --log FILE: the message log mirrored to a file, through the
+// kit's one log file (zarvo/common/log_file.h), which the console tools write as well.
 //
 //   StartLogFile(path, header, program)  opens path for appending (zarvo/files/output_file.h:
 //                                        the tester may run as root) and writes the header;
@@ -13,8 +14,8 @@
 //
 // Each line of the file is "<ISO-8601 local time with milliseconds and offset> <text>",
 // e.g. "2026-12-21T14:05:09.042+01:00 Sent HP Form Feed to Printer"; a text holding line
-// breaks gives one line each. The file is appended to, never cut, and flushed after every
-// line, so a tester that is killed loses nothing it has shown.
+// breaks gives one line each. The file is appended to, never cut, and written line by line,
+// so a tester that is killed loses nothing it has shown.
 #pragma once
 
 #include <QString>

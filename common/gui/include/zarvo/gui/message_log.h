@@ -5,13 +5,13 @@
 //   AddMessage(text)  appends the text and a CR LF line end; the new line always goes at the
 //                     end, whatever the user has selected in the box. Screen readers are
 //                     told of it as text inserted into the box (a QAccessibleTextInsertEvent
-//                     of the line, which the box raises for the insertion AddMessage makes).
+//                     of the line, with U+2029 for each line end, which the box raises).
 // The box is read-only to typing; the mouse and the keyboard select in it, Ctrl+C copies, and
-// Tab leaves it.
+// Tab leaves it (log_view.h).
 //   ClearMessages()   empties the box; the next line starts it.
-// The log sets no limit on its length (lines pile up until ClearMessages) and stays usable
-// with 100,000 lines and more: lines are appended to the document without re-setting its
-// text and without an undo record.
+// The log sets no limit on its length (lines pile up until ClearMessages): the box keeps
+// its lines in a compact store (line_store.h) and lays out only the lines in view, so
+// 100,000 lines and more cost little beyond their text and stay quick to add.
 // Nothing scrolls the box to its newest line: an append keeps the part of the log the user
 // is looking at in view. The user scrolls.
 //
@@ -24,15 +24,15 @@
 
 #include <QString>
 
-class QPlainTextEdit;
-
 namespace zarvo::gui {
+
+class LogView;
 
 class MessageLog {
 public:
-    // Takes over the box (the caller keeps ownership): turns off its undo record, shows a
-    // vertical scroll bar and no horizontal one, and wraps long lines at the box's width.
-    explicit MessageLog(QPlainTextEdit* box);
+    // Takes over the box (the caller keeps ownership); a --log file that could not be
+    // written is told in it first.
+    explicit MessageLog(LogView* box);
 
     void AddMessage(const QString& text);
     void ClearMessages();
@@ -40,10 +40,10 @@ public:
     // The log with CR LF line ends.
     QString Text() const;
 
-    QPlainTextEdit* box() const { return box_; }
+    LogView* box() const { return box_; }
 
 private:
-    QPlainTextEdit* box_;
+    LogView* box_;
 };
 
 } // namespace zarvo::gui

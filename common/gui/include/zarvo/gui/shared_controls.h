@@ -12,9 +12,10 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace zarvo::gui {
+
+class LogView;
 
 struct SharedControls {
     QLabel* lblCmd;
@@ -22,7 +23,7 @@ struct SharedControls {
     QLabel* lblCount;
     QLineEdit* txtCount;
     QComboBox* lstProcedure;
-    QPlainTextEdit* txtmsg;
+    LogView* txtmsg;
 };
 
 void SetUpSharedControls(const SharedControls& controls);

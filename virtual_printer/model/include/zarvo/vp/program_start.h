@@ -4,12 +4,13 @@
 //       who the program runs as: the user `name` (--user NAME), else, in a face run as root
 //       through sudo, the user who called sudo (SUDO_UID, SUDO_GID), else nobody else (user
 //       left empty: the face's own user). Returns what is wrong ("no user named x"), or "".
-//   StartProgram(start, mask, error)
+//   StartProgram(start, mask, child)
 //       starts start.program[0] (searched in PATH) with its arguments, this process's
 //       environment with start.settings put in, the signal mask `mask` (the one the face had
 //       before it blocked the signals it reads through a descriptor) and, with start.user,
 //       as that user: its groups, and its HOME, USER, LOGNAME and SHELL in the environment.
-//       Returns the process, or -1 with "cannot run NAME: reason" in error.
+//       The process goes into child; returns "cannot run NAME: reason" (child -1) when it
+//       cannot be started, else "".
 //   ShellExitStatus(status)
 //       what the face ends with once the program has: its exit status, or 128 plus the
 //       signal that ended it, as a shell reports them (status as waitpid gives it).
@@ -42,8 +43,10 @@ struct ProgramStart {
     std::optional<ProgramUser> user;
 };
 
-std::string ChooseProgramUser(const std::string& name, std::optional<ProgramUser>& user);
-pid_t StartProgram(const ProgramStart& start, const sigset_t& mask, std::string& error);
+[[nodiscard]] std::string ChooseProgramUser(const std::string& name,
+                                            std::optional<ProgramUser>& user);
+[[nodiscard]] std::string StartProgram(const ProgramStart& start, const sigset_t& mask,
+                                       pid_t& child);
 int ShellExitStatus(int status);
 
 } // namespace zarvo::vp

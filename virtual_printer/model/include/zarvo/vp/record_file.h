@@ -1,9 +1,9 @@
 // record_file.h - the --record file of every face: each byte the printer receives, written
 // as it arrives, so a test can read what reached the printer while the program still runs.
 //
-//   Open(path, error)  creates or empties path, under the rules of zarvo/files/output_file.h
-//                      (a face may run as root); an empty path records nothing. False, with
-//                      the path and the reason in error, when it cannot be written.
+//   Open(path)         creates or empties path, under the rules of zarvo/files/output_file.h
+//                      (a face may run as root); an empty path records nothing. Returns
+//                      "cannot write PATH: reason" when it cannot be written, else "".
 //   Write(bytes)       appends every byte (short writes and signals are carried on); false,
 //                      errno set, when the file takes no more.
 #pragma once
@@ -21,7 +21,7 @@ public:
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
 
-    bool Open(const std::string& path, std::string& error);
+    [[nodiscard]] std::string Open(const std::string& path);
     bool Write(std::span<const std::uint8_t> bytes);
 
 private:

@@ -15,6 +15,14 @@ inline constexpr std::uint8_t kBulkOutEndpoint = 0x01;
 inline constexpr std::uint8_t kBulkInEndpoint = 0x82;
 inline constexpr std::uint8_t kPrinterInterface = 0;
 inline constexpr std::uint16_t kHighSpeedPacket = 512;
+// The most UTF-16 units a string descriptor holds (its length is one byte); each byte of a
+// string below is one unit. The faces refuse a longer string on their command lines, and a
+// descriptor is cut there.
+inline constexpr std::size_t kLongestUsbString = 126;
+
+// "--NAME takes at most 126 characters, not N" for a string too long for a descriptor, or an
+// empty text.
+std::string UsbStringProblem(const std::string& option, const std::string& value);
 
 struct UsbIdentity {
     std::uint16_t vendorId = 0;

@@ -19,9 +19,9 @@
 // threads; model and face belong to the serving thread.
 #pragma once
 
-#include "serial_face.h"
 #include "zarvo/vp/device_link.h"
 #include "zarvo/vp/printer_model.h"
+#include "zarvo/vp/serial_face.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,6 +1,7 @@
-#include "usb_descriptors.h"
+#include "zarvo/vp/usb_descriptors.h"
 
 #include <initializer_list>
+#include <string_view>
 
 namespace zarvo::vp {
 namespace {
@@ -20,7 +21,7 @@ void PutWord(std::vector<std::uint8_t>& out, std::uint16_t value) {
 
 std::vector<std::uint8_t> Utf16String(const std::string& text) {
     std::vector<std::uint8_t> out{0, 3};
-    for (char c : text) {
+    for (char c : std::string_view(text).substr(0, kLongestUsbString)) {
         PutWord(out, static_cast<std::uint8_t>(c));
     }
     out[0] = static_cast<std::uint8_t>(out.size());
@@ -28,6 +29,14 @@ std::vector<std::uint8_t> Utf16String(const std::string& text) {
 }
 
 } // namespace
+
+std::string UsbStringProblem(const std::string& option, const std::string& value) {
+    if (value.size() <= kLongestUsbString) {
+        return {};
+    }
+    return "--" + option + " takes at most " + std::to_string(kLongestUsbString) +
+           " characters, not " + std::to_string(value.size());
+}
 
 std::vector<std::uint8_t> DeviceDescriptor(const UsbIdentity& identity) {
     std::vector<std::uint8_t> out{18, 1};

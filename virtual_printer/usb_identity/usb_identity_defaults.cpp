@@ -1,4 +1,4 @@
-#include "usb_identity_defaults.h"
+#include "zarvo/vp/usb_identity_defaults.h"
 
 #include <charconv>
 

@@ -62,8 +62,8 @@ public:
     SerialFace(const SerialFace&) = delete;
     SerialFace& operator=(const SerialFace&) = delete;
 
-    // false, with the reason in error, when no pseudo-terminal can be had.
-    bool Open(std::string& error);
+    // Why no pseudo-terminal can be had, or "" once it is open.
+    [[nodiscard]] std::string Open() { return pty_.Open(); }
 
     const std::string& DevicePath() const { return pty_.Path(); }
     int SlaveFd() const { return pty_.SlaveFd(); }
