@@ -367,6 +367,22 @@ qsizetype LogView::CaretTarget(CaretMove move) {
     switch (move) {
     case CaretMove::NextChar:
         return caret_ + 1;
+    case CaretMove::NextWord: { // to the end of this word or the next
+        qsizetype to = caret_;
+        while (to < store_.Size() && !IsWordCharacter(store_.At(to)))
+            ++to;
+        while (to < store_.Size() && IsWordCharacter(store_.At(to)))
+            ++to;
+        return to;
+    }
+    case CaretMove::PreviousWord: { // to the start of this word or the one before
+        qsizetype to = caret_;
+        while (to > 0 && !IsWordCharacter(store_.At(to - 1)))
+            --to;
+        while (to > 0 && IsWordCharacter(store_.At(to - 1)))
+            --to;
+        return to;
+    }
     case CaretMove::PreviousChar:
         return caret_ - 1;
     case CaretMove::LineStart:
@@ -404,6 +420,9 @@ void LogView::keyPressEvent(QKeyEvent* event) {
         {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, CaretMove::NextPage},
         {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage,
          CaretMove::PreviousPage},
+        {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, CaretMove::NextWord},
+        {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
+         CaretMove::PreviousWord},
         {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, CaretMove::LineStart},
         {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, CaretMove::LineEnd},
         {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,

@@ -216,6 +216,9 @@ void MessageLogTest::keysSelect_data() {
     QTest::newRow("down a short line keeps the place")
         << QList{K::MoveToEndOfLine, K::SelectNextLine, K::SelectNextLine} << "\nfirst\nthird";
     QTest::newRow("Shift+Up at the top") << QList{K::SelectPreviousLine} << "fi";
+    QTest::newRow("Ctrl+Shift+Right to the word's end, then the next")
+        << QList{K::SelectNextWord, K::SelectNextWord, K::SelectNextWord} << "rst line\nfirst";
+    QTest::newRow("Ctrl+Shift+Left to the word's start") << QList{K::SelectPreviousWord} << "fi";
     QTest::newRow("Shift+Down at the bottom")
         << QList{K::SelectNextLine, K::SelectNextLine, K::SelectNextLine, K::SelectNextLine}
         << "rst line\nfirst\nthird\n";

@@ -9,7 +9,8 @@
 //     tabs stop every 80 pixels; the text is drawn in the box's font.
 //   - the mouse selects (press and drag, Shift+click extends, a double click takes a word),
 //     the keyboard moves a caret and selects (the arrows, Up and Down by the rows shown;
-//     Home, End, Page Up and Down by lines, Ctrl+Home and Ctrl+End, with Shift to select;
+//     Ctrl+Left and Ctrl+Right by words; Home, End, Page Up and Down by lines, Ctrl+Home
+//     and Ctrl+End, with Shift to select;
 //     Ctrl+A selects all), Ctrl+C (and Ctrl+Insert) copies the selection with '\n' line
 //     ends, and the context menu offers Copy and Select All. Typing changes nothing; Tab and
 //     Shift+Tab leave the box.
@@ -108,6 +109,8 @@ private:
         PreviousLine,
         NextPage,
         PreviousPage,
+        NextWord,
+        PreviousWord,
         LineStart,
         LineEnd,
         Start,
