@@ -6,6 +6,8 @@
 //   Devices::OpenEvents(reason)     the kernel's device events (device_events.h), null
 //                                   without them
 //   Devices::Now()                  the time reports carry
+//   Devices::KeepUsbScans()         from now on, one USB enumeration serves every question
+//                                   until UsbBusChanged() (a watch that has device events)
 //   SystemDevices                   this machine's ports and USB library
 //
 // A command writes its result to Streams::out and its reasons to Streams::err.
@@ -38,6 +40,8 @@ public:
         return devices::OpenDeviceEvents(reason);
     }
     virtual std::chrono::system_clock::time_point Now() { return std::chrono::system_clock::now(); }
+    virtual void KeepUsbScans() {}
+    virtual void UsbBusChanged() {}
 };
 
 class SystemDevices final : public Devices {
@@ -45,6 +49,8 @@ public:
     std::unique_ptr<PrinterAccess> Access(const PrinterName& printer,
                                           const LineSettings& line) override;
     std::unique_ptr<ports::Port> NewPort() override { return ports::CreateSystemPort(); }
+    void KeepUsbScans() override { usb_.KeepScans(); }
+    void UsbBusChanged() override { usb_.BusChanged(); }
 
 private:
     UsbSession usb_;

@@ -82,7 +82,31 @@ bool UsbSession::Start(std::string& reason) {
 }
 
 int UsbSession::Scan() {
-    return started_ ? library_.ordinal_9(table_.data()) : 0;
+    if (!started_) {
+        return 0;
+    }
+    if (keep_ && rows_) {
+        return *rows_;
+    }
+    serials_.clear();
+    rows_ = library_.ordinal_9(table_.data());
+    return *rows_;
+}
+
+void UsbSession::BusChanged() {
+    rows_.reset();
+    serials_.clear();
+}
+
+const std::string* UsbSession::KnownSerial(int row) const {
+    const auto known = serials_.find(row);
+    return keep_ && known != serials_.end() ? &known->second : nullptr;
+}
+
+void UsbSession::RememberSerial(int row, const std::string& serial) {
+    if (keep_) {
+        serials_[row] = serial;
+    }
 }
 
 std::optional<std::string> ReadUsbSerial(UsbLibrary& library, std::int32_t handle) {
@@ -138,12 +162,21 @@ OpenOutcome UsbAccess::OpenRow(int row) {
     errno = 0;
     const std::int32_t handle = library.Locate_Device(0, row);
     if (handle == 0) {
-        return FailedOpen(row, errno);
+        const int errorNumber = errno;
+        if (errorNumber != EBUSY && errorNumber != EACCES) {
+            session_.BusChanged(); // the row may stand for another printer by now
+        }
+        return FailedOpen(row, errorNumber);
     }
     handle_ = handle;
     row_ = row;
     productId_ = session_.Table()[static_cast<std::size_t>(row)].productId;
-    serial_ = ReadUsbSerial(library, handle).value_or("");
+    if (const std::string* known = session_.KnownSerial(row)) {
+        serial_ = *known;
+    } else {
+        serial_ = ReadUsbSerial(library, handle).value_or("");
+        session_.RememberSerial(row, serial_);
+    }
     OpenOutcome outcome;
     outcome.opened = true;
     return outcome;
@@ -156,6 +189,11 @@ OpenOutcome UsbAccess::OpenBySerial(int rows) {
     for (int row = 0; row < rows; ++row) {
         if (session_.Table()[static_cast<std::size_t>(row)].serialNumber != wanted) {
             continue;
+        }
+        if (const std::string* known = session_.KnownSerial(row);
+            known != nullptr && *known != printer_.usbSerial) {
+            others += (others.empty() ? "" : ", ") + *known;
+            continue; // another printer whose digits make the same number
         }
         OpenOutcome outcome = OpenRow(row);
         if (!outcome.opened) {
@@ -173,8 +211,8 @@ OpenOutcome UsbAccess::OpenBySerial(int rows) {
     }
     OpenOutcome outcome;
     outcome.errorNumber = ENODEV;
-    outcome.reason = "USB: no Zarvo printer has the serial number " + printer_.usbSerial +
-                     "; see zarvo list";
+    outcome.reason =
+        "USB: no Zarvo printer has the serial number " + printer_.usbSerial + "; see zarvo list";
     return outcome;
 }
 
@@ -213,8 +251,8 @@ ReadOutcome UsbAccess::Read(std::chrono::milliseconds timeout) {
     }
     std::uint8_t buffer[kUsbReplyBuffer] = {};
     errno = 0;
-    const std::int32_t result = library.Read_Data(handle_, buffer, sizeof buffer,
-                                                  ZARVO_MODE_COUNTED_READ);
+    const std::int32_t result =
+        library.Read_Data(handle_, buffer, sizeof buffer, ZARVO_MODE_COUNTED_READ);
     ReadOutcome outcome;
     if (result < 0) {
         outcome.reason = DescribeUsbTransferFailure("read", errno);

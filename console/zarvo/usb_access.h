@@ -1,7 +1,10 @@
 // usb_access.h - a Zarvo USB printer through libzarvo.so, loaded as usbcon loads it.
 //
 //   UsbSession        the library, loaded and started once for the run; Scan() fills the
-//                     printer table as usbcon's scan does
+//                     printer table as usbcon's scan does. A watch keeps its scans: one
+//                     enumeration and each row's serial-number string then serve every later
+//                     question, until the bus changes (a USB printer plugged in or unplugged,
+//                     as the device events tell, or a row that is gone)
 //   UsbAccess         one printer of the scan: "usb" the first row, "usb:SERIAL" the row
 //                     whose serial-number string is SERIAL
 //
@@ -16,6 +19,7 @@
 #include "zarvo/common/printer_table.h"
 #include "zarvo/common/usb_library.h"
 
+#include <map>
 #include <optional>
 
 namespace zarvo::cli {
@@ -29,8 +33,14 @@ public:
 
     // Loads and starts the library at the first call; false with the reason after that.
     bool Start(std::string& reason);
-    // The printers attached now, rows 0..n-1 of the table.
+    // The printers attached now, rows 0..n-1 of the table: a new enumeration, or the last
+    // one while scans are kept and the bus has not changed since.
     int Scan();
+    void KeepScans() { keep_ = true; }
+    void BusChanged();
+    // Under a kept scan, the serial-number string read from a row before; null when none was.
+    const std::string* KnownSerial(int row) const;
+    void RememberSerial(int row, const std::string& serial);
     const PrinterTable& Table() const { return table_; }
     UsbLibrary& Library() { return library_; }
 
@@ -39,6 +49,9 @@ private:
     PrinterTable table_{};
     std::optional<std::string> startFailure_;
     bool started_ = false;
+    bool keep_ = false;
+    std::optional<int> rows_;            // the kept scan's row count
+    std::map<int, std::string> serials_; // the kept scan's rows, opened once each
 };
 
 // The serial-number string of an open printer, read with two standard requests (the device

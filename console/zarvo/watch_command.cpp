@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <poll.h>
+#include <string_view>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -114,9 +117,14 @@ public:
 
     void Ask(Watch& watch) {
         // The reasons of a printer that stays unreachable are said once, at the change.
-        std::FILE* quiet = std::tmpfile();
-        Show(watch, AskStatus(devices_, watch.printer, setup_.line, setup_.timeout, quiet), quiet);
+        char* reasons = nullptr;
+        std::size_t length = 0;
+        std::FILE* quiet = ::open_memstream(&reasons, &length);
+        const StatusReport report =
+            AskStatus(devices_, watch.printer, setup_.line, setup_.timeout, quiet);
         std::fclose(quiet);
+        Show(watch, report, std::string_view(reasons, length));
+        std::free(reasons);
     }
 
     void Round() {
@@ -132,6 +140,9 @@ public:
     void Take(const std::vector<devices::DeviceEvent>& events) {
         bool changed = false;
         for (const devices::DeviceEvent& event : events) {
+            if (event.device.kind == devices::DeviceKind::UsbPrinter) {
+                devices_.UsbBusChanged(); // its rows are asked again from a new enumeration
+            }
             for (Watch& watch : watches_) {
                 if (!Concerns(event, watch.printer)) {
                     continue;
@@ -145,7 +156,7 @@ public:
                         watch.printer.kind,
                         {PrinterState::Unplugged, "the device went away", std::nullopt},
                         devices_.Now()};
-                    Show(watch, report, nullptr);
+                    Show(watch, report, {});
                 } else {
                     Ask(watch);
                 }
@@ -170,17 +181,13 @@ public:
     }
 
 private:
-    void Show(Watch& watch, const StatusReport& report, std::FILE* reasons) {
+    void Show(Watch& watch, const StatusReport& report, std::string_view reasons) {
         const PrinterState now = report.reading.state;
         if (watch.said && now == watch.shown.state) {
             return;
         }
-        if (reasons != nullptr) {
-            std::fflush(reasons);
-            std::rewind(reasons);
-            for (int c; (c = std::fgetc(reasons)) != EOF;) {
-                std::fputc(c, streams_.err);
-            }
+        if (!reasons.empty()) {
+            std::fwrite(reasons.data(), 1, reasons.size(), streams_.err);
         }
         Say(report, watch.said ? std::optional(watch.shown.state) : std::nullopt, setup_.json,
             streams_.out);
@@ -238,6 +245,7 @@ int RunWatch(const CommandLine& commandLine, Devices& devices, const Streams& st
                      "question only\n",
                      reason.message().c_str());
     } else {
+        devices.KeepUsbScans(); // the bus changes only with an event
         for (const std::string& path : watcher.Paths()) {
             std::error_code notWatched;
             events->WatchPath(path, notWatched);

@@ -2,6 +2,7 @@
 // which runs under "zarvo-virtual-printer usb" (see CMakeLists.txt): two printers, ZV00123401
 // and XX00123401, whose serial numbers make the same number, and the control line of the bus
 // to change their paper and unplug them.
+#include "command_setup.h"
 #include "usb_test_support.h"
 #include "zarvo_run.h"
 
@@ -11,8 +12,8 @@
 namespace zarvo::cli {
 namespace {
 
-using testing::ZarvoRun;
 using testing::RunZarvoWith;
+using testing::ZarvoRun;
 using zarvo::test::VirtualBus;
 
 ZarvoRun Zarvo(std::vector<std::string> args) {
@@ -76,10 +77,9 @@ TEST(ZarvoUsb, SendTakesAMebibyteInLargeTransfersAndReadShowsTheReply) {
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::uint8_t> got = VirtualBus::Received(0);
     ASSERT_EQ(got.size(), before + file.size());
-    EXPECT_TRUE(std::equal(file.begin(), file.end(), got.begin() + static_cast<long>(before),
-                           [](char sent, std::uint8_t came) {
-                               return static_cast<std::uint8_t>(sent) == came;
-                           }));
+    EXPECT_TRUE(std::equal(
+        file.begin(), file.end(), got.begin() + static_cast<long>(before),
+        [](char sent, std::uint8_t came) { return static_cast<std::uint8_t>(sent) == came; }));
     std::remove(path.c_str());
 
     EXPECT_EQ(Zarvo({"send", "usb", "--text", "<S1>"}).status, 0);
@@ -104,6 +104,41 @@ TEST(ZarvoUsb, ListNamesEachPrinterAsPrinterTakesIt) {
     EXPECT_EQ(printers, (std::vector<std::string>{"usb:ZV00123401", "usb:XX00123401"}));
     const ZarvoRun lines = Zarvo({"list"});
     EXPECT_TRUE(lines.out.starts_with("usb:ZV00123401  usb  /dev/bus/usb/")) << lines.out;
+}
+
+StatusReport AskWith(Devices& devices, const char* printer) {
+    std::string problem;
+    const std::optional<PrinterName> name = ParsePrinterName(printer, problem);
+    std::FILE* quiet = std::tmpfile();
+    StatusReport report = AskStatus(devices, *name, {}, std::chrono::milliseconds(0), quiet);
+    std::fclose(quiet);
+    return report;
+}
+
+// A watch's session: one enumeration and each row's serial-number string serve its rounds.
+// Each printer is still asked on its own row (the two serial numbers make one number), the
+// paper of the moment is what is told, and a printer gone from a kept row is unreachable
+// without taking the other with it. Unplugs printer 1 for good.
+TEST(ZarvoUsb, AKeptScanAsksEachPrinterOnItsOwnRowUntilOneIsGone) {
+    SystemDevices devices;
+    devices.KeepUsbScans();
+    const struct {
+        const char* paper;
+        PrinterState second;
+    } cases[] = {
+        {"out", PrinterState::OutOfPaper},
+        {"jam", PrinterState::Jammed},
+        {"ready", PrinterState::Ready},
+    };
+    for (const auto& c : cases) {
+        VirtualBus::Paper(1, c.paper);
+        EXPECT_EQ(AskWith(devices, "usb:XX00123401").reading.state, c.second) << c.paper;
+        EXPECT_EQ(AskWith(devices, "usb:ZV00123401").reading.state, PrinterState::Ready) << c.paper;
+    }
+    VirtualBus::Unplug(1);
+    EXPECT_EQ(AskWith(devices, "usb:XX00123401").reading.state, PrinterState::Unreachable);
+    EXPECT_EQ(AskWith(devices, "usb:ZV00123401").reading.state, PrinterState::Ready);
+    EXPECT_EQ(AskWith(devices, "usb:XX00123401").reading.state, PrinterState::Unreachable);
 }
 
 TEST(ZarvoUsb, AnUnpluggedPrinterIsUnreachableWithTheLibrarysReason) {
