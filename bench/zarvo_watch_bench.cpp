@@ -217,7 +217,11 @@ int Measure(int seconds) {
     }
     zarvo::bench::PrintFigures("a change of paper told after (goal: <= 1100 ms)", paper);
     const double unplug = ToldAfter(watch, "unplug 100", "usb:" + Serial(100) + ": unplugged", 10s);
-    std::printf("an unplug told after %.1f ms (goal: within 1000)\n", unplug);
+    if (unplug < 0) {
+        std::printf("an unplug: not told within 10 s (goal: within 1000 ms)\n");
+    } else {
+        std::printf("an unplug told after %.1f ms (goal: within 1000)\n", unplug);
+    }
     ::kill(pid, SIGTERM);
     watch.Finish();
     BareAnchor(std::min(seconds, 30));
