@@ -52,6 +52,7 @@ tests=(
     dbus                  # the windows' tests as screen readers meet them: a D-Bus session
     at-spi2-core          # the windows' tests as screen readers meet them: the bus
     python3-pyatspi       # the windows' tests as screen readers meet them: its bindings
+    python3               # the check of the commands the README and docs/ pages show
     clang-format          # the sources' style (.clang-format), for whoever changes them
     clang                 # the fuzz tests: the harnesses' own build (tests/fuzz)
     libclang-rt-14-dev    # the fuzz tests: libFuzzer and clang's sanitizers

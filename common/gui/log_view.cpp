@@ -80,7 +80,7 @@ void LogView::Clear() {
     const QString removed = QAccessible::isActive() ? ToPlainText() : QString();
     store_.Clear();
     anchor_ = caret_ = 0;
-    caretColumnGoal_ = -1;
+    caretGoalX_ = -1;
     shownValid_ = false;
     UpdateScrollRange();
     verticalScrollBar()->setValue(0);
@@ -99,7 +99,7 @@ QString LogView::SelectedText() const {
 void LogView::SetSelection(qsizetype anchor, qsizetype caret) {
     anchor_ = std::clamp<qsizetype>(anchor, 0, store_.Size());
     caret_ = std::clamp<qsizetype>(caret, 0, store_.Size());
-    caretColumnGoal_ = -1;
+    caretGoalX_ = -1;
     viewport()->update();
     TellCaret();
 }
@@ -327,24 +327,34 @@ void LogView::TellCaret() {
 qsizetype LogView::CaretTarget(CaretMove move) {
     const qsizetype line = store_.LineAt(caret_);
     const qsizetype start = store_.LineStart(line);
+    const std::unique_ptr<QTextLayout> layout = LayOut(line);
+    const QTextLine row = layout->lineForTextPosition(static_cast<int>(caret_ - start));
+    // Up, Down and the page keys keep the caret's place across the box from where they
+    // began.
+    if (caretGoalX_ < 0)
+        caretGoalX_ = row.cursorToX(static_cast<int>(caret_ - start));
+    const auto onRow = [this](qsizetype target, bool lastRow) {
+        const std::unique_ptr<QTextLayout> at = LayOut(target);
+        const QTextLine goal = at->lineAt(lastRow ? at->lineCount() - 1 : 0);
+        return store_.LineStart(target) + goal.xToCursor(caretGoalX_);
+    };
+    // Up from the first row goes to the log's start, Down from the last to its end.
     const auto toLine = [&](qsizetype steps) {
-        // Up and Down keep the column the caret had when they began.
-        if (caretColumnGoal_ < 0)
-            caretColumnGoal_ = caret_ - start;
-        // Up from the first line goes to its start, Down from the last to its end.
         if (line + steps < 0)
             return qsizetype(0);
         if (line + steps >= LineCount())
             return store_.Size();
-        const qsizetype target = line + steps;
-        const qsizetype length = target < store_.LineCount() ? store_.Line(target).size() : 0;
-        return store_.LineStart(target) + std::min(caretColumnGoal_, length);
+        return onRow(line + steps, steps < 0);
     };
     const qsizetype page = verticalScrollBar()->pageStep();
     switch (move) {
     case CaretMove::NextLine:
+        if (row.lineNumber() + 1 < layout->lineCount())
+            return start + layout->lineAt(row.lineNumber() + 1).xToCursor(caretGoalX_);
         return toLine(1);
     case CaretMove::PreviousLine:
+        if (row.lineNumber() > 0)
+            return start + layout->lineAt(row.lineNumber() - 1).xToCursor(caretGoalX_);
         return toLine(-1);
     case CaretMove::NextPage:
         return toLine(page);
@@ -353,10 +363,26 @@ qsizetype LogView::CaretTarget(CaretMove move) {
     default:
         break;
     }
-    caretColumnGoal_ = -1;
+    caretGoalX_ = -1;
     switch (move) {
     case CaretMove::NextChar:
         return caret_ + 1;
+    case CaretMove::NextWord: { // to the end of this word or the next
+        qsizetype to = caret_;
+        while (to < store_.Size() && !IsWordCharacter(store_.At(to)))
+            ++to;
+        while (to < store_.Size() && IsWordCharacter(store_.At(to)))
+            ++to;
+        return to;
+    }
+    case CaretMove::PreviousWord: { // to the start of this word or the one before
+        qsizetype to = caret_;
+        while (to > 0 && !IsWordCharacter(store_.At(to - 1)))
+            --to;
+        while (to > 0 && IsWordCharacter(store_.At(to - 1)))
+            --to;
+        return to;
+    }
     case CaretMove::PreviousChar:
         return caret_ - 1;
     case CaretMove::LineStart:
@@ -394,6 +420,9 @@ void LogView::keyPressEvent(QKeyEvent* event) {
         {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, CaretMove::NextPage},
         {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage,
          CaretMove::PreviousPage},
+        {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, CaretMove::NextWord},
+        {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
+         CaretMove::PreviousWord},
         {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, CaretMove::LineStart},
         {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, CaretMove::LineEnd},
         {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
@@ -417,7 +446,7 @@ void LogView::mousePressEvent(QMouseEvent* event) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    caretColumnGoal_ = -1;
+    caretGoalX_ = -1;
     dragging_ = true;
     MoveCaret(PositionAt(event->position().toPoint()),
               event->modifiers().testFlag(Qt::ShiftModifier));
@@ -463,7 +492,7 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
         ++to;
     if (from == to && to < text.size())
         ++to; // a blank or a sign on its own
-    caretColumnGoal_ = -1;
+    caretGoalX_ = -1;
     SetSelection(start + from, start + to);
 }
 

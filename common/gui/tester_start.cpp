@@ -10,6 +10,9 @@
 namespace zarvo::gui {
 namespace {
 
+// The testers' --log is read by the kit's one log start, under the console tools' name.
+static_assert(std::string_view(kLogOption.name) == kConsoleLogOption.name);
+
 // The arguments without the toolkit's own options: Qt writes them with one dash ("-platform
 // offscreen", "-reverse"), and a word after one is taken for its value.
 std::vector<char*> WithoutToolkitOptions(int argc, char** argv) {

@@ -57,6 +57,7 @@ private slots:
     void longLineWrapsWithoutAHorizontalScrollBar();
     void keysSelect_data();
     void keysSelect();
+    void downWalksTheRowsOfAWrappedLine();
     void keysChangeNothing();
     void caretKeysKeepTheCaretInView_data();
     void caretKeysKeepTheCaretInView();
@@ -202,7 +203,7 @@ void MessageLogTest::longLineWrapsWithoutAHorizontalScrollBar() {
     QCOMPARE(s.log.Text(), "Sending 3 copies of " + path + " to the printer.\r\n");
 }
 
-// From a caret after "fi" of "first line\nsecond\nthird\n", keys and the text they select.
+// From a caret after "fi" of "first line\nfirst\nthird\n", keys and the text they select.
 void MessageLogTest::keysSelect_data() {
     QTest::addColumn<QList<QKeySequence::StandardKey>>("keys");
     QTest::addColumn<QString>("selected");
@@ -211,14 +212,20 @@ void MessageLogTest::keysSelect_data() {
     QTest::newRow("Shift+Left") << QList{K::SelectPreviousChar} << "i";
     QTest::newRow("Shift+End") << QList{K::SelectEndOfLine} << "rst line";
     QTest::newRow("Shift+Home") << QList{K::SelectStartOfLine} << "fi";
-    QTest::newRow("Shift+Down keeps the column") << QList{K::SelectNextLine} << "rst line\nse";
-    QTest::newRow("down a short line keeps the column")
-        << QList{K::MoveToEndOfLine, K::SelectNextLine, K::SelectNextLine} << "\nsecond\nthird";
+    QTest::newRow("Shift+Down keeps the place") << QList{K::SelectNextLine} << "rst line\nfi";
+    QTest::newRow("down a short line keeps the place")
+        << QList{K::MoveToEndOfLine, K::SelectNextLine, K::SelectNextLine} << "\nfirst\nthird";
     QTest::newRow("Shift+Up at the top") << QList{K::SelectPreviousLine} << "fi";
-    QTest::newRow("Ctrl+Shift+End") << QList{K::SelectEndOfDocument} << "rst line\nsecond\nthird\n";
+    QTest::newRow("Ctrl+Shift+Right to the word's end, then the next")
+        << QList{K::SelectNextWord, K::SelectNextWord, K::SelectNextWord} << "rst line\nfirst";
+    QTest::newRow("Ctrl+Shift+Left to the word's start") << QList{K::SelectPreviousWord} << "fi";
+    QTest::newRow("Shift+Down at the bottom")
+        << QList{K::SelectNextLine, K::SelectNextLine, K::SelectNextLine, K::SelectNextLine}
+        << "rst line\nfirst\nthird\n";
+    QTest::newRow("Ctrl+Shift+End") << QList{K::SelectEndOfDocument} << "rst line\nfirst\nthird\n";
     QTest::newRow("a move drops the selection")
         << QList{K::SelectNextChar, K::MoveToNextChar, K::SelectNextChar} << "t";
-    QTest::newRow("Ctrl+A") << QList{K::SelectAll} << "first line\nsecond\nthird\n";
+    QTest::newRow("Ctrl+A") << QList{K::SelectAll} << "first line\nfirst\nthird\n";
 }
 
 void MessageLogTest::keysSelect() {
@@ -226,7 +233,7 @@ void MessageLogTest::keysSelect() {
     QFETCH(QString, selected);
     ShownLog s;
     QVERIFY(s.Exposed());
-    s.log.AddMessage("first line\r\nsecond");
+    s.log.AddMessage("first line\r\nfirst");
     s.log.AddMessage("third");
     s.box.setFocus();
     s.box.SetSelection(2, 2);
@@ -236,7 +243,30 @@ void MessageLogTest::keysSelect() {
     QGuiApplication::clipboard()->clear();
     QTest::keySequence(&s.box, QKeySequence(QKeySequence::Copy));
     QCOMPARE(QGuiApplication::clipboard()->text(), selected);
-    QCOMPARE(s.log.Text(), QString("first line\r\nsecond\r\nthird\r\n"));
+    QCOMPARE(s.log.Text(), QString("first line\r\nfirst\r\nthird\r\n"));
+}
+
+void MessageLogTest::downWalksTheRowsOfAWrappedLine() {
+    ShownLog s;
+    QVERIFY(s.Exposed());
+    s.log.AddMessage("Sending 3 copies of " + QString("/home/technician/tickets/").repeated(6));
+    s.log.AddMessage("next");
+    const int rows = s.box.ShownRows(0);
+    QVERIFY(rows > 2);
+    s.box.setFocus();
+    int lastTop = s.box.CharacterRect(0).top();
+    for (int row = 1; row < rows; ++row) {
+        QTest::keySequence(&s.box, QKeySequence(QKeySequence::MoveToNextLine));
+        QCOMPARE(s.box.Store().LineAt(s.box.CaretPosition()), 0);
+        const int top = s.box.CharacterRect(s.box.CaretPosition()).top();
+        QVERIFY2(top > lastTop, "each Down goes one row lower in the same line");
+        lastTop = top;
+    }
+    QTest::keySequence(&s.box, QKeySequence(QKeySequence::MoveToNextLine));
+    QCOMPARE(s.box.CaretPosition(), s.box.Store().LineStart(1));
+    QTest::keySequence(&s.box, QKeySequence(QKeySequence::MoveToPreviousLine));
+    QCOMPARE(s.box.Store().LineAt(s.box.CaretPosition()), 0);
+    QCOMPARE(s.box.CharacterRect(s.box.CaretPosition()).top(), lastTop); // its last row
 }
 
 void MessageLogTest::keysChangeNothing() {

@@ -5,6 +5,7 @@
 #include "port_console.h"
 #include "port_tool_profile.h"
 #include "zarvo/common/console_input.h"
+#include "zarvo/common/log_file.h"
 #include "zarvo/ports/port_failure.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace zarvo::console {
@@ -286,6 +288,49 @@ TEST(ParconStatusLines, SerconAndReadPassesDoNotAsk) {
         EXPECT_EQ(std::count(result.calls.begin(), result.calls.end(), "status"), 0) << input;
         EXPECT_EQ(result.errors, "") << input;
     }
+}
+
+// With --log the lines told on standard error are in the log beside the transfers, in the
+// order they happened, and a write the device did not take says how much went.
+TEST(PortConsoleLog, TheReasonsAndTheTransfersInTheOrderTheyCame) {
+    char folder[] = "/tmp/zarvo-console-log-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/parcon.log";
+    ASSERT_TRUE(StartLogFile(path, "header", "parcon"));
+    RecordingPort port;
+    port.statusLines = ports::StatusLines{true, true, true};
+    port.takesNothing = true;
+    RunLoop(kParconProfile, "2\n1\n1\nAB\n1\n1\n99\n", port);
+    StopLogFile();
+    std::vector<std::string> texts;
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    char line[512];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        std::string text = line;
+        text.pop_back(); // the line end
+        const std::size_t stamp = text.find(' ');
+        texts.push_back(stamp == std::string::npos ? text : text.substr(stamp + 1));
+    }
+    std::fclose(file);
+    std::remove(path.c_str());
+    ::rmdir(folder);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "header",
+                         "answer: 2",
+                         "answer: 1",
+                         "answer: 1",
+                         "answer: AB",
+                         "LPT1: the printer is out of paper; the bytes go all the same",
+                         "LPT1: sent 0 of 2 bytes",
+                         ports::DescribePortFailure("LPT1:", "/dev/double", "write",
+                                                    std::make_error_code(std::errc::timed_out)),
+                         "LPT1: the printer is out of paper",
+                         "answer: 1",
+                         "answer: 1",
+                         "LPT1: received 2 bytes: 4F 4B",
+                         "answer: 99",
+                     }));
 }
 
 } // namespace

@@ -250,22 +250,30 @@ TEST_F(TapTest, WhenTheDeviceGoesTheProgramsPortGoesToo) {
     EXPECT_EQ(behind->End(), 0);
 }
 
+// Written down in either form, a session played back answers sercon as the printer did.
 TEST_F(TapTest, ARecordedSessionReplayedAnswersTheProgramAsThePrinterDid) {
-    auto behind = StartPrinter({"--reply", "<p>=06419C", "--reply", "<S1>=1011", "--delay", "30"});
-    const ToolResult recorded =
-        RunTool(Tap({"--device", device, "--transcript", transcript, "--", SERCON_PATH}), TapEnv(),
-                kSession, workDir);
-    ASSERT_EQ(recorded.status, 0) << TapErrors();
-    EXPECT_EQ(behind->End(), 0);
+    for (const bool json : {false, true}) {
+        auto behind =
+            StartPrinter({"--reply", "<p>=06419C", "--reply", "<S1>=1011", "--delay", "30"});
+        std::vector<std::string> tap = {"--device", device, "--transcript", transcript};
+        if (json) {
+            tap.push_back("--json");
+        }
+        tap.insert(tap.end(), {"--", SERCON_PATH});
+        const ToolResult recorded = RunTool(Tap(tap), TapEnv(), kSession, workDir);
+        ASSERT_EQ(recorded.status, 0) << TapErrors();
+        EXPECT_EQ(behind->End(), 0);
+        ASSERT_EQ(Slurp(transcript).starts_with("{"), json) << Slurp(transcript);
 
-    const std::string errors = workDir + "/replay-errors";
-    const ToolResult replayed =
-        RunTool({"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors, VIRTUAL_PRINTER_PATH, "serial",
-                 "--replay", transcript, "--", SERCON_PATH},
-                {}, kSession, workDir);
-    EXPECT_EQ(replayed.status, 0);
-    EXPECT_EQ(replayed.output, recorded.output);
-    EXPECT_EQ(Slurp(errors).find("replay:"), std::string::npos) << Slurp(errors);
+        const std::string errors = workDir + "/replay-errors";
+        const ToolResult replayed =
+            RunTool({"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors, VIRTUAL_PRINTER_PATH,
+                     "serial", "--replay", transcript, "--", SERCON_PATH},
+                    {}, kSession, workDir);
+        EXPECT_EQ(replayed.status, 0) << json;
+        EXPECT_EQ(replayed.output, recorded.output) << json;
+        EXPECT_EQ(Slurp(errors).find("replay:"), std::string::npos) << Slurp(errors);
+    }
 }
 
 TEST_F(TapTest, AReplayTellsWhereTheProgramPartsFromTheRecord) {

@@ -1,10 +1,12 @@
 // Hex bytes and decimal numbers of the virtual printer's command lines and control commands
 // ("--reply '<S1>=06 41'", "send 0641", "--delay 250"), and its summary of what it received:
 // hex that parses comes back from HexText; a number is within its bounds; the summary is
-// printable ASCII whatever the bytes.
+// printable ASCII whatever the bytes; a USB id is hex of 16 bits.
 #include "fuzz_check.h"
 #include "zarvo/vp/byte_text.h"
+#include "zarvo/vp/usb_identity_defaults.h"
 
+#include <cstdio>
 #include <string>
 
 using zarvo::fuzz::Check;
@@ -30,6 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(!text.empty() && text.front() != '+' && text.front() != ' ',
                   "a number is all digits");
         }
+    }
+
+    // --vendor and --product of the USB and gadget faces: "0x0101", "f5A0".
+    if (const auto id = vp::ParseHex16(text)) {
+        const std::string_view digits =
+            text.starts_with("0x") || text.starts_with("0X") ? text.substr(2) : text;
+        Check(!digits.empty() &&
+                  digits.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos,
+              "an id is hex digits after an optional 0x");
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(*id));
+        Check(vp::ParseHex16(hex) == id, "an id reads back from its hex");
     }
 
     const std::string summary = vp::ReceivedSummary({data, size});

@@ -1,15 +1,14 @@
 // The content of a lock file in the world-writable lock directory, which anyone may write:
-// only a first line that names a live process holds a port, and a lock of this very process
-// is held exactly when its recorded program is this one (or none is recorded).
+// only a first line that names a process holds a port, and a lock of this very process is
+// held exactly when its recorded program is this one (or none is recorded).
 //
 // Input: the content. It is judged as it is, young and old, and again under this process's
 // id with the input's first line as the recorded program.
 #include "fuzz_check.h"
 #include "lock_judgement.h"
 
-#include <cerrno>
 #include <charconv>
-#include <csignal>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -18,8 +17,9 @@ namespace ports = zarvo::ports;
 
 namespace {
 
-// The id on the first line, as a lock that holds must give it.
-bool NamesLiveProcess(std::string_view content) {
+// Whether the first line is a process id, as a lock that holds must give one. Whether that
+// process lives is not asked again here: other processes come and go between two looks.
+bool NamesProcess(std::string_view content) {
     std::string_view first = content.substr(0, content.find('\n'));
     while (!first.empty() && (first.front() == ' ' || first.front() == '\t')) {
         first.remove_prefix(1);
@@ -27,7 +27,7 @@ bool NamesLiveProcess(std::string_view content) {
     long long pid = 0;
     const auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), pid);
     return error == std::errc{} && end == first.data() + first.size() && pid > 0 &&
-           (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+           pid <= std::numeric_limits<pid_t>::max();
 }
 
 } // namespace
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (content.empty()) {
             Check(young, "an empty lock file holds only while it is young");
         } else {
-            Check(NamesLiveProcess(content), "a lock that holds names a live process");
+            Check(NamesProcess(content), "a lock that holds names a process");
         }
     }
 

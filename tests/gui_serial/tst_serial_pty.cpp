@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,7 @@ private slots:
     void baudChangeSwitchesPrinterAndPort();
     void largeFileGoesOutWhole();
     void lostPortClosesOnceAndSaysWhy();
+    void lostPortOpensAgainWhenTheNameComesBack_data();
     void lostPortOpensAgainWhenTheNameComesBack();
     void aPtyNumberIsNotWaitedFor();
     void printerThatStopsReadingStopsTheFile();
@@ -425,11 +427,29 @@ struct LinkedPrinter {
 };
 } // namespace
 
+void SerialPtyTest::lostPortOpensAgainWhenTheNameComesBack_data() {
+    QTest::addColumn<TesterBuild>("build");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("sertester2, COM1") << TesterBuild::Current << "COM1";
+    QTest::newRow("sertester1, COM2") << TesterBuild::Older << "COM2";
+}
+
 void SerialPtyTest::lostPortOpensAgainWhenTheNameComesBack() {
+    QFETCH(TesterBuild, build);
+    QFETCH(QString, port);
     // The printer hears only 19200 baud: what comes after the plug shows the settings in force.
     LinkedPrinter printer("19200,N,8");
-    qputenv("ZARVO_COM1", printer.link.toLocal8Bit());
-    FrmZarvo window{TesterBuild::Current};
+    const QByteArray variable = "ZARVO_" + port.toLatin1();
+    const QByteArray before = qgetenv(variable.constData());
+    const bool wasSet = qEnvironmentVariableIsSet(variable.constData());
+    qputenv(variable.constData(), printer.link.toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv(variable.constData(), before);
+        else
+            qunsetenv(variable.constData());
+    });
+    FrmZarvo window{build};
     window.modSupport().InitComm();
     window.ComPort().SetSettings({19200, Parity::None, 8, 1});
     const auto log = [&] { return window.messageLog().Text(); };
@@ -438,17 +458,25 @@ void SerialPtyTest::lostPortOpensAgainWhenTheNameComesBack() {
     QTRY_COMPARE(printer.Received(), QByteArray("A"));
     window.messageLog().ClearMessages();
 
+    // The loss and the return are each told within 1 s; the checks allow as much again for
+    // a loaded machine.
+    constexpr qint64 kToldWithinMs = 1000 + 1000;
+    QElapsedTimer took;
+    took.start();
     printer.Command("unplug");
-    QTRY_VERIFY_WITH_TIMEOUT(log().contains("the port was lost"), 2000);
-    QCOMPARE(log(), "COM1: cannot read " + printer.link +
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains("the port was lost"), 5000);
+    QVERIFY2(took.elapsed() < kToldWithinMs, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(log(), port + ": cannot read " + printer.link +
                         ": Input/output error; the port was lost and opens again when the "
                         "device is back\r\n");
     QVERIFY(!window.ComPort().PortOpen());
 
+    took.restart();
     printer.Command("plug");
-    QTRY_VERIFY_WITH_TIMEOUT(window.ComPort().PortOpen(), 2000);
-    QTRY_COMPARE(log().count("\r\n"), 2);
-    QVERIFY2(log().endsWith("COM1: " + printer.link + " is back\r\n"), qPrintable(log()));
+    QTRY_VERIFY_WITH_TIMEOUT(log().count("\r\n") == 2, 5000);
+    QVERIFY2(took.elapsed() < kToldWithinMs, qPrintable(QString::number(took.elapsed())));
+    QVERIFY(window.ComPort().PortOpen());
+    QVERIFY2(log().endsWith(port + ": " + printer.link + " is back\r\n"), qPrintable(log()));
     QTest::qWait(300);
     QCOMPARE(printer.Received(), QByteArray("A")); // nothing asked before the loss goes again
 
@@ -456,7 +484,7 @@ void SerialPtyTest::lostPortOpensAgainWhenTheNameComesBack() {
     zarvo::testing::PickInList(Find<QComboBox>(window, "LstProcedure"), 2);
     QTRY_COMPARE(printer.Received(), QByteArray("AB"));
     QCOMPARE(log().count("was lost"), 1);
-    QCOMPARE(log().count("COM1: " + printer.link + " is back"), 1);
+    QCOMPARE(log().count(port + ": " + printer.link + " is back"), 1);
 }
 
 void SerialPtyTest::aPtyNumberIsNotWaitedFor() {

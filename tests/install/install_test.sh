@@ -422,7 +422,7 @@ for program in "${programs[@]}"; do
 done
 
 # The console tools find the HP test file in share/zarvo-kit and send it unchanged, and the
-# virtual printer answers the test ticket's form feed: the README's walk-through, run from
+# virtual printer answers the test ticket's form feed: the walk-through of docs/virtual-printer.md, run from
 # the installed tree.
 if [ -x "$vp" ]; then
     for program in sercon parcon; do

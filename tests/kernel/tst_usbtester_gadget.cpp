@@ -80,6 +80,30 @@ private slots:
         QCOMPARE(tester_.failure, QString());
     }
 
+    // The kernel's events of the gadget going and coming back reach the log, one line each
+    // with the printer's serial number string; the list changes at a scan only. (Under
+    // emulation the host hears of a plug seconds late, so the 1 s bound is not timed here.)
+    void plugAndUnplugAreToldInTheLog() {
+        OpenWindow();
+        QVERIFY(tester_.window->support().currentHandle() != 0);
+        const auto listed = tester_.window->support().printerCount();
+        tester_.window->log().ClearMessages();
+        QVERIFY(Control("unplug"));
+        QTRY_COMPARE_WITH_TIMEOUT(Log(), QStringList{"USB printer ZV00123407 unplugged"}, 15000);
+        QVERIFY(Control("plug"));
+        QTRY_COMPARE_WITH_TIMEOUT(Log(),
+                                  (QStringList{"USB printer ZV00123407 unplugged",
+                                               "USB printer ZV00123407 plugged in; Scan for "
+                                               "Printers lists it"}),
+                                  30000);
+        QCOMPARE(tester_.window->support().printerCount(), listed);
+        // Told once each: no line follows for the same event.
+        QTest::qWait(1000);
+        QCOMPARE(Log().size(), 2);
+        tester_.window->close();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/dev/usb/lp0"), 10000);
+    }
+
     // The printer goes: a read ends at once with nothing, the status is no answer, and
     // nothing hangs.
     void unplugDuringUse() {

@@ -1,13 +1,17 @@
 // zarvo's commands through the real port layer, on the virtual printer's pseudo-terminal
 // (COM1), in this process: the states a printer answers with, a port another program holds,
 // a missing device, sends and reads, the line search and the doctor. Two runs of the built
-// program check that its exit status is the command's.
+// program check that its exit status is the command's; one more follows a printer that is
+// pulled out and put back while zarvo watch runs.
 #include "tool_process.h"
 #include "zarvo/common/test_ticket.h"
 #include "zarvo/ports/port.h"
 #include "zarvo/vp/serial_printer_thread.h"
 #include "zarvo_run.h"
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -188,6 +192,56 @@ TEST_F(ZarvoPtyTest, TheProgramEndsWithTheCommandsStatus) {
     EXPECT_EQ(paper.status, 2);
     EXPECT_EQ(paper.output, "COM1: out-of-paper (Out of Tickets)\n");
     EXPECT_EQ(zarvo::testing::RunTool({ZARVO_PATH, "status", "COM7"}, env, "").status, 3);
+}
+
+} // namespace
+} // namespace zarvo::cli
+
+namespace zarvo::cli {
+namespace {
+
+// zarvo watch on the virtual printer's --link, with an interval far longer than the test: the
+// unplug is said from the event, and the printer back is asked at once. Each is told within
+// 1 s; the checks allow as much again for a loaded machine.
+TEST(ZarvoWatchTest, AnUnplugAndAPlugAreToldFromTheEvents) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kToldWithin = std::chrono::milliseconds(1000 + 1000);
+    char pattern[] = "/tmp/zarvo-watch-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string link = folder + "/printer";
+    const std::string control = folder + "/control";
+    {
+        zarvo::testing::ToolProcess printer({VIRTUAL_PRINTER_PATH, "serial", "--link", link,
+                                             "--control", control, "--reply", "<S1>=11"},
+                                            {}, folder);
+        ASSERT_TRUE(printer.WaitForOutput("ZARVO_COM1=", 10s));
+        zarvo::testing::ToolProcess watch({ZARVO_PATH, "watch", "COM1", "--interval", "600000"},
+                                          {"ZARVO_COM1=" + link}, folder);
+        ASSERT_TRUE(watch.WaitForOutput("COM1: ready (X-On)\n", 10s)) << watch.Output();
+        const auto command = [&](const char* text) { std::ofstream(control) << text << "\n"; };
+
+        auto began = Clock::now();
+        command("unplug");
+        ASSERT_TRUE(watch.WaitForOutput("COM1: unplugged (the device went away)\n", 10s))
+            << watch.Output();
+        EXPECT_LT(Clock::now() - began, kToldWithin);
+
+        const std::size_t before = watch.Output().size();
+        began = Clock::now();
+        command("plug");
+        ASSERT_TRUE(watch.WaitForOutput("COM1: ready (X-On)\n", 10s, before)) << watch.Output();
+        EXPECT_LT(Clock::now() - began, kToldWithin);
+
+        ::kill(watch.Pid(), SIGTERM);
+        EXPECT_EQ(watch.Finish(), 0);
+        // One line each: the start, the unplug, the return.
+        EXPECT_EQ(std::count(watch.Output().begin(), watch.Output().end(), '\n'), 3)
+            << watch.Output();
+        ::kill(printer.Pid(), SIGTERM);
+        printer.Finish();
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 #include <cstring>
 #include <endian.h>
 #include <fcntl.h>
+#include <limits>
 #include <linux/usb/ch9.h>
 #include <linux/usb/functionfs.h>
 #include <sys/eventfd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace zarvo::vp {
@@ -154,34 +156,57 @@ void AcmFunction::HandleEp0() {
     }
 }
 
-void AcmFunction::Setup(const usb_ctrlrequest& request) {
+Ep0Step Ep0StepFor(const usb_ctrlrequest& request) {
     const std::uint16_t length = le16toh(request.wLength);
     const bool toHost = (request.bRequestType & USB_DIR_IN) != 0;
     const bool classRequest = (request.bRequestType & USB_TYPE_MASK) == USB_TYPE_CLASS;
+    Ep0Step step;
     if (classRequest && request.bRequest == kSetLineCoding && !toHost &&
-        length == lineCoding_.size()) {
+        length == std::tuple_size_v<LineCoding>) {
+        step.kind = Ep0Step::Kind::TakeLineCoding;
+    } else if (classRequest && request.bRequest == kGetLineCoding && toHost) {
+        step.kind = Ep0Step::Kind::GiveLineCoding;
+        step.length = std::min<std::size_t>(length, std::tuple_size_v<LineCoding>);
+    } else if (classRequest &&
+               (request.bRequest == kSetControlLineState || request.bRequest == kSendBreak) &&
+               !toHost && length == 0) {
+        step.kind = Ep0Step::Kind::StatusStage;
+        if (request.bRequest == kSetControlLineState) {
+            step.controlLines = le16toh(request.wValue);
+        }
+    } else {
+        step.kind = Ep0Step::Kind::Stall;
+        step.toHost = toHost;
+    }
+    return step;
+}
+
+void AcmFunction::Setup(const usb_ctrlrequest& request) {
+    const Ep0Step step = Ep0StepFor(request);
+    switch (step.kind) {
+    case Ep0Step::Kind::TakeLineCoding: {
         LineCoding coding;
         if (::read(ep0_, coding.data(), coding.size()) == static_cast<ssize_t>(coding.size())) {
             lineCoding_ = coding;
         }
         return;
     }
-    if (classRequest && request.bRequest == kGetLineCoding && toHost) {
-        WriteAll(ep0_, lineCoding_.data(), std::min<std::size_t>(length, lineCoding_.size()));
+    case Ep0Step::Kind::GiveLineCoding:
+        WriteAll(ep0_, lineCoding_.data(), step.length);
         return;
-    }
-    if (classRequest &&
-        (request.bRequest == kSetControlLineState || request.bRequest == kSendBreak) && !toHost &&
-        length == 0) {
-        if (request.bRequest == kSetControlLineState) {
-            controlLines_ = le16toh(request.wValue);
+    case Ep0Step::Kind::StatusStage: {
+        if (step.controlLines) {
+            controlLines_ = *step.controlLines;
         }
         [[maybe_unused]] const ssize_t status = ::read(ep0_, nullptr, 0); // the status stage
         return;
     }
+    case Ep0Step::Kind::Stall:
+        break;
+    }
     // Anything else stalls: the wrong direction on ep0 halts it, so its failure is the point.
     [[maybe_unused]] const ssize_t stalled =
-        toHost ? ::read(ep0_, nullptr, 0) : ::write(ep0_, nullptr, 0);
+        step.toHost ? ::read(ep0_, nullptr, 0) : ::write(ep0_, nullptr, 0);
 }
 
 bool AcmFunction::SubmitOne(Transfer& transfer, int fd, std::uint16_t opcode, std::size_t length) {
@@ -275,8 +300,8 @@ std::optional<LineSettings> LineSettingsOf(const LineCoding& coding) {
     const std::uint8_t stopBits = coding[4];
     const std::uint8_t parity = coding[5];
     const std::uint8_t dataBits = coding[6];
-    if (rate == 0 || (stopBits != 0 && stopBits != 2) || parity > 2 ||
-        (dataBits != 7 && dataBits != 8)) {
+    if (rate == 0 || rate > static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ||
+        (stopBits != 0 && stopBits != 2) || parity > 2 || (dataBits != 7 && dataBits != 8)) {
         return std::nullopt;
     }
     return LineSettings{static_cast<int>(rate), kParity[parity], dataBits, stopBits == 2 ? 2 : 1};

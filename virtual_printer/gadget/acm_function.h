@@ -23,8 +23,12 @@
 // LineCodingOf and LineSettingsOf map line settings to the 7 bytes of SET_LINE_CODING and
 // GET_LINE_CODING (rate, little-endian; stop bits 0 for one, 2 for two; parity 0 none,
 // 1 odd, 2 even; data bits) and back. A coding no printer of ours runs (1.5 stop bits, mark
-// or space parity, other than 7 or 8 data bits, rate 0) maps to no settings; GET_LINE_CODING
-// still answers it as the host set it.
+// or space parity, other than 7 or 8 data bits, rate 0 or above 2^31 - 1) maps to no
+// settings; GET_LINE_CODING still answers it as the host set it.
+//
+// Ep0StepFor(request) is what HandleEp0 does with a setup request, before any I/O: take the
+// 7 bytes of a SET_LINE_CODING, send (up to wLength of) the line coding, take the status
+// stage of SET_CONTROL_LINE_STATE (its control lines) or SEND_BREAK, or stall.
 #pragma once
 
 #include "zarvo/vp/printer_model.h"
@@ -43,6 +47,15 @@ namespace zarvo::vp {
 using LineCoding = std::array<std::uint8_t, 7>;
 LineCoding LineCodingOf(const LineSettings& settings);
 std::optional<LineSettings> LineSettingsOf(const LineCoding& coding);
+
+struct Ep0Step {
+    enum class Kind { TakeLineCoding, GiveLineCoding, StatusStage, Stall };
+    Kind kind = Kind::Stall;
+    std::size_t length = 0;                    // GiveLineCoding: the bytes to send
+    std::optional<std::uint16_t> controlLines; // StatusStage of SET_CONTROL_LINE_STATE
+    bool toHost = false;                       // Stall: the direction of the request
+};
+Ep0Step Ep0StepFor(const usb_ctrlrequest& request);
 
 class AcmFunction {
 public:

@@ -158,12 +158,14 @@ expect v 1 1 "of 32768 bytes sent; the printer took no more, so the rest was not
     fail "the printer took the whole file though it held it"
 pass_menu v '5\n'
 expect v 1 1 "No Response from Printer"
+# The printer back: told from the kernel's event while the menu waits.
+control p "hold off"
+control p plug
+expect v 30 1 "USB printer ZV00123407 plugged in; choice 7 lists it"
 say v '99\n\n'
 end_tool v 20
 
 # The printer back and ready: replies read in both modes, long ones over several reads.
-control p "hold off"
-control p plug
 configured_thrice() { [ "$(grep -c "host configured" "$work/p.out")" -ge 3 ]; }
 wait_for 30 configured_thrice || fail "the face did not serve the printer after the plug"
 wait_for 10 test -e /dev/usb/lp0

@@ -135,6 +135,21 @@ stop_faces
 grep -q "replay:" "$work/r.err" && fail "the replay says: $(grep replay: "$work/r.err")" ||
     pass "the replay says nothing of parting"
 
+# A program that parts from the record is told where, and answered nothing more from it.
+start_face s --printer --replay "$work/t.txt"
+wait_for 30 grep -q "host configured" "$work/s.out" || fail "the host never configured the replay"
+start_tool y "$BIN/usbcon"
+say y "${session/Hello/Hellx}"
+end_tool y 60
+stop_faces
+parting="zarvo-virtual-printer gadget: replay: byte 5 of the program, 0x78, parts from the record"
+grep -qF "$parting (byte 5 of line " "$work/s.err" && grep -qF "of $work/t.txt has 0x6f there)" "$work/s.err" &&
+    pass "the replay tells where the program parts from the record" ||
+    fail "the replay did not tell the parting: $(cat "$work/s.err")"
+grep -q "Nothing was read from port USB" "$work/y.log" &&
+    pass "the program that parted is answered nothing more" ||
+    fail "the program that parted was answered: $(tail -n 20 "$work/y.log")"
+
 # And by the usb face, on its emulated bus: the same session, byte for byte.
 start_tool w /bin/sh -c 'exec "$0" usb --replay "$1" -- "$2" 2>"$3"' \
     "$BIN/zarvo-virtual-printer" "$work/t.txt" "$BIN/usbcon" "$work/w.err"

@@ -18,6 +18,7 @@
 //   LineAt(position)  the line that holds a position (0 <= position <= Size()); a line end
 //                     belongs to its line, and Size() to the line after the last.
 //   Size()            the characters of the lines and their line ends.
+//   At(position)      the character at a position (0 <= position < Size()), '\n' at a line end.
 //   Text(from, to, lineEnd)  the characters in [from, to) with each line end as lineEnd.
 //   Capacity()        the bytes the store has taken from the heap.
 #pragma once
@@ -38,6 +39,7 @@ public:
     qsizetype LineStart(qsizetype line) const;
     qsizetype LineAt(qsizetype position) const;
     qsizetype Size() const { return static_cast<qsizetype>(text_.size()); }
+    QChar At(qsizetype position) const { return QChar(text_[position]); }
 
     QString Text(qsizetype from, qsizetype to, QStringView lineEnd) const;
     QString Text(QStringView lineEnd) const { return Text(0, Size(), lineEnd); }

@@ -8,10 +8,12 @@
 //   - long lines wrap at the box's width (at a word's end, or anywhere in a longer word);
 //     tabs stop every 80 pixels; the text is drawn in the box's font.
 //   - the mouse selects (press and drag, Shift+click extends, a double click takes a word),
-//     the keyboard moves a caret and selects (arrows, Home, End, Page Up and Down, Ctrl+Home
-//     and Ctrl+End, with Shift to select; Ctrl+A selects all), Ctrl+C (and Ctrl+Insert)
-//     copies the selection with '\n' line ends, and the context menu offers Copy and Select
-//     All. Typing changes nothing; Tab and Shift+Tab leave the box.
+//     the keyboard moves a caret and selects (the arrows, Up and Down by the rows shown;
+//     Ctrl+Left and Ctrl+Right by words; Home, End, Page Up and Down by lines, Ctrl+Home
+//     and Ctrl+End, with Shift to select;
+//     Ctrl+A selects all), Ctrl+C (and Ctrl+Insert) copies the selection with '\n' line
+//     ends, and the context menu offers Copy and Select All. Typing changes nothing; Tab and
+//     Shift+Tab leave the box.
 //   - screen readers meet an editable-text role that is read-only, with the box's text, its
 //     caret and selection, and each append as text inserted (log_view_accessible.h).
 //
@@ -107,6 +109,8 @@ private:
         PreviousLine,
         NextPage,
         PreviousPage,
+        NextWord,
+        PreviousWord,
         LineStart,
         LineEnd,
         Start,
@@ -119,8 +123,8 @@ private:
     LineStore store_;
     qsizetype anchor_ = 0;
     qsizetype caret_ = 0;
-    qsizetype caretColumnGoal_ = -1; // the column Up and Down keep
-    int rowsInView_ = 1;             // rows of one line that fit, for the page keys
+    qreal caretGoalX_ = -1; // where across the box Up and Down keep the caret
+    int rowsInView_ = 1;    // rows of one line that fit, for the page keys
     bool dragging_ = false;
     bool rangeScheduled_ = false;
     mutable std::vector<Shown> shown_;
