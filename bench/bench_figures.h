@@ -1,10 +1,11 @@
 // What the benchmarks share: times between two moments, a line of figures for a series of
-// runs, and the CPU time a process has used.
+// runs, and the CPU time a process (its first thread, or all of them) has used.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <string>
@@ -42,6 +43,21 @@ inline double CpuMs(pid_t pid) {
     unsigned long long user = 0, system = 0;
     fallback >> user >> system;
     return (user + system) * 1000.0 / ::sysconf(_SC_CLK_TCK);
+}
+
+// CPU time of every thread of a process in milliseconds (a library's event thread too).
+inline double ProcessCpuMs(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    double ms = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream stat(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (stat >> ns) {
+            ms += ns / 1e6;
+        }
+    }
+    return ms;
 }
 
 } // namespace zarvo::bench

@@ -3,18 +3,25 @@
 //   resident memory over the run     (goal: flat, within 1 MiB)
 //   a change of paper told after     (goal: within one interval + 100 ms)
 //   an unplug told after             (goal: within 1 s, from the kernel's events)
+// beside its anchor in the same run: this program asking the same printers (the 127 rows the
+// library's printer table holds) every second through bare libusb, each opened, claimed,
+// asked GET_PORT_STATUS and let go, from one device list, as the watch asks from one scan.
 // It runs itself under zarvo-virtual-printer usb --printers 200. Prints figures only.
 //   build/bin/zarvo_watch_bench [SECONDS]      (default 60; 600 for the ten-minute figure)
 #include "bench_figures.h"
 #include "tool_process.h"
+#include "zarvo/printer_entry.h"
+#include "zarvo/protocol.h"
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <libusb.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -83,6 +90,80 @@ double ToldAfter(zarvo::testing::ToolProcess& watch, const std::string& command,
     return zarvo::bench::MsBetween(start, Clock::now());
 }
 
+// The printer-class interface of a device, -1 when it has none.
+int PrinterInterface(libusb_device* device) {
+    libusb_config_descriptor* config = nullptr;
+    if (libusb_get_active_config_descriptor(device, &config) != 0) {
+        return -1;
+    }
+    int found = -1;
+    for (int i = 0; i < config->bNumInterfaces && found < 0; ++i) {
+        const libusb_interface_descriptor& setting = config->interface[i].altsetting[0];
+        if (setting.bInterfaceClass == LIBUSB_CLASS_PRINTER) {
+            found = setting.bInterfaceNumber;
+        }
+    }
+    libusb_free_config_descriptor(config);
+    return found;
+}
+
+// One question as the watch asks it, through bare libusb: open, claim, GET_PORT_STATUS, let go.
+void AskBare(libusb_device* device, int interfaceNumber) {
+    libusb_device_handle* handle = nullptr;
+    if (libusb_open(device, &handle) != 0) {
+        return;
+    }
+    const bool detached = libusb_kernel_driver_active(handle, interfaceNumber) == 1 &&
+                          libusb_detach_kernel_driver(handle, interfaceNumber) == 0;
+    if (libusb_claim_interface(handle, interfaceNumber) == 0) {
+        unsigned char status = 0;
+        libusb_control_transfer(handle, 0xA1, 1, 0,
+                                static_cast<std::uint16_t>(interfaceNumber << 8), &status, 1, 2000);
+        libusb_release_interface(handle, interfaceNumber);
+    }
+    if (detached) {
+        libusb_attach_kernel_driver(handle, interfaceNumber);
+    }
+    libusb_close(handle);
+}
+
+void BareAnchor(int seconds) {
+    libusb_context* context = nullptr;
+    if (libusb_init(&context) != 0) {
+        std::printf("anchor: libusb cannot be started\n");
+        return;
+    }
+    libusb_device** list = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &list);
+    std::vector<std::pair<libusb_device*, int>> printers;
+    for (ssize_t i = 0; i < count && printers.size() < ZARVO_PRINTER_TABLE_ROWS; ++i) {
+        libusb_device_descriptor descriptor{};
+        if (libusb_get_device_descriptor(list[i], &descriptor) == 0 &&
+            descriptor.idVendor == ZARVO_VENDOR_ID) {
+            if (const int interfaceNumber = PrinterInterface(list[i]); interfaceNumber >= 0) {
+                printers.emplace_back(list[i], interfaceNumber);
+            }
+        }
+    }
+    const double cpuBefore = zarvo::bench::ProcessCpuMs(::getpid());
+    const auto from = Clock::now();
+    auto round = from;
+    for (int second = 0; second < seconds; ++second) {
+        for (const auto& [device, interfaceNumber] : printers) {
+            AskBare(device, interfaceNumber);
+        }
+        round += kInterval;
+        std::this_thread::sleep_until(round);
+    }
+    const double cpu = zarvo::bench::ProcessCpuMs(::getpid()) - cpuBefore;
+    const double wall = zarvo::bench::MsBetween(from, Clock::now()) / 1000;
+    std::printf("anchor, bare libusb asking the same %zu printers every second: %.2f ms CPU per s "
+                "over %.0f s\n",
+                printers.size(), cpu / wall, wall);
+    libusb_free_device_list(list, 1);
+    libusb_exit(context);
+}
+
 int Measure(int seconds) {
     std::vector<std::string> argv = {ZARVO_PATH, "watch", "--interval",
                                      std::to_string(kInterval.count())};
@@ -108,7 +189,7 @@ int Measure(int seconds) {
                 zarvo::bench::MsBetween(started, Clock::now()));
     std::this_thread::sleep_for(2 * kInterval); // past the start's own allocations
     const pid_t pid = watch.Pid();
-    const double cpuBefore = zarvo::bench::CpuMs(pid);
+    const double cpuBefore = zarvo::bench::ProcessCpuMs(pid);
     const auto from = Clock::now();
     std::vector<double> resident;
     for (int second = 0; second <= seconds; second += 5) {
@@ -117,7 +198,7 @@ int Measure(int seconds) {
             std::this_thread::sleep_for(std::chrono::seconds(std::min(5, seconds - second)));
         }
     }
-    const double cpu = zarvo::bench::CpuMs(pid) - cpuBefore;
+    const double cpu = zarvo::bench::ProcessCpuMs(pid) - cpuBefore;
     const double wall = zarvo::bench::MsBetween(from, Clock::now()) / 1000;
     std::printf("CPU while watching: %.2f ms per s over %.0f s (goal: at most 20)\n", cpu / wall,
                 wall);
@@ -136,9 +217,14 @@ int Measure(int seconds) {
     }
     zarvo::bench::PrintFigures("a change of paper told after (goal: <= 1100 ms)", paper);
     const double unplug = ToldAfter(watch, "unplug 100", "usb:" + Serial(100) + ": unplugged", 10s);
-    std::printf("an unplug told after %.1f ms (goal: within 1000)\n", unplug);
+    if (unplug < 0) {
+        std::printf("an unplug: not told within 10 s (goal: within 1000 ms)\n");
+    } else {
+        std::printf("an unplug told after %.1f ms (goal: within 1000)\n", unplug);
+    }
     ::kill(pid, SIGTERM);
     watch.Finish();
+    BareAnchor(std::min(seconds, 30));
     return 0;
 }
 

@@ -211,6 +211,13 @@ OpenOutcome UsbAccess::OpenBySerial(int rows) {
     }
     OpenOutcome outcome;
     outcome.errorNumber = ENODEV;
+    if (rows >= ZARVO_PRINTER_TABLE_ROWS) {
+        // A full table may have left the printer out: the bus has more than it holds.
+        outcome.reason = "USB: none of the first " + std::to_string(rows) +
+                         " Zarvo printers of the bus has the serial number " + printer_.usbSerial +
+                         "; the USB library's table holds no more";
+        return outcome;
+    }
     outcome.reason =
         "USB: no Zarvo printer has the serial number " + printer_.usbSerial + "; see zarvo list";
     return outcome;
