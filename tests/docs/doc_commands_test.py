@@ -6,7 +6,8 @@
 A command is a line of a page's indented code block whose first word (after sudo, variable
 settings and a cd) is one of the kit's programs, by name or as build/bin/NAME, or one of the
 tree's scripts. For each:
-  - the program or script exists (scripts: and may be executed);
+  - the program or script exists (scripts: and may be executed, and name every --option
+    they are given);
   - every --option it is given is one its --help lists (for zarvo-virtual-printer and zarvo,
     the help of the face or subcommand given), and so for the program it runs after "--";
   - a command that needs no root and no device of this machine (a tool on the serial or usb
@@ -160,6 +161,14 @@ class Checker:
                 self.checked += 1
                 if not (script.is_file() and os.access(script, os.X_OK)):
                     self.failures.append(f"{where}: no script {first}")
+                    continue
+                text = script.read_text(encoding="utf-8", errors="replace")
+                for word in words[1:]:
+                    if word == "--":
+                        break
+                    option = word.split("=", 1)[0]
+                    if option.startswith("--") and not re.search(re.escape(option) + r"\b", text):
+                        self.failures.append(f"{where}: {first} takes no option {option}")
                 continue
             if program_name(first) not in KIT_PROGRAMS or any(w.endswith(":") for w in words[:2]):
                 continue  # another program, or a line of output ("zarvo-virtual-printer: ...")
