@@ -203,16 +203,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/config/ports.conf
         DESTINATION ${ZARVO_SYSTEM_CONFIG_DIR} COMPONENT zarvo-kit)
 
 # The documentation folder of each package: its copyright file and Debian changelog
-# (cmake/Packaging.cmake), and the kit's README with the description of the data files and
-# the pages it links, in docs/ beside it as in the source tree.
+# (cmake/Packaging.cmake), and the kit's README with the pages it links and the description
+# of the data files, in docs/ and data/ beside it as in the source tree, so the links hold.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${ZARVO_DOC_ROOT}/zarvo-kit
         COMPONENT zarvo-kit)
 file(GLOB zarvo_doc_pages ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${zarvo_doc_pages} DESTINATION ${ZARVO_DOC_ROOT}/zarvo-kit/docs COMPONENT zarvo-kit)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/zarvo.md DESTINATION ${ZARVO_DOC_ROOT}/zarvo-kit
         COMPONENT zarvo-kit)
-install(FILES ${ZARVO_DATA_DIR}/README.md DESTINATION ${ZARVO_DOC_ROOT}/zarvo-kit
-        COMPONENT zarvo-kit RENAME data-files.md)
+install(FILES ${ZARVO_DATA_DIR}/README.md DESTINATION ${ZARVO_DOC_ROOT}/zarvo-kit/data
+        COMPONENT zarvo-kit)
 foreach(package IN LISTS ZARVO_PACKAGES)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
             DESTINATION ${ZARVO_DOC_ROOT}/${package} COMPONENT ${package})

@@ -120,9 +120,11 @@ public:
         char* reasons = nullptr;
         std::size_t length = 0;
         std::FILE* quiet = ::open_memstream(&reasons, &length);
-        const StatusReport report =
-            AskStatus(devices_, watch.printer, setup_.line, setup_.timeout, quiet);
-        std::fclose(quiet);
+        const StatusReport report = AskStatus(devices_, watch.printer, setup_.line, setup_.timeout,
+                                              quiet ? quiet : streams_.err);
+        if (quiet != nullptr) {
+            std::fclose(quiet);
+        }
         Show(watch, report, std::string_view(reasons, length));
         std::free(reasons);
     }
