@@ -96,8 +96,9 @@ std::vector<double> ByteWays(int from, int to, int runs) {
     return ways;
 }
 
-// The ms `size` bytes take from `from` to `to`, written and read at once by two threads.
-double Through(int from, int to, std::size_t size) {
+// The ms from the start of a write of `size` bytes on `from`, by a thread of its own, until
+// read() has taken them on the other side.
+template <class Reader> double WrittenWhileRead(int from, std::size_t size, Reader read) {
     const std::vector<char> file(size, 'Z');
     const auto start = Clock::now();
     std::thread writer([&] {
@@ -110,9 +111,14 @@ double Through(int from, int to, std::size_t size) {
             sent += static_cast<std::size_t>(put);
         }
     });
-    ReadAll(to, size);
+    read();
     writer.join();
     return MsBetween(start, Clock::now());
+}
+
+// The ms `size` bytes take from `from` to `to`, written and read at once by two threads.
+double Through(int from, int to, std::size_t size) {
+    return WrittenWhileRead(from, size, [&] { ReadAll(to, size); });
 }
 
 // Reads n bytes from fd no faster than a line of `baud` carries them (10 bits a byte: start,
@@ -143,21 +149,7 @@ void ReadPaced(int fd, std::size_t n, int baud) {
 
 // The ms `size` bytes take from a write on `from` to the paced reads on `to`.
 double ThroughPaced(int from, int to, std::size_t size, int baud) {
-    const std::vector<char> file(size, 'Z');
-    const auto start = Clock::now();
-    std::thread writer([&] {
-        std::size_t sent = 0;
-        while (sent < size) {
-            const ssize_t put = ::write(from, file.data() + sent, size - sent);
-            if (put <= 0) {
-                Die("write");
-            }
-            sent += static_cast<std::size_t>(put);
-        }
-    });
-    ReadPaced(to, size, baud);
-    writer.join();
-    return MsBetween(start, Clock::now());
+    return WrittenWhileRead(from, size, [&] { ReadPaced(to, size, baud); });
 }
 
 } // namespace

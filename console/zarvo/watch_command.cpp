@@ -152,12 +152,11 @@ public:
                 const bool anyUsb =
                     watch.printer.kind == PrinterKind::Usb && watch.printer.usbSerial.empty();
                 if (event.change == devices::DeviceChange::Removed && !anyUsb) {
-                    StatusReport report{
-                        watch.printer.text,
-                        watch.printer.devicePath,
-                        watch.printer.kind,
-                        {PrinterState::Unplugged, "the device went away", std::nullopt},
-                        devices_.Now()};
+                    StateReading gone;
+                    gone.state = PrinterState::Unplugged;
+                    gone.text = "the device went away";
+                    const StatusReport report{watch.printer.text, watch.printer.devicePath,
+                                              watch.printer.kind, std::move(gone), devices_.Now()};
                     Show(watch, report, {});
                 } else {
                     Ask(watch);

@@ -50,10 +50,15 @@ char ParityLetter(Parity parity) {
 }
 
 std::string LineSettings::Text() const {
-    std::string text =
-        std::to_string(baud) + "," + ParityLetter(parity) + "," + std::to_string(dataBits);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "," + std::string&&.
+    std::string text = std::to_string(baud);
+    text += ',';
+    text += ParityLetter(parity);
+    text += ',';
+    text += std::to_string(dataBits);
     if (stopBits != 1) {
-        text += "," + std::to_string(stopBits);
+        text += ',';
+        text += std::to_string(stopBits);
     }
     return text;
 }

@@ -1,5 +1,6 @@
 // The kit's log file (--log FILE): its lines and their times, appending, a failed write, and
 // the answers the console prompts write into it.
+#include "logged_texts.h"
 #include "zarvo/common/console_input.h"
 #include "zarvo/common/log_file.h"
 
@@ -8,15 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace zarvo {
 namespace {
-
-const std::regex kStamped(R"(^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d) (.*)$)");
 
 class LogFileTest : public ::testing::Test {
 protected:
@@ -33,16 +31,7 @@ protected:
     }
 
     // The texts of the file's lines, each checked for its time stamp.
-    std::vector<std::string> Texts() const {
-        std::ifstream file(path);
-        std::vector<std::string> texts;
-        for (std::string line; std::getline(file, line);) {
-            std::smatch match;
-            texts.push_back(std::regex_match(line, match, kStamped) ? match[2].str()
-                                                                    : "no time stamp: " + line);
-        }
-        return texts;
-    }
+    std::vector<std::string> Texts() const { return zarvo::testing::LoggedTexts(path); }
 
     std::string folder;
     std::string path;

@@ -1,26 +1,13 @@
 // sercon and parcon with --log FILE: the header, every answer and every byte sent and
 // received, each line with its time, appended to what the file held.
+#include "logged_texts.h"
 #include "port_tool_fixture.h"
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace zarvo::testing {
 namespace {
-
-// The texts of the log's lines; a line without its time stamp comes back marked.
-std::vector<std::string> LoggedTexts(const std::string& path) {
-    static const std::regex stamped(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d (.*)$)");
-    std::ifstream file(path);
-    std::vector<std::string> texts;
-    for (std::string line; std::getline(file, line);) {
-        std::smatch match;
-        texts.push_back(std::regex_match(line, match, stamped) ? match[1].str()
-                                                               : "no time stamp: " + line);
-    }
-    return texts;
-}
 
 class LogOptionTest : public PortToolTest, public ::testing::WithParamInterface<Tool> {};
 

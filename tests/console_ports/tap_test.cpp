@@ -14,6 +14,9 @@
 namespace zarvo::testing {
 namespace {
 
+// A write pass of "<S1>" and one of the test ticket, each followed by a read.
+const std::string kSession = "2\n1\n1\n<S1>\n1\n1\n2\n1\n3\n1\n1\n99\n";
+
 class TapTest : public PortToolTest {
 protected:
     void SetUp() override {
@@ -75,13 +78,38 @@ protected:
         return -1;
     }
 
+    // kSession through the tap, sercon given `serconArgs`, at a printer started with
+    // `printerOptions` that answers the test ticket with 06 41 9C: sercon's session and the bytes
+    // the printer gets are those of `direct`, the same session straight at the printer, which
+    // got `sent`. The transcript holds both ways' bytes (sercon's X-On, then the answer) and
+    // begins at the tap's 9600 baud. Returns the transcript.
+    std::string ExpectTappedAsDirect(const std::vector<std::string>& printerOptions,
+                                     const std::vector<std::string>& serconArgs,
+                                     const ToolResult& direct, const std::string& sent) {
+        auto behind = StartPrinter(printerOptions);
+        std::vector<std::string> args = {"--device", device, "--transcript",
+                                         transcript, "--",   SERCON_PATH};
+        args.insert(args.end(), serconArgs.begin(), serconArgs.end());
+        const ToolResult tapped = RunTool(Tap(args), TapEnv(), kSession, workDir);
+        EXPECT_EQ(tapped.status, 0) << TapErrors();
+        EXPECT_EQ(tapped.output, direct.output);
+        EXPECT_EQ(behind->End(), 0);
+        EXPECT_EQ(Slurp(record), sent);
+
+        const std::string written = Slurp(transcript);
+        EXPECT_EQ(BytesOf(written, ">"), sent);
+        EXPECT_EQ(BytesOf(written, "<"), "\x11\x06\x41\x9C");
+        const std::vector<std::string> lines = Lines(written);
+        EXPECT_TRUE(!lines.empty() &&
+                    lines[0].find(" = line 9600,N,8 flow none") != std::string::npos)
+            << written;
+        return written;
+    }
+
     std::string device;
     std::string transcript;
     std::string record;
 };
-
-// A write pass of "<S1>" and one of the test ticket, each followed by a read.
-const std::string kSession = "2\n1\n1\n<S1>\n1\n1\n2\n1\n3\n1\n1\n99\n";
 
 TEST_F(TapTest, EveryBytePassesUnchangedBothWaysAndIsWrittenDown) {
     // The same session straight at a printer, for what each side should get.
@@ -89,21 +117,8 @@ TEST_F(TapTest, EveryBytePassesUnchangedBothWaysAndIsWrittenDown) {
     const ToolResult direct = Run(Tool::Sercon, kSession);
     const std::string sent = Received();
 
-    auto behind = StartPrinter({"--reply", "<p>=06419C"});
-    const ToolResult tapped =
-        RunTool(Tap({"--device", device, "--transcript", transcript, "--", SERCON_PATH}), TapEnv(),
-                kSession, workDir);
-    EXPECT_EQ(tapped.status, 0) << TapErrors();
-    EXPECT_EQ(tapped.output, direct.output);
-    EXPECT_EQ(behind->End(), 0);
-    EXPECT_EQ(Slurp(record), sent);
-
-    const std::string written = Slurp(transcript);
-    EXPECT_EQ(BytesOf(written, ">"), sent);
-    EXPECT_EQ(BytesOf(written, "<"), "\x11\x06\x41\x9C");
+    const std::string written = ExpectTappedAsDirect({"--reply", "<p>=06419C"}, {}, direct, sent);
     const std::vector<std::string> lines = Lines(written);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines[0].find(" = line 9600,N,8 flow none"), std::string::npos) << written;
     EXPECT_GE(LineWith(lines, "> 4 3c53313e \"<S1>\""), 0) << written;
     EXPECT_GE(LineWith(lines, "< 1 11 \"\\x11\" 17 X-On"), 0) << written;
     EXPECT_GE(LineWith(lines, "< 3 06419c \"\\x06A\\x9c\" 6 Ticket ACK"), 0) << written;
@@ -126,21 +141,9 @@ TEST_F(TapTest, SerconsSpeedReachesTheDeviceAndItsSessionPassesUnchanged) {
     }
     ASSERT_NE(direct.output.find(ReplyListing({0x11})), std::string::npos) << direct.output;
 
-    auto behind = StartPrinter(printerLine);
-    const ToolResult tapped = RunTool(Tap({"--device", device, "--transcript", transcript, "--",
-                                           SERCON_PATH, "--line", "19200,N,8"}),
-                                      TapEnv(), kSession, workDir);
-    EXPECT_EQ(tapped.status, 0) << TapErrors();
-    EXPECT_EQ(tapped.output, direct.output);
-    EXPECT_EQ(behind->End(), 0);
-    EXPECT_EQ(Slurp(record), sent);
-
-    const std::string written = Slurp(transcript);
-    EXPECT_EQ(BytesOf(written, ">"), sent);
-    EXPECT_EQ(BytesOf(written, "<"), "\x11\x06\x41\x9C");
+    const std::string written =
+        ExpectTappedAsDirect(printerLine, {"--line", "19200,N,8"}, direct, sent);
     const std::vector<std::string> lines = Lines(written);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines[0].find(" = line 9600,N,8 flow none"), std::string::npos) << written;
     const long change = LineWith(lines, " = line 19200,N,8 flow none");
     EXPECT_GT(change, 0) << written;
     EXPECT_GT(LineWith(lines, "\"<S1>\""), change) << written;

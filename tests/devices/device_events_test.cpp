@@ -41,6 +41,18 @@ bool Readable(const DeviceEvents& events) {
     return ::poll(&wait, 1, 0) == 1;
 }
 
+// Unplugs the USB device at `path` and expects its one Removed event, with the serial
+// number the device had.
+void ExpectRemovedWithSerial(Testbed& bed, DeviceEvents& events, const std::string& path,
+                             const std::string& serial) {
+    bed.Unplug(path);
+    const std::vector<DeviceEvent> removed = EventsWithin(events, 1s);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].change, DeviceChange::Removed);
+    ASSERT_TRUE(removed[0].device.usb);
+    EXPECT_EQ(removed[0].device.usb->serial, serial);
+}
+
 class DeviceEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -99,12 +111,7 @@ TEST_F(DeviceEventsTest, OnlyUsbPrintersOfTheVendorFilterCome) {
     ASSERT_TRUE(added[0].device.usb);
     EXPECT_EQ(added[0].device.usb->serial, "ZV00123401");
 
-    bed.Unplug(printer);
-    std::vector<DeviceEvent> removed = EventsWithin(*events, 1s);
-    ASSERT_EQ(removed.size(), 1u);
-    EXPECT_EQ(removed[0].change, DeviceChange::Removed);
-    ASSERT_TRUE(removed[0].device.usb);
-    EXPECT_EQ(removed[0].device.usb->serial, "ZV00123401");
+    ExpectRemovedWithSerial(bed, *events, printer, "ZV00123401");
 }
 
 TEST(DeviceEventsListedTest, ADevicePresentAtTheStartIsRemovedWithWhatItHad) {
@@ -144,15 +151,10 @@ TEST(DeviceEventsNotListedTest, APrinterPluggedLaterIsRemovedWithWhatItHad) {
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].change, DeviceChange::Added);
 
-    bed.Unplug(later);
-    std::vector<DeviceEvent> removed = EventsWithin(*events, 1s);
-    ASSERT_EQ(removed.size(), 1u);
-    EXPECT_EQ(removed[0].change, DeviceChange::Removed);
-    ASSERT_TRUE(removed[0].device.usb);
-    EXPECT_EQ(removed[0].device.usb->serial, "ZV00999901");
+    ASSERT_NO_FATAL_FAILURE(ExpectRemovedWithSerial(bed, *events, later, "ZV00999901"));
 
     bed.Unplug(before);
-    removed = EventsWithin(*events, 1s);
+    const std::vector<DeviceEvent> removed = EventsWithin(*events, 1s);
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0].change, DeviceChange::Removed);
     EXPECT_EQ(removed[0].device.kind, DeviceKind::UsbPrinter);

@@ -4,14 +4,11 @@
 // procedure of the window and the settings dialog runs from the keyboard alone.
 #include "frm_comm.h"
 #include "key_steps.h"
-#include "modal_helper.h"
+#include "keyed_modals.h"
 #include "tester_fixture.h"
 
 #include <QClipboard>
-#include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPlainTextEdit>
 
 using namespace zarvo::testing;
 using zarvo::sertester::FrmComm;
@@ -165,18 +162,9 @@ private slots:
         Type("2");
         Press(Qt::Key_Backtab, Qt::ShiftModifier); // back to the list
         QCOMPARE(FocusedName(*f.window), QString("LstProcedure"));
-        bool typed = false;
-        WhenModal([&](QWidget* modal) {
-            if (!qobject_cast<QFileDialog*>(modal) || !KeysReach(*modal)) {
-                modal->close();
-                return;
-            }
-            Type(path); // the dialog's keys start in its file name box
-            Press(Qt::Key_Return);
-            typed = true;
-        });
+        const auto typed = NameFileInNextDialog(path);
         PickWithKeys(4);
-        QTRY_VERIFY(typed);
+        QTRY_VERIFY(*typed);
         QTRY_COMPARE(f.state.AllWritten(), QByteArray("TICKETTICKET"));
         QCOMPARE(f.Log(), "Sending 2 copies of " + path + " to the printer.\r\n");
     }
@@ -187,37 +175,21 @@ private slots:
     void cancelAndBoxFromTheKeyboard() {
         QFETCH(TesterBuild, build);
         KeyboardFixture f(build);
-        bool escaped = false;
-        WhenModal([&](QWidget* modal) {
-            if (!qobject_cast<QFileDialog*>(modal) || !KeysReach(*modal)) {
-                modal->close();
-                return;
-            }
-            Press(Qt::Key_Escape);
-            escaped = true;
-        });
+        const auto escaped = EscapeNextFileDialog();
         Press(Qt::Key_Tab);
         PickWithKeys(4);
-        QTRY_VERIFY(escaped);
+        QTRY_VERIFY(*escaped);
         QTRY_COMPARE(f.Log(), QString("Download File Canceled\r\n"));
 
         // The window system gives the keys back to the window; the offscreen one needs asking.
         QVERIFY(ActivateWindow(*f.window));
         QCOMPARE(FocusedName(*f.window), QString("LstProcedure"));
-        QString boxText;
-        WhenModal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (!box || !KeysReach(*box)) {
-                modal->close();
-                return;
-            }
-            boxText = box->text();
-            Press(Qt::Key_Return);
-        });
+        const auto box = CloseNextBoxWith(Qt::Key_Return);
         Press(Qt::Key_A, Qt::ControlModifier);
         Type("Print Nothing");
         Press(Qt::Key_Return);
-        QTRY_COMPARE(boxText, QString("No procedure selected"));
+        QTRY_VERIFY(box->closed);
+        QCOMPARE(box->text, QString("No procedure selected"));
         QCOMPARE(f.state.AllWritten(), QByteArray());
         QCOMPARE(f.Log(), QString("Download File Canceled\r\n"));
     }

@@ -7,16 +7,14 @@
 #include "frm_num.h"
 #include "frm_zarvo.h"
 #include "key_steps.h"
-#include "modal_helper.h"
+#include "keyed_modals.h"
 #include "scripted_double.h"
 #include "zarvo/qt/beep.h"
 #include "zarvo_api_library.h"
 
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -31,28 +29,6 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
-}
-
-// What a modal box showed before the keys closed it.
-struct KeyedBox {
-    bool closed = false;
-    QString text;
-};
-
-// The next modal box that opens takes the keys and is closed by `key`, as a user does.
-std::shared_ptr<KeyedBox> CloseNextBoxWith(Qt::Key key) {
-    auto seen = std::make_shared<KeyedBox>();
-    WhenModal([seen, key](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        if (!box || !KeysReach(*box)) {
-            modal->close();
-            return;
-        }
-        seen->text = box->text();
-        Press(key);
-        seen->closed = true;
-    });
-    return seen;
 }
 
 } // namespace
@@ -294,36 +270,19 @@ private slots:
         Type("2");
         Press(Qt::Key_Backtab, Qt::ShiftModifier); // back to the list
         QCOMPARE(FocusedName(*window_), QString("LstProcedure"));
-        bool typed = false;
-        WhenModal([&](QWidget* modal) {
-            if (!qobject_cast<QFileDialog*>(modal) || !KeysReach(*modal)) {
-                modal->close();
-                return;
-            }
-            Type(path); // the dialog's keys start in its file name box
-            Press(Qt::Key_Return);
-            typed = true;
-        });
+        const auto typed = NameFileInNextDialog(path);
         PickWithKeys(4);
-        QTRY_VERIFY(typed);
+        QTRY_VERIFY(*typed);
         QTRY_COMPARE(lib_.Writes(), (QList<QByteArray>{"TICKET", "TICKET"}));
         QCOMPARE(Log(), "Sending 2 copies of " + path + " to the printer.\r\n");
     }
 
     void fileDialogCancelledByEscape() {
         Start(1);
-        bool escaped = false;
-        WhenModal([&](QWidget* modal) {
-            if (!qobject_cast<QFileDialog*>(modal) || !KeysReach(*modal)) {
-                modal->close();
-                return;
-            }
-            Press(Qt::Key_Escape);
-            escaped = true;
-        });
+        const auto escaped = EscapeNextFileDialog();
         Press(Qt::Key_Tab);
         PickWithKeys(4);
-        QTRY_VERIFY(escaped);
+        QTRY_VERIFY(*escaped);
         QTRY_COMPARE(Log(), QString("Download File Canceled\r\n"));
         QCOMPARE(lib_.Writes(), QList<QByteArray>());
     }

@@ -1,25 +1,15 @@
 // usbcon with --log FILE: the header, every answer and every transfer with its bytes, and the
 // reasons told on standard error, each line with its time.
+#include "logged_texts.h"
 #include "usbcon_runner.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 
 namespace usbcon_test {
 namespace {
 
-std::vector<std::string> LoggedTexts(const std::filesystem::path& path) {
-    static const std::regex stamped(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d (.*)$)");
-    std::ifstream file(path);
-    std::vector<std::string> texts;
-    for (std::string line; std::getline(file, line);) {
-        std::smatch match;
-        texts.push_back(std::regex_match(line, match, stamped) ? match[1].str()
-                                                               : "no time stamp: " + line);
-    }
-    return texts;
-}
+using zarvo::testing::LoggedTexts;
 
 TEST(UsbconLog, WritesTheHeaderEveryAnswerAndEveryTransfer) {
     ScratchFolder folder;

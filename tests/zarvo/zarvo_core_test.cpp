@@ -21,8 +21,8 @@ namespace zarvo::cli {
 namespace {
 
 using testing::FakeDevices;
-using testing::ZarvoRun;
 using testing::RunZarvoWith;
+using testing::ZarvoRun;
 
 TEST(PrinterNameTest, EachFormNamesItsKindAndDevice) {
     ::setenv("ZARVO_COM2", "/dev/ttyUSB7", 1);
@@ -76,11 +76,16 @@ TEST(PrinterStateTest, EachStateHasItsNameAndTheMonitoringExitStatus) {
         const char* name;
         int exit;
     } cases[] = {
-        {PrinterState::Ready, "ready", 0},           {PrinterState::Busy, "busy", 1},
-        {PrinterState::RibbonLow, "ribbon-low", 1},  {PrinterState::InUse, "in-use", 1},
-        {PrinterState::OutOfPaper, "out-of-paper", 2}, {PrinterState::Jammed, "jammed", 2},
-        {PrinterState::RibbonOut, "ribbon-out", 2},  {PrinterState::Fault, "fault", 2},
-        {PrinterState::NoAnswer, "no-answer", 2},    {PrinterState::Unreachable, "unreachable", 3},
+        {PrinterState::Ready, "ready", 0},
+        {PrinterState::Busy, "busy", 1},
+        {PrinterState::RibbonLow, "ribbon-low", 1},
+        {PrinterState::InUse, "in-use", 1},
+        {PrinterState::OutOfPaper, "out-of-paper", 2},
+        {PrinterState::Jammed, "jammed", 2},
+        {PrinterState::RibbonOut, "ribbon-out", 2},
+        {PrinterState::Fault, "fault", 2},
+        {PrinterState::NoAnswer, "no-answer", 2},
+        {PrinterState::Unreachable, "unreachable", 3},
         {PrinterState::Unplugged, "unplugged", 3},
     };
     ASSERT_EQ(std::size(cases), std::size(kAllStates));
@@ -114,8 +119,8 @@ TEST(PrinterStateTest, UsbStatusValuesAndReplyBytesMapToStates) {
         {StateOfReply(std::nullopt), PrinterState::NoAnswer, "no reply to <S1>", std::nullopt},
         {StateOfParallelLines({.paperOut = true, .error = true}), PrinterState::OutOfPaper,
          "paper out", std::nullopt},
-        {StateOfParallelLines({.selected = false, .error = true}), PrinterState::Busy,
-         "off-line", std::nullopt},
+        {StateOfParallelLines({.selected = false, .error = true}), PrinterState::Busy, "off-line",
+         std::nullopt},
         {StateOfParallelLines({.error = true}), PrinterState::Fault, "error line", std::nullopt},
         {StateOfParallelLines({}), PrinterState::Ready, "selected, no error", std::nullopt},
     };
@@ -136,8 +141,8 @@ TEST(StatusReportTest, OneLineForAPersonAndOneObjectForAProgram) {
     for (const auto& [key, value] : json.items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"printer", "device", "kind", "state", "text",
-                                              "code", "time"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"printer", "device", "kind", "state", "text", "code",
+                                              "time"}));
     EXPECT_EQ(json["kind"], "usb");
     EXPECT_EQ(json["state"], "out-of-paper");
     EXPECT_EQ(json["code"], 32);
@@ -205,7 +210,7 @@ TEST(SendSourceTest, EachKindGivesItsBytes) {
     } cases[] = {
         {{{"--text", "<S1>"}}, "<S1>"},
         {{{"--text", "h\xC3\xA9 \xE2\x82\xAC"}}, "h\xE9 \x80"},
-        {{{"--text", "h\xC3\xA9", }, false}, "h\xC3\xA9"}, // C locale: bytes as they are
+        {{{"--text", "h\xC3\xA9"}, false}, "h\xC3\xA9"}, // C locale: bytes as they are
         {{{"--text", "\xE2\x98\x83"}}, "?", true},
         {{{"--text", "ab", "--copies", "3"}}, "ababab"},
         {{{"--text", ""}}, ""},
@@ -260,7 +265,8 @@ TEST(SendSourceTest, WrongChoicesAreRefusedBeforeAnythingIsOpened) {
         std::string problem;
     } cases[] = {
         {{}, "nothing to send: give one of --text, --byte, --ticket, --file, --stdin"},
-        {{"--text", "a", "--ticket"}, "give one of --text, --byte, --ticket, --file, --stdin, once"},
+        {{"--text", "a", "--ticket"},
+         "give one of --text, --byte, --ticket, --file, --stdin, once"},
         {{"--text", "a", "--text", "b"},
          "give one of --text, --byte, --ticket, --file, --stdin, once"},
         {{"--byte", "x"},
@@ -335,7 +341,11 @@ TEST(ParallelStateTest, TheStatusLinesComeFirstAndTheReplyTellsMoreOfAReadyPrint
         PrinterState state;
         bool asked; // "<S1>" went out
     } cases[] = {
-        {"paper out", ports::StatusLines{true, true, true}, {0x11}, PrinterState::OutOfPaper, false},
+        {"paper out",
+         ports::StatusLines{true, true, true},
+         {0x11},
+         PrinterState::OutOfPaper,
+         false},
         {"off-line", ports::StatusLines{false, false, true}, {0x11}, PrinterState::Busy, false},
         {"ready lines, the reply says jammed", ready, {0x18}, PrinterState::Jammed, true},
         {"ready lines, no reading back", ready, {}, PrinterState::Ready, true},
@@ -363,6 +373,12 @@ protected:
     FakeDevices devices;
 };
 
+OpenOutcome Opened() {
+    OpenOutcome open;
+    open.opened = true;
+    return open;
+}
+
 TEST_F(CommandTest, StatusSaysTheStateAndEndsWithItsExitStatus) {
     const struct {
         StateReading state;
@@ -370,14 +386,18 @@ TEST_F(CommandTest, StatusSaysTheStateAndEndsWithItsExitStatus) {
         std::string line;
         int exit;
     } cases[] = {
-        {StateOfReply(17), {.opened = true}, "COM1: ready (X-On)\n", 0},
-        {StateOfReply(19), {.opened = true}, "COM1: busy (X-Off)\n", 1},
-        {StateOfReply(16), {.opened = true}, "COM1: out-of-paper (Out of Tickets)\n", 2},
-        {StateOfReply(std::nullopt), {.opened = true}, "COM1: no-answer (no reply to <S1>)\n", 2},
-        {{}, {false, PrinterState::InUse, "COM1: held by pid 42 (sercon)", EBUSY},
-         "COM1: in-use (held by another program)\n", 1},
-        {{}, {false, PrinterState::Unreachable, "COM1: cannot open /dev/fake: gone", ENOENT},
-         "COM1: unreachable (No such file or directory)\n", 3},
+        {StateOfReply(17), Opened(), "COM1: ready (X-On)\n", 0},
+        {StateOfReply(19), Opened(), "COM1: busy (X-Off)\n", 1},
+        {StateOfReply(16), Opened(), "COM1: out-of-paper (Out of Tickets)\n", 2},
+        {StateOfReply(std::nullopt), Opened(), "COM1: no-answer (no reply to <S1>)\n", 2},
+        {{},
+         {false, PrinterState::InUse, "COM1: held by pid 42 (sercon)", EBUSY},
+         "COM1: in-use (held by another program)\n",
+         1},
+        {{},
+         {false, PrinterState::Unreachable, "COM1: cannot open /dev/fake: gone", ENOENT},
+         "COM1: unreachable (No such file or directory)\n",
+         3},
     };
     for (const auto& c : cases) {
         devices.printer.state = c.state;
@@ -449,7 +469,8 @@ TEST_F(CommandTest, SendTakesEveryPieceOrSaysHowFarItGot) {
 
     devices.printer = {};
     devices.printer.open = {false, PrinterState::Unreachable, "COM1: cannot open /dev/fake", 2};
-    const ZarvoRun closed = RunZarvoWith(devices, {"send", "COM1", "--byte", "65", "--copies", "3"});
+    const ZarvoRun closed =
+        RunZarvoWith(devices, {"send", "COM1", "--byte", "65", "--copies", "3"});
     EXPECT_EQ(closed.status, 1);
     EXPECT_EQ(closed.err, "zarvo: the byte: 0 of 3 bytes sent\nCOM1: cannot open /dev/fake\n");
 }
@@ -489,18 +510,24 @@ TEST_F(CommandTest, DoctorSaysEachCheckAndTheFixOfTheFirstThatFails) {
     devices.printer.state = StateOfReply(24);
     const ZarvoRun jammed = RunZarvoWith(devices, {"doctor", "COM1"});
     EXPECT_EQ(jammed.status, 2);
-    EXPECT_EQ(jammed.out, "\u2714 COM1 maps to " + device + " (ZARVO_COM1)\n"
-                          "\u2714 " + device + " exists\n"
-                          "\u2714 this user may open " + device + "\n"
-                          "\u2714 nobody else holds /dev/fake\n"
-                          "\u2714 the printer answers at 9600,N,8\n"
-                          "\u2718 state: jammed (Ticket Jam): open the printer and clear the jam\n");
+    EXPECT_EQ(jammed.out,
+              "\u2714 COM1 maps to " + device +
+                  " (ZARVO_COM1)\n"
+                  "\u2714 " +
+                  device +
+                  " exists\n"
+                  "\u2714 this user may open " +
+                  device +
+                  "\n"
+                  "\u2714 nobody else holds /dev/fake\n"
+                  "\u2714 the printer answers at 9600,N,8\n"
+                  "\u2718 state: jammed (Ticket Jam): open the printer and clear the jam\n");
 
     devices.printer.open = {false, PrinterState::InUse, "COM1: held by 42 (sercon)", EBUSY};
     const ZarvoRun held = RunZarvoWith(devices, {"doctor", "COM1"});
     EXPECT_EQ(held.status, 1);
-    EXPECT_TRUE(held.out.ends_with(
-        "\u2718 another program holds /dev/fake: COM1: held by 42 (sercon)\n"))
+    EXPECT_TRUE(
+        held.out.ends_with("\u2718 another program holds /dev/fake: COM1: held by 42 (sercon)\n"))
         << held.out;
     std::filesystem::remove(device);
 
