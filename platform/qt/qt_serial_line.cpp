@@ -13,6 +13,9 @@
 //     (a pseudo-terminal keeps 8 data bits without parity); its setters re-read the tty, so
 //     they see what was set. A speed without a termios constant (28800) goes through its
 //     own setter, which knows the other way;
+//   - its write queues the bytes, and its zero-wait read polls, and both arm notifiers that
+//     cost the event loop more turns: with nothing queued, bytes go to and come from the
+//     device straight (non-blocking), and only the rest and the failures take its way;
 //   - its open error keeps no errno (a taken lock file and EACCES both read "permission
 //     error"), so a failed open asks the device itself why, and keeps Qt's text beside it;
 //   - a device that goes away gives a resource error (a write's EIO) or a read error (a
@@ -146,8 +149,16 @@ public:
     bool Write(const QByteArray& bytes) override {
         if (!port_.isOpen())
             return false;
+        // With nothing queued before them, the bytes go straight to the device: the serial
+        // library would queue them, flush, and leave its write notifier on for two more turns
+        // of the event loop. What the device does not take now, and a failure, go the
+        // library's way, which queues the rest and tells a loss as before.
+        const qsizetype taken = port_.bytesToWrite() == 0 ? WriteNow(bytes) : 0;
+        if (taken == bytes.size())
+            return true;
+        const QByteArray rest = bytes.mid(taken);
         writing_ = true;
-        const bool queued = port_.write(bytes) == bytes.size();
+        const bool queued = port_.write(rest) == rest.size();
         port_.flush(); // as much as the device takes now; the rest goes from the event loop
         writing_ = false;
         return queued && port_.isOpen();
@@ -156,11 +167,17 @@ public:
     QByteArray ReadAll() override {
         if (!port_.isOpen())
             return {};
-        port_.waitForReadyRead(0); // takes in what the device holds, without waiting
+        // What the library took in already, then what the device holds, read straight from
+        // it (the library's zero wait polls and re-arms its notifiers each time). An end of
+        // file or a failure goes the library's way, which tells the loss.
+        QByteArray bytes = port_.readAll();
+        if (ReadNow(bytes))
+            return bytes;
+        port_.waitForReadyRead(0);
         if (!port_.isOpen())
             return {}; // lost just now
         port_.clearError();
-        return port_.readAll();
+        return bytes + port_.readAll();
     }
 
     bool ClearInput() override {
@@ -250,6 +267,46 @@ private:
         port_.close();
         if (lossHandler_)
             lossHandler_(lost);
+    }
+
+    // How many of the bytes the device took at once, without waiting.
+    qsizetype WriteNow(const QByteArray& bytes) {
+        const int fd = static_cast<int>(port_.handle());
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done,
+                                      static_cast<std::size_t>(bytes.size() - done));
+            if (n > 0)
+                done += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;
+        }
+        return done;
+    }
+
+    // Appends what the device holds now; false when the device cannot say (a hung-up tty
+    // refuses the question) or fails a read. A read of 0 bytes is no end of file here: the
+    // line reads in raw mode without a minimum, where 0 is "nothing yet".
+    bool ReadNow(QByteArray& bytes) {
+        const int fd = static_cast<int>(port_.handle());
+        int waiting = 0;
+        if (::ioctl(fd, FIONREAD, &waiting) != 0)
+            return false;
+        char chunk[4096];
+        while (waiting > 0) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n > 0) {
+                bytes.append(chunk, n);
+                waiting -= static_cast<int>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                return n == 0 || errno == EAGAIN || errno == EWOULDBLOCK;
+            }
+        }
+        return true;
     }
 
     // Bytes the driver holds and has not yet put on the line (a flush drops them too).

@@ -32,16 +32,21 @@ void SerialControl::SetSettings(const LineSettings& settings) {
 }
 
 void SerialControl::ApplySettings() {
-    refused_.clear();
-    const RefusedParts refused = line_->SetLine(settings_);
-    if (refused.baud)
-        refused_ << QStringLiteral("baud %1").arg(settings_.baud);
-    if (refused.dataBits)
-        refused_ << QStringLiteral("%1 data bits").arg(settings_.dataBits);
-    if (refused.parity)
-        refused_ << QStringLiteral("parity %1").arg(QLatin1Char(ParityLetter(settings_.parity)));
-    if (refused.stopBits)
-        refused_ << QStringLiteral("%1 stop bit").arg(settings_.stopBits);
+    refusedOf_ = settings_;
+    refused_ = line_->SetLine(settings_);
+}
+
+QStringList SerialControl::RefusedSettings() const {
+    QStringList words;
+    if (refused_.baud)
+        words << QStringLiteral("baud %1").arg(refusedOf_.baud);
+    if (refused_.dataBits)
+        words << QStringLiteral("%1 data bits").arg(refusedOf_.dataBits);
+    if (refused_.parity)
+        words << QStringLiteral("parity %1").arg(QLatin1Char(ParityLetter(refusedOf_.parity)));
+    if (refused_.stopBits)
+        words << QStringLiteral("%1 stop bit").arg(refusedOf_.stopBits);
+    return words;
 }
 
 void SerialControl::SetPortOpen(bool open) {

@@ -33,6 +33,8 @@
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -94,6 +96,9 @@ private slots:
     void baudChangeSwitchesPrinterAndPort();
     void largeFileGoesOutWhole();
     void lostPortClosesOnceAndSaysWhy();
+    void lostPortFoundByTheNextStepWithoutEvents_data();
+    void lostPortFoundByTheNextStepWithoutEvents();
+    void bytesTakenInAndStillWaitingComeInOrder();
     void lostPortOpensAgainWhenTheNameComesBack_data();
     void lostPortOpensAgainWhenTheNameComesBack();
     void aPtyNumberIsNotWaitedFor();
@@ -388,6 +393,60 @@ void SerialPtyTest::lostPortClosesOnceAndSaysWhy() {
     QTRY_VERIFY(!t.Log().isEmpty());
     QCOMPARE(t.Log(),
              "COM1: cannot open " + device + ": No such file or directory; see --list-ports\r\n");
+}
+
+// A step that finds the device gone before the event loop has seen it: the line's own write
+// or read meets the hang-up and the port closes with the reason, as when the events tell it.
+void SerialPtyTest::lostPortFoundByTheNextStepWithoutEvents_data() {
+    QTest::addColumn<bool>("send");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("a send") << true << "write";
+    QTest::newRow("a read") << false << "read";
+}
+
+void SerialPtyTest::lostPortFoundByTheNextStepWithoutEvents() {
+    QFETCH(bool, send);
+    QFETCH(QString, action);
+    HeldPty t;
+    SerialControl& port = t.window.ComPort();
+    port.SetPortOpen(true);
+    QVERIFY(port.PortOpen());
+    t.window.messageLog().ClearMessages();
+
+    t.CloseOtherEnd();
+    if (send)
+        QVERIFY(!port.line().Write("A"));
+    else
+        QCOMPARE(port.Input(), QByteArray());
+    QVERIFY(!port.PortOpen());
+    QCOMPARE(t.Log(), "COM1: cannot " + action + " " + QString::fromStdString(t.pty.path) +
+                          ": Input/output error; the port was lost and opens again when the "
+                          "device is back\r\n");
+}
+
+// Bytes the event loop took in already come before those still waiting at the device.
+void SerialPtyTest::bytesTakenInAndStillWaitingComeInOrder() {
+    HeldPty t;
+    SerialControl& port = t.window.ComPort();
+    port.SetPortOpen(true);
+    QVERIFY(port.PortOpen());
+    // The tty's input is one queue for every file of it: the test's end sees the port's take.
+    const auto waiting = [&] {
+        int bytes = -1;
+        ::ioctl(t.pty.held, FIONREAD, &bytes);
+        return bytes;
+    };
+    // The test's own end of the line sees bytes arrive, while nothing of the port's runs.
+    const auto arrive = [&] {
+        pollfd line{t.pty.held, POLLIN, 0};
+        return ::poll(&line, 1, 2000) == 1;
+    };
+    t.pty.Send({'A', 'B'});
+    QVERIFY(arrive());
+    QTRY_COMPARE(waiting(), 0); // the event loop took them in
+    t.pty.Send({'C', 'D'});
+    QVERIFY(arrive());
+    QCOMPARE(port.Input(), QByteArray("ABCD"));
 }
 
 namespace {

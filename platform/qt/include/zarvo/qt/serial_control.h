@@ -76,7 +76,7 @@ public:
     const LineSettings& Settings() const { return settings_; }
     // The parts the line refused when the settings were last put on it ("parity E",
     // "7 data bits", "baud 300", "1 stop bit"); empty when it took them all.
-    QStringList RefusedSettings() const { return refused_; }
+    QStringList RefusedSettings() const;
 
     void SetPortOpen(bool open);
     bool PortOpen() const;
@@ -117,7 +117,10 @@ private:
     QByteArray held_;
     // How many of held_ came before the last Output, until InBufferCount is set after it.
     std::optional<qsizetype> heldBeforeOutput_;
-    QStringList refused_;
+    // What the line refused at the last application, of the settings applied then; the
+    // words are made only when asked (each trial of the search applies settings, none asks).
+    RefusedParts refused_;
+    LineSettings refusedOf_;
     std::function<void(const LineFailure&)> lossHandler_;
     std::function<void()> backHandler_;
     std::unique_ptr<DeviceWatch> watch_;
