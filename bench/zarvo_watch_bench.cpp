@@ -216,11 +216,23 @@ int Measure(int seconds) {
             ToldAfter(watch, "paper " + std::to_string(printer) + " ready", name + "ready", 10s));
     }
     zarvo::bench::PrintFigures("a change of paper told after (goal: <= 1100 ms)", paper);
-    const double unplug = ToldAfter(watch, "unplug 100", "usb:" + Serial(100) + ": unplugged", 10s);
-    if (unplug < 0) {
-        std::printf("an unplug: not told within 10 s (goal: within 1000 ms)\n");
+    // Printers in the watch's reach, each pulled out and put back: the unplug is told from
+    // the bus's event, and the printer back is asked at once.
+    std::vector<double> unplugged, back;
+    for (const int printer : {100, 20, 110}) {
+        const std::string name = "usb:" + Serial(printer) + ": ";
+        unplugged.push_back(
+            ToldAfter(watch, "unplug " + std::to_string(printer), name + "unplugged", 10s));
+        back.push_back(ToldAfter(watch, "plug " + std::to_string(printer), name + "ready", 10s));
+    }
+    const auto told = [](const std::vector<double>& figures) {
+        return std::none_of(figures.begin(), figures.end(), [](double ms) { return ms < 0; });
+    };
+    if (told(unplugged) && told(back)) {
+        zarvo::bench::PrintFigures("an unplug told after (goal: within 1000 ms)", unplugged);
+        zarvo::bench::PrintFigures("a printer back told ready after", back);
     } else {
-        std::printf("an unplug told after %.1f ms (goal: within 1000)\n", unplug);
+        std::printf("an unplug or a return: not told within 10 s (goal: within 1000 ms)\n");
     }
     ::kill(pid, SIGTERM);
     watch.Finish();

@@ -39,7 +39,22 @@ std::string UsbBus::RootDir() const {
 }
 
 std::string UsbBus::Attach(const UsbIdentity& identity, const ModelSettings& settings) {
-    const int index = static_cast<int>(printers_.size());
+    AttachedPrinter attached;
+    attached.identity = identity;
+    attached.printer = std::make_unique<VirtualUsbPrinter>(identity);
+    settings.ApplyTo(attached.printer->Model());
+    printers_.push_back(std::move(attached));
+    if (std::string why = AddDevice(printers_.size() - 1); !why.empty()) {
+        printers_.pop_back();
+        return why;
+    }
+    return {};
+}
+
+std::string UsbBus::AddDevice(std::size_t at) {
+    AttachedPrinter& attached = printers_[at];
+    const UsbIdentity& identity = attached.identity;
+    const int index = static_cast<int>(at);
     const int bus = 1 + index / kPrintersPerBus;
     const int devnum = 2 + index % kPrintersPerBus;
     char vendor[8], product[8], busText[8], devnumText[8];
@@ -73,24 +88,23 @@ std::string UsbBus::Attach(const UsbIdentity& identity, const ModelSettings& set
         {"MAJOR", "189"},
         {"MINOR", std::to_string((bus - 1) * 128 + devnum - 1)},
     };
-    auto attributeList = Terminated(attributes);
-    auto propertyList = Terminated(properties);
-    const GText added(umockdev_testbed_add_devicev(testbed_.get(), "usb", name.c_str(), nullptr,
-                                                   attributeList.data(), propertyList.data()));
-    if (added == nullptr) {
-        return "cannot add the USB device " + name;
-    }
-    const std::string syspath = added.get();
+    // Everything a program reads of the device is laid out before umockdev adds it, for the
+    // testbed sends the device's "add" uevent as it adds it (under the preload, where the face
+    // runs): a program told of it finds the descriptors, the interface and the served node.
+    const std::string syspath = "/sys/devices/" + name;
+    const std::string sysRoot = RootDir();
     std::vector<std::uint8_t> descriptors = DeviceDescriptor(identity);
     const std::vector<std::uint8_t> config = ConfigurationDescriptor(identity);
     descriptors.insert(descriptors.end(), config.begin(), config.end());
-    umockdev_testbed_set_attribute_binary(testbed_.get(), syspath.c_str(), "descriptors",
-                                          descriptors.data(),
-                                          static_cast<gint>(descriptors.size()));
+    g_mkdir_with_parents((sysRoot + syspath).c_str(), 0755);
+    if (!g_file_set_contents((sysRoot + syspath + "/descriptors").c_str(),
+                             reinterpret_cast<const gchar*>(descriptors.data()),
+                             static_cast<gssize>(descriptors.size()), nullptr)) {
+        return "cannot write the descriptors of the USB device " + name;
+    }
 
     // The printer interface as the kernel lists it under its device, bound to its driver
     // (see UsbdevfsDevice). Plain files: udev's device list holds devices, not interfaces.
-    const std::string sysRoot = RootDir();
     const std::string interfaceName = name + ":1.0";
     const std::string interfaceDir = sysRoot + syspath + "/" + interfaceName;
     const Fields interfaceFiles = {
@@ -108,24 +122,35 @@ std::string UsbBus::Attach(const UsbIdentity& identity, const ModelSettings& set
         g_file_set_contents((interfaceDir + "/" + file).c_str(), text.c_str(),
                             static_cast<gssize>(text.size()), nullptr);
     }
-    const std::string interfaceLink = sysRoot + "/sys/bus/usb/devices/" + interfaceName;
+    const std::string busDevices = sysRoot + "/sys/bus/usb/devices";
+    g_mkdir_with_parents(busDevices.c_str(), 0755);
+    const std::string interfaceLink = busDevices + "/" + interfaceName;
     if (symlink((std::string("../../../devices/") + name + "/" + interfaceName).c_str(),
                 interfaceLink.c_str()) != 0 &&
         errno != EEXIST) {
         return "cannot link " + interfaceLink + ": " + std::strerror(errno);
     }
 
-    AttachedPrinter attached;
-    attached.syspath = syspath;
-    attached.printer = std::make_unique<VirtualUsbPrinter>(identity);
-    settings.ApplyTo(attached.printer->Model());
-    attached.device = std::make_unique<UsbdevfsDevice>(*attached.printer, lock_);
-    attached.device->ShowDriverAt(interfaceDir, sysRoot + "/sys/bus/usb/drivers");
-    if (std::string why = attached.device->Attach(testbed_.get(), devnode, sysRoot + devnode);
+    auto device = std::make_unique<UsbdevfsDevice>(*attached.printer, lock_);
+    device->ShowDriverAt(interfaceDir, sysRoot + "/sys/bus/usb/drivers");
+    if (std::string why = device->Attach(testbed_.get(), devnode, sysRoot + devnode);
         !why.empty()) {
         return why;
     }
-    printers_.push_back(std::move(attached));
+    auto attributeList = Terminated(attributes);
+    auto propertyList = Terminated(properties);
+    const GText added(umockdev_testbed_add_devicev(testbed_.get(), "usb", name.c_str(), nullptr,
+                                                   attributeList.data(), propertyList.data()));
+    if (added == nullptr || syspath != added.get()) {
+        return "cannot add the USB device " + name;
+    }
+    std::lock_guard guard(lock_);
+    if (attached.device != nullptr) {
+        retired_.push_back(std::move(attached.device));
+    }
+    attached.device = std::move(device);
+    attached.syspath = syspath;
+    attached.devnode = devnode;
     return {};
 }
 
@@ -142,6 +167,26 @@ void UsbBus::Unplug(std::size_t index) {
         umockdev_testbed_uevent(testbed_.get(), attached.syspath.c_str(), "remove");
         umockdev_testbed_remove_device(testbed_.get(), attached.syspath.c_str());
     }
+}
+
+std::string UsbBus::Plug(std::size_t index) {
+    AttachedPrinter& attached = printers_[index];
+    {
+        std::lock_guard guard(lock_);
+        if (attached.device->Plugged()) {
+            return {};
+        }
+        // Plugged in again, the printer driver takes the interface, as on a new device.
+        VirtualUsbPrinter& printer = *attached.printer;
+        if (printer.Driver() == InterfaceDriver::Program) {
+            printer.Release();
+        }
+        printer.ConnectDriver();
+    }
+    // The node's old handler goes; the old device stays (a client may still reach it) and
+    // answers ENODEV as before.
+    umockdev_testbed_detach_ioctl(testbed_.get(), attached.devnode.c_str(), nullptr);
+    return AddDevice(index); // with its "add" uevent
 }
 
 } // namespace zarvo::vp

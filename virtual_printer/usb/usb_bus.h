@@ -5,7 +5,11 @@
 //   Attach(identity, settings)         puts the next printer on the bus (printer N on bus
 //                                      1 + N / 120 as device 2 + N % 120); returns why it
 //                                      cannot, or ""
-//   Unplug(n)                          printer n is pulled out and leaves the bus
+//   Unplug(n)                          printer n is pulled out and leaves the bus: its
+//                                      "remove" uevent, then it leaves sysfs
+//   Plug(n)                            an unplugged printer n is back at its place (its
+//                                      model and paper as they were, the printer driver
+//                                      bound) with its "add" uevent; returns why it cannot
 //   RootDir()                          the testbed's root, UMOCKDEV_DIR of a program under it
 //   Lock()                             guards the printers' state, which umockdev's worker
 //                                      thread reaches too; Printer(n) and Device(n) under it
@@ -35,6 +39,7 @@ public:
 
     [[nodiscard]] std::string Attach(const UsbIdentity& identity, const ModelSettings& settings);
     void Unplug(std::size_t index);
+    [[nodiscard]] std::string Plug(std::size_t index);
     std::string RootDir() const;
 
     std::size_t Size() const { return printers_.size(); }
@@ -44,14 +49,21 @@ public:
 
 private:
     struct AttachedPrinter {
+        UsbIdentity identity;
         std::unique_ptr<VirtualUsbPrinter> printer;
         std::unique_ptr<UsbdevfsDevice> device;
         std::string syspath;
+        std::string devnode;
     };
+
+    // Lays printer `at` out in sysfs and /dev and serves its node with a new device.
+    std::string AddDevice(std::size_t at);
 
     GObjectPtr<UMockdevTestbed> testbed_;
     std::mutex lock_;
     std::vector<AttachedPrinter> printers_;
+    // Devices of earlier plugs, which umockdev's worker thread may still reach.
+    std::vector<std::unique_ptr<UsbdevfsDevice>> retired_;
 };
 
 } // namespace zarvo::vp

@@ -2,6 +2,11 @@
 //
 //   FindPreload()       what is missing when umockdev's preload library is, without which
 //                       the program would reach the real bus; "" when it is there
+//   EnterPreload(argc, argv)
+//       runs the face itself again under the preload (argv: the face's, from its name on)
+//       unless it already runs under it: umockdev's sender of uevents finds the device of an
+//       unplug through libudev in the face's own process, which sees the testbed's sysfs only
+//       there, and sends nothing otherwise. Returns "" under the preload, else why it cannot.
 //   RunOnBus(program, signals, umockdevDir, controlPath, status)
 //       runs the program with the preload, UMOCKDEV_DIR and ZARVO_VIRTUAL_USB_CONTROL set,
 //       serving GLib's default main context (the bus and the control socket) until it ends,
@@ -18,6 +23,7 @@
 namespace zarvo::vp {
 
 [[nodiscard]] std::string FindPreload();
+[[nodiscard]] std::string EnterPreload(int argc, char** argv);
 [[nodiscard]] std::string RunOnBus(const std::vector<std::string>& program, FaceSignals& signals,
                                    const std::string& umockdevDir, const std::string& controlPath,
                                    int& status);

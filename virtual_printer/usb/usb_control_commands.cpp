@@ -42,6 +42,10 @@ std::string RunControlCommand(UsbBus& bus, const std::string& line) {
         bus.Unplug(printer);
         return "ok";
     }
+    if (command == "plug" && args.size() == 2) {
+        const std::string why = bus.Plug(printer);
+        return why.empty() ? "ok" : "error " + why;
+    }
     std::lock_guard guard(bus.Lock());
     PrinterModel& model = bus.Printer(printer).Model();
     if (command == "paper" && args.size() == 3) {

@@ -37,6 +37,9 @@ int RunUsbFace(int argc, char** argv) {
     if (const std::string why = FindPreload(); !why.empty()) {
         return Fail(why);
     }
+    if (const std::string why = EnterPreload(argc, argv); !why.empty()) {
+        return Fail(why);
+    }
     // Before the bus and its worker thread, which must have the face's signals blocked too.
     FaceSignals signals;
     // Made after the bus, the control socket goes before it: it reaches the bus's printers.

@@ -51,8 +51,8 @@ const ProgramDescription kUsbFace{
     kOptions,
     "  ZARVO_VIRTUAL_USB_CONTROL  set for PROGRAM: the control socket, one command a line\n",
     "",
-    "Control commands: unplug N, paper N ready|out|jam, hold N on|off, driver N, received N,\n"
-    "reply N TAG HEX (N: the printer, from 0).\n",
+    "Control commands: unplug N, plug N, paper N ready|out|jam, hold N on|off, driver N,\n"
+    "received N, reply N TAG HEX (N: the printer, from 0).\n",
     "-- PROGRAM [ARGS...]"};
 
 std::string ReadUsbFaceOptions(const CommandLine& given, UsbFaceOptions& options) {
