@@ -59,22 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static const zarvo::ProgramDescription kCheck = CheckProgram();
     const zarvo::ProgramDescription& program = (data[0] & 1) != 0 ? kCheck : kFace;
-    std::vector<std::string> words{program.program};
-    const std::string_view rest = zarvo::fuzz::Text(data + 1, size - 1);
-    for (std::size_t at = 0; at < rest.size() && words.size() < 64;) {
-        const std::size_t end = std::min(rest.find('\0', at), rest.size());
-        words.emplace_back(rest.substr(at, end - at));
-        at = end + 1;
-    }
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(words.size());
-    const std::vector<std::string> original = words;
+    zarvo::fuzz::Words words(program.program, zarvo::fuzz::Text(data + 1, size - 1));
+    // The parser permutes argv, never the words themselves: they stay as given.
+    const std::vector<std::string>& original = words.words();
 
-    const zarvo::CommandLine given = zarvo::ParseCommandLine(argc, argv.data(), program);
+    const zarvo::CommandLine given = zarvo::ParseCommandLine(words.argc(), words.argv(), program);
     for (const zarvo::GivenOption& option : given.options) {
         const zarvo::OptionSpec* spec = Find(program, option.name);
         Check(spec != nullptr || option.name == "help" || option.name == "version",
@@ -88,11 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (given.program) {
-        const std::size_t words = given.program->size();
-        Check(words + 2 <= original.size() && original[original.size() - words - 1] == "--",
+        const std::size_t count = given.program->size();
+        Check(count + 2 <= original.size() && original[original.size() - count - 1] == "--",
               "a program to run only after --");
         Check(std::equal(given.program->begin(), given.program->end(),
-                         original.end() - static_cast<std::ptrdiff_t>(words)),
+                         original.end() - static_cast<std::ptrdiff_t>(count)),
               "the program's words are the last words, as they are");
     }
     if (program.operands != nullptr) {

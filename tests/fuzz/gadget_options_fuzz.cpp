@@ -16,20 +16,9 @@ using zarvo::fuzz::Check;
 namespace vp = zarvo::vp;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::string> words{"gadget"};
-    const std::string_view rest = zarvo::fuzz::Text(data, size);
-    for (std::size_t at = 0; at < rest.size() && words.size() < 64;) {
-        const std::size_t end = std::min(rest.find('\0', at), rest.size());
-        words.emplace_back(rest.substr(at, end - at));
-        at = end + 1;
-    }
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    zarvo::fuzz::Words words("gadget", zarvo::fuzz::Text(data, size));
     const zarvo::CommandLine given =
-        zarvo::ParseCommandLine(static_cast<int>(words.size()), argv.data(), vp::kGadgetFace);
+        zarvo::ParseCommandLine(words.argc(), words.argv(), vp::kGadgetFace);
     if (given.exitStatus) {
         return 0;
     }
