@@ -20,8 +20,9 @@ fi
 failed=()
 for name in "${names[@]}"; do
     echo "== fuzz_$name for $seconds s"
-    ZARVO_FUZZ_SECONDS=$seconds "$here/run_fuzzer.sh" "$build/bin/fuzz_$name" \
-        "$here/corpus/$name" "$seconds" "$build/runs/$name" || failed+=("$name")
+    ZARVO_FUZZ_SEED=${ZARVO_FUZZ_SEED:-0} ZARVO_FUZZ_SECONDS=$seconds \
+        "$here/run_fuzzer.sh" "$build/bin/fuzz_$name" "$here/corpus/$name" "$seconds" \
+        "$build/runs/$name" || failed+=("$name")
 done
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "long_run.sh: found inputs that break ${failed[*]}: build-fuzz/runs/NAME/crashes/" >&2

@@ -109,6 +109,11 @@ std::string LineOf(std::string_view settings, std::string_view flow, TranscriptE
     if (!line) {
         return "no line settings: " + std::string(settings);
     }
+    // The flow control is one word: an empty one or one with blanks would be written as a
+    // line that reads back otherwise.
+    if (flow.empty() || flow.find(' ') != std::string_view::npos) {
+        return "no flow control: \"" + std::string(flow) + "\"";
+    }
     entry.line = *line;
     entry.flow = std::string(flow);
     return {};

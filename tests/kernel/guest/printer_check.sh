@@ -113,7 +113,9 @@ menu_l="Choose Read/Write Function"
 start_tool l env ZARVO_LPT1=/dev/usb/lp0 "$BIN/parcon"
 expect l 30 1 "$menu_l"
 pass_menu l '2\n1\n1\nvia usblp\n'
-wait_for 10 received_at_least $((start + 9))
+# On two emulated cores the face can take many seconds to serve the printer again after
+# the plug; the wait ends as soon as the bytes are there.
+wait_for 30 received_at_least $((start + 9))
 if tail -c +$((start + 1)) "$work/p.received" | cmp -s - <(printf 'via usblp'); then
     pass "parcon's text arrived through usblp"
 else
