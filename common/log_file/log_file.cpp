@@ -26,21 +26,6 @@ LogFileState& State() {
     return state;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Under the state's lock.
 void WriteLines(LogFileState& state, std::string_view text) {
     if (state.fd < 0) {
@@ -59,7 +44,7 @@ void WriteLines(LogFileState& state, std::string_view text) {
         }
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
-    if (!WriteAll(state.fd, bytes)) {
+    if (!files::WriteAll(state.fd, bytes)) {
         const int error = errno;
         std::fprintf(stderr, "log file %s: cannot write: %s; logging stopped\n", state.path.c_str(),
                      error != 0 ? std::strerror(error) : "no room");

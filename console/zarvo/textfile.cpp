@@ -1,5 +1,7 @@
 #include "textfile.h"
 
+#include "zarvo/files/output_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,9 +35,8 @@ bool IsUp(PrinterState state) {
 }
 
 std::string TextfileMetrics(const std::vector<WatchedPrinter>& printers) {
-    std::string text =
-        "# HELP zarvo_printer_up Whether the printer answered the last question.\n"
-        "# TYPE zarvo_printer_up gauge\n";
+    std::string text = "# HELP zarvo_printer_up Whether the printer answered the last question.\n"
+                       "# TYPE zarvo_printer_up gauge\n";
     for (const WatchedPrinter& each : printers) {
         text += "zarvo_printer_up{printer=\"" + Label(each.printer) + "\"} " +
                 (IsUp(each.state) ? "1" : "0") + "\n";
@@ -59,25 +60,17 @@ std::string TextfileMetrics(const std::vector<WatchedPrinter>& printers) {
 
 bool WriteWhole(const std::string& path, const std::string& text, std::string& problem) {
     const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         problem = "cannot write " + temporary + ": " + std::strerror(errno);
         return false;
     }
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            problem = "cannot write " + temporary + ": " + std::strerror(errno);
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        written += static_cast<std::size_t>(put);
+    if (!files::WriteAll(fd, text)) {
+        problem = "cannot write " + temporary + ": " + std::strerror(errno);
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return false;
     }
     if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
         problem = "cannot replace " + path + ": " + std::strerror(errno);

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zarvo::files {
 
@@ -35,5 +36,9 @@ struct OutputFile {
 };
 
 OutputFile OpenOutputFile(const std::string& path, WriteMode mode);
+
+// Writes all of `bytes`, again after a signal and after a short write. false when the
+// system refuses a write (errno says why) or takes nothing (errno as it was).
+bool WriteAll(int fd, std::string_view bytes);
 
 } // namespace zarvo::files
