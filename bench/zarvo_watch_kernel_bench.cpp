@@ -8,16 +8,21 @@
 // It expects the printers on the bus already, with the serial numbers ZV00123401 on, as
 // bench/zarvo_watch_kernel.sh gives them inside the test machine (gadgets on dummy_hcd).
 //   zarvo_watch_kernel_bench PRINTERS [SECONDS] [RUNS]     (defaults: 60 s, 3 runs)
+//   zarvo_watch_kernel_bench --calibrate   the CPU of fixed work, in user space and in system
+//                                          calls: run here and in the machine, their ratio is
+//                                          how much the emulation slows each down
 #include "bare_usb_anchor.h"
 #include "bench_figures.h"
 #include "tool_process.h"
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -73,6 +78,40 @@ double WatchCpuMsPerSecond(int printers, int seconds) {
     return cpu / wall;
 }
 
+// The CPU in ms of a fixed piece of work.
+template <typename Work> double CpuOf(Work work) {
+    const double before = zarvo::bench::ProcessCpuMs(::getpid());
+    work();
+    return zarvo::bench::ProcessCpuMs(::getpid()) - before;
+}
+
+void Calibrate() {
+    volatile std::uint64_t sink = 0;
+    const double user = CpuOf([&] {
+        std::uint64_t x = 1;
+        for (int i = 0; i < 50'000'000; ++i) {
+            x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        }
+        sink = x;
+    });
+    const double calls = CpuOf([] {
+        for (int i = 0; i < 200'000; ++i) {
+            ::syscall(SYS_getppid);
+        }
+    });
+    const double files = CpuOf([] {
+        char byte = 0;
+        for (int i = 0; i < 20'000; ++i) {
+            const int fd = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+            [[maybe_unused]] const ssize_t got = ::read(fd, &byte, 1);
+            ::close(fd);
+        }
+    });
+    std::printf("50M steps of a user-space loop %.0f ms, 200000 getppid %.0f ms, 20000 "
+                "open+read+close %.0f ms\n",
+                user, calls, files);
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
@@ -89,6 +128,10 @@ void PrintSpread(const char* what, const std::vector<double>& values, const char
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--calibrate") {
+        Calibrate();
+        return 0;
+    }
     const int printers = argc > 1 ? std::atoi(argv[1]) : 0;
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
