@@ -2,31 +2,47 @@
 // with the device missing and with a device that never answers (all 28 trials), beside its
 // anchor in the same run: the same search putting each trial's four settings on the line one
 // at a time, as the serial library's setters do. And zarvo find-line on the same silent
-// device, through the port layer. The goal: at most 1 ms of CPU per second of search.
+// device, through the port layer. Two anchors show what the machine itself takes: the floor,
+// 28 waits of 100 ms on the window timer alone, and the bare trials, each trial's own work on
+// the same silent device with no Qt at all (one tcsetattr of its settings, FIONREAD, the
+// write of "<S1>", a poll of 100 ms, FIONREAD). The goal: at most 1 ms of CPU per second of
+// search.
 // Run: QT_QPA_PLATFORM=offscreen build/bin/line_search_bench [runs [FIGURE]]
-// FIGURE (floor, missing, silent, setters or find-line) measures that one alone, for a
+// FIGURE (floor, bare, missing, silent, setters or find-line) measures that one alone, for a
 // profiler run (perf record -- build/bin/line_search_bench 5 silent).
 #include "commands.h"
 #include "frm_zarvo.h"
+#include "zarvo/common/line_search.h"
 #include "zarvo/gui/waits.h"
+#include "zarvo/ports/termios_settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-double CpuMs() {
+// The process's CPU so far, and how often it has gone to sleep (each sleep is a wake-up).
+struct Usage {
+    double cpuMs = 0;
+    long sleeps = 0;
+};
+
+Usage UsageNow() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return {static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3,
+            usage.ru_nvcsw};
 }
 
 // The system's line, but with the interface's own SetLine: four settings, one at a time.
@@ -60,20 +76,24 @@ private:
 struct Figure {
     double cpuMsPerSecond = 0;
     double seconds = 0;
+    double sleeps = 0; // a search
 };
 
 template <typename Search> Figure Measure(int runs, Search search) {
     double cpu = 0, wall = 0;
+    long sleeps = 0;
     for (int run = 0; run < runs; ++run) {
         search(false); // what comes before the search: a window, a command line
-        const double before = CpuMs();
+        const Usage before = UsageNow();
         QElapsedTimer clock;
         clock.start();
         search(true);
         wall += static_cast<double>(clock.elapsed()) / 1000.0;
-        cpu += CpuMs() - before;
+        const Usage after = UsageNow();
+        cpu += after.cpuMs - before.cpuMs;
+        sleeps += after.sleeps - before.sleeps;
     }
-    return {cpu / wall, wall / runs};
+    return {cpu / wall, wall / runs, static_cast<double>(sleeps) / runs};
 }
 
 Figure TesterSearch(int runs, bool oneAtATime) {
@@ -91,9 +111,34 @@ Figure TesterSearch(int runs, bool oneAtATime) {
     });
 }
 
+// The search's 28 trials as bare system calls on the device: what a trial cannot do without.
+Figure BareTrials(int runs, const char* device) {
+    const int fd = ::open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios line{};
+    if (fd < 0 || ::tcgetattr(fd, &line) != 0)
+        return {};
+    zarvo::ports::MakeRaw(line);
+    const Figure figure = Measure(runs, [&](bool searching) {
+        const auto& table = zarvo::LineSearchTable();
+        for (std::size_t i = 0; searching && i <= table.size(); ++i) {
+            zarvo::ports::ApplyLine(line, i < table.size() ? table[i] : zarvo::kLineSearchFallback);
+            ::tcsetattr(fd, TCSANOW, &line);
+            int waiting = 0;
+            ::ioctl(fd, FIONREAD, &waiting);
+            if (::write(fd, zarvo::kStatusRequest.data(), zarvo::kStatusRequest.size()) < 0)
+                break;
+            pollfd reply{fd, POLLIN, 0};
+            ::poll(&reply, 1, 100);
+            ::ioctl(fd, FIONREAD, &waiting);
+        }
+    });
+    ::close(fd);
+    return figure;
+}
+
 void Print(const char* what, const Figure& figure) {
-    std::printf("  %-44s %6.3f ms CPU per s  (%.2f s a search)\n", what, figure.cpuMsPerSecond,
-                figure.seconds);
+    std::printf("  %-44s %6.3f ms CPU per s  (%.2f s a search, %.0f sleeps)\n", what,
+                figure.cpuMsPerSecond, figure.seconds, figure.sleeps);
 }
 
 } // namespace
@@ -122,6 +167,8 @@ int main(int argc, char** argv) {
     }
     const char* device = ::ptsname(master);
     qputenv("ZARVO_COM1", device);
+    if (wanted("bare"))
+        Print("silent device: bare trials, no Qt (anchor)", BareTrials(runs, device));
     if (wanted("silent"))
         Print("silent device: the testers (one tcsetattr)", TesterSearch(runs, false));
     if (wanted("setters"))

@@ -18,6 +18,8 @@
 //     device straight (non-blocking), and only the rest and the failures take its way;
 //   - its open error keeps no errno (a taken lock file and EACCES both read "permission
 //     error"), so a failed open asks the device itself why, and keeps Qt's text beside it;
+//     its open writes the lock file (with an fdatasync) before it looks for the device, so
+//     a device that is not there is told before the library is asked;
 //   - a device that goes away gives a resource error (a write's EIO) or a read error (a
 //     hung-up tty reads as end of file), and its notifiers then fire for ever: the line
 //     closes at the first one. A device that is only full (EAGAIN) is reported as a
@@ -65,6 +67,13 @@ public:
 
     bool Open(const QString& devicePath) override {
         Close();
+        // A device that is not there is told without the library's open, which would write
+        // its lock file (with an fdatasync) only to remove it again; its words are the same.
+        if (::access(devicePath.toLocal8Bit().constData(), F_OK) != 0 && errno == ENOENT) {
+            failure_ = {"open", std::make_error_code(std::errc::no_such_file_or_directory),
+                        qt_error_string(ENOENT).toStdString()};
+            return false;
+        }
         const ports::ForeignOpen unblocked(devicePath.toStdString()); // the kit's stale-lock rule
         port_.setPortName(QString::fromStdString(unblocked.Path()));
         port_.setBaudRate(QSerialPort::Baud9600);
@@ -131,8 +140,12 @@ public:
         if (!port_.isOpen() || ::tcgetattr(fd, &line) != 0)
             return SerialLine::SetLine(settings);
         ports::ApplyLine(line, settings);
+        // The C library gives EINVAL for a change the driver took none of (a pseudo-terminal
+        // keeps 8 data bits without parity), yet the settings went to the tty: the read-back
+        // tells which parts it kept, as for any other change.
         termios back{};
-        if (::tcsetattr(fd, TCSANOW, &line) != 0 || ::tcgetattr(fd, &back) != 0)
+        if ((::tcsetattr(fd, TCSANOW, &line) != 0 && errno != EINVAL) ||
+            ::tcgetattr(fd, &back) != 0)
             return SerialLine::SetLine(settings);
         // Each part read back on its own: a speed set the other way has no constant to read.
         const std::optional<LineSettings> asked = ports::LineSettingsOf(line);
@@ -167,10 +180,10 @@ public:
     QByteArray ReadAll() override {
         if (!port_.isOpen())
             return {};
-        // What the library took in already, then what the device holds, read straight from
-        // it (the library's zero wait polls and re-arms its notifiers each time). An end of
-        // file or a failure goes the library's way, which tells the loss.
-        QByteArray bytes = port_.readAll();
+        // What the library took in already (if any), then what the device holds, read
+        // straight from it (the library's zero wait polls and re-arms its notifiers each
+        // time). An end of file or a failure goes the library's way, which tells the loss.
+        QByteArray bytes = port_.bytesAvailable() > 0 ? port_.readAll() : QByteArray();
         if (ReadNow(bytes))
             return bytes;
         port_.waitForReadyRead(0);

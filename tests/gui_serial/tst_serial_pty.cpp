@@ -86,6 +86,8 @@ class SerialPtyTest : public QObject {
 private slots:
     void settingsGivenBeforeOpenApplyAtOpen();
     void settingsWhileOpenAndRefusedParts();
+    void refusedPartsAreReadBack_data();
+    void refusedPartsAreReadBack();
     void bytesBothWaysAndTheDiscard();
     void missingDeviceStaysClosed();
     void failedOpenKeepsTheReasonAndTheLibrarysText_data();
@@ -130,6 +132,50 @@ void SerialPtyTest::settingsWhileOpenAndRefusedParts() {
     QVERIFY(pty.printer.WaitForReceived(5, 2s));
     control.SetSettings({115200, Parity::None, 8, 1});
     QCOMPARE(pty.Host(), QString("115200,N,8"));
+}
+
+void SerialPtyTest::refusedPartsAreReadBack_data() {
+    QTest::addColumn<QString>("before"); // settings given first, if any
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QStringList>("refused");
+    const QStringList even7{"7 data bits", "parity E"};
+    // A change the pty takes nothing of is one the C library calls invalid: it is no failure
+    // of the line, and the parts are read back as for any other.
+    QTest::newRow("new speed, with parity and 7 bits") << ""
+                                                       << "2400,E,7"
+                                                       << "2400,N,8" << even7;
+    QTest::newRow("parity and 7 bits alone") << ""
+                                             << "9600,E,7"
+                                             << "9600,N,8" << even7;
+    QTest::newRow("odd after even, both refused")
+        << "9600,E,7"
+        << "9600,O,7"
+        << "9600,N,8" << QStringList{"7 data bits", "parity O"};
+    QTest::newRow("all taken after a refusal") << "9600,E,7"
+                                               << "19200,N,8"
+                                               << "19200,N,8" << QStringList{};
+}
+
+void SerialPtyTest::refusedPartsAreReadBack() {
+    QFETCH(QString, before);
+    QFETCH(QString, asked);
+    QFETCH(QString, host);
+    QFETCH(QStringList, refused);
+    PtyPrinter pty;
+    SerialControl control;
+    control.SetPortOpen(true);
+    QVERIFY(control.PortOpen());
+    for (const QString& text : {before, asked}) {
+        if (text.isEmpty())
+            continue;
+        const auto settings = LineSettings::Parse(text.toStdString());
+        QVERIFY(settings);
+        control.SetSettings(*settings);
+    }
+    QVERIFY(control.PortOpen());
+    QCOMPARE(pty.Host(), host);
+    QCOMPARE(control.RefusedSettings(), refused);
 }
 
 void SerialPtyTest::bytesBothWaysAndTheDiscard() {
