@@ -7,7 +7,8 @@
 #   bench/zarvo_watch_kernel.sh BUILD_DIR [--printers N] [--seconds S] [--runs R] [--usblp]
 #                               [--strace]
 #     BUILD_DIR   a Release build with the tests and benchmarks (its bin/ and kernel-vm/)
-#     --printers  1..32, the most controllers dummy_hcd gives (default 32)
+#     --printers  1..4 (default 4): dummy_hcd gives up to 32 controllers, but the kernel's
+#                 printer function makes four printers at a time
 #     --usblp     load usblp, as a desktop does: each question takes the printer from the
 #                 kernel's driver and gives it back (without it, no driver holds them)
 # The machine is emulated (qemu's TCG): its CPU figures are larger than on hardware. The
@@ -65,7 +66,7 @@ fi
 
 build=${1:?usage: zarvo_watch_kernel.sh BUILD_DIR [--printers N] [--seconds S] [--runs R] [--usblp] [--strace]}
 shift
-printers=32 seconds=60 runs=3 trace=0 usblp=0
+printers=4 seconds=60 runs=3 trace=0 usblp=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --printers) printers=$2; shift 2 ;;
