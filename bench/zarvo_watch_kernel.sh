@@ -47,10 +47,16 @@ if [ "${1:-}" = "--in-machine" ]; then
         kill -INT "$(cat "/proc/$tracer/task/$tracer/children")"
         wait "$tracer" || true
         # A later round: from the second-to-last open of the first printer's node to the last.
-        first=$(grep "openat(.*/dev/bus/usb/" "$work/watch.trace" | head -n1 |
-            sed 's/.*"\(\/dev\/bus\/usb\/[0-9/]*\)".*/\1/')
+        first=$(awk 'match($0, /openat\([^"]*"\/dev\/bus\/usb\/[0-9]+\/[0-9]+"/) {
+                         path = substr($0, RSTART, RLENGTH); sub(/^[^"]*"/, "", path)
+                         sub(/"$/, "", path); print path; exit }' "$work/watch.trace")
         opens=$(grep -n "openat(.*\"$first\"" "$work/watch.trace" | cut -d: -f1 | tail -n2)
         from=$(echo "$opens" | head -n1) to=$(echo "$opens" | tail -n1)
+        if [ -z "$first" ] || [ "$from" = "$to" ]; then
+            fail "the trace holds no two rounds of questions"
+            finish
+            exit
+        fi
         echo "--- the system calls of one later round ($printers printers; $(grep -c "openat(.*\"$first\"" "$work/watch.trace") rounds traced):"
         sed -n "${from},$((to - 1))p" "$work/watch.trace" | awk '{ n = $3; sub(/\(.*/, "", n); count[n]++; all++ }
              END { for (n in count) printf "%8d %s\n", count[n], n; printf "%8d in all\n", all }' |

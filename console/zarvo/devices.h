@@ -3,7 +3,7 @@
 //   Devices::Access(printer, line)  the printer, not yet open: a port through the port layer,
 //                                   USB through libzarvo.so
 //   Devices::NewPort()              a port of the port layer, for the line search
-//   Devices::OpenEvents(reason)     the kernel's device events (device_events.h), null
+//   Devices::OpenEvents(reason, which) the kernel's device events (device_events.h), null
 //                                   without them
 //   Devices::Now()                  the time reports carry
 //   Devices::KeepUsbScans()         from now on, one USB enumeration serves every question
@@ -36,8 +36,10 @@ public:
     virtual std::unique_ptr<PrinterAccess> Access(const PrinterName& printer,
                                                   const LineSettings& line) = 0;
     virtual std::unique_ptr<ports::Port> NewPort() = 0;
-    virtual std::unique_ptr<devices::DeviceEvents> OpenEvents(std::error_code& reason) {
-        return devices::OpenDeviceEvents(reason);
+    virtual std::unique_ptr<devices::DeviceEvents> OpenEvents(std::error_code& reason,
+                                                              devices::EventDevices which) {
+        return devices::OpenDeviceEvents(reason, usb::VendorFilterFromEnvironment(),
+                                         devices::EarlierDevices::Listed, which);
     }
     virtual std::chrono::system_clock::time_point Now() { return std::chrono::system_clock::now(); }
     virtual void KeepUsbScans() {}

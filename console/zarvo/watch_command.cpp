@@ -239,7 +239,13 @@ int RunWatch(const CommandLine& commandLine, Devices& devices, const Streams& st
     const EndSignals signals;
     Watcher watcher(devices, setup, streams, commandLine.Values("textfile"));
     std::error_code reason;
-    const std::unique_ptr<devices::DeviceEvents> events = devices.OpenEvents(reason);
+    // A watch of USB printers alone is not woken by usblp's nodes, which go and come with
+    // every question that takes a printer from usblp and gives it back.
+    const bool usbOnly =
+        std::all_of(setup.printers.begin(), setup.printers.end(),
+                    [](const PrinterName& printer) { return printer.kind == PrinterKind::Usb; });
+    const std::unique_ptr<devices::DeviceEvents> events = devices.OpenEvents(
+        reason, usbOnly ? devices::EventDevices::UsbPrintersOnly : devices::EventDevices::All);
     if (!events) {
         std::fprintf(streams.err,
                      "zarvo: no device events (%s): plugging is seen at the next "

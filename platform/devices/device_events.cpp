@@ -189,8 +189,9 @@ bool AddToEpoll(int epollFd, int fd) {
 
 } // namespace
 
-std::unique_ptr<DeviceEvents>
-OpenDeviceEvents(std::error_code& reason, const usb::VendorFilter& filter, EarlierDevices earlier) {
+std::unique_ptr<DeviceEvents> OpenDeviceEvents(std::error_code& reason,
+                                               const usb::VendorFilter& filter,
+                                               EarlierDevices earlier, EventDevices which) {
     errno = 0;
     UdevPtr context(udev_new());
     if (context == nullptr) {
@@ -202,10 +203,13 @@ OpenDeviceEvents(std::error_code& reason, const usb::VendorFilter& filter, Earli
         reason = LastError();
         return nullptr;
     }
-    udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "tty", nullptr);
+    // The kernel filters the events: one that matches none never wakes the caller.
     udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "usb", "usb_device");
-    udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "usbmisc", nullptr);
-    udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "lp", nullptr);
+    if (which == EventDevices::All) {
+        udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "tty", nullptr);
+        udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "usbmisc", nullptr);
+        udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "lp", nullptr);
+    }
     if (const int failed = udev_monitor_enable_receiving(monitor.get()); failed < 0) {
         reason = {-failed, std::generic_category()};
         return nullptr;

@@ -135,6 +135,27 @@ TEST(DeviceEventsListedTest, ADevicePresentAtTheStartIsRemovedWithWhatItHad) {
     }
 }
 
+// Events of the USB printers alone: the printer driver's node going is no event and does not
+// wake the caller; the printer going is.
+TEST(DeviceEventsUsbPrintersOnlyTest, TheDriversNodeIsNoEvent) {
+    Testbed bed;
+    const std::string printer = bed.AddUsbDevice("2-1", testing::ZarvoVendorText(), "0001",
+                                                 "Zarvo TTP 2030", "ZV00999901", 2, 5);
+    const std::string lp = bed.AddNode("usbmisc", "lp0", printer, "usb/lp0", "180:0");
+    std::error_code reason;
+    std::unique_ptr<DeviceEvents> events =
+        OpenDeviceEvents(reason, usb::VendorFilterFromEnvironment(), EarlierDevices::Listed,
+                         EventDevices::UsbPrintersOnly);
+    ASSERT_NE(events, nullptr) << reason.message();
+    bed.Unplug(lp);
+    EXPECT_TRUE(EventsWithin(*events, 300ms).empty());
+    bed.Unplug(printer);
+    const std::vector<DeviceEvent> removed = EventsWithin(*events, 1s);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].change, DeviceChange::Removed);
+    EXPECT_EQ(removed[0].device.kind, DeviceKind::UsbPrinter);
+}
+
 // Without the list at the start, a printer plugged in after it is still removed with what
 // it had, and one that was there before still gives its Removed event.
 TEST(DeviceEventsNotListedTest, APrinterPluggedLaterIsRemovedWithWhatItHad) {

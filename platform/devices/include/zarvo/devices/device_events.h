@@ -1,10 +1,11 @@
 // device_events.h - the one event layer of the kit: a device of device_list.h plugged in or
 // unplugged, as the kernel tells it, and paths of the caller's own that appear or go.
 //
-//   OpenDeviceEvents(reason, filter, earlier)
+//   OpenDeviceEvents(reason, filter, earlier, which)
 //                        the system's events (a udev monitor); null, with the reason, when
 //                        the system gives none. earlier: whether the devices already there
-//                        are listed at the start (below)
+//                        are listed at the start (below); which: every kind, or the USB
+//                        printers alone
 //   Fd()                 a file descriptor that is readable while Take() has something: wait
 //                        on it with poll() (a console loop), a QSocketNotifier (a window) or
 //                        epoll (a watch loop); it stays the same for the object's life
@@ -65,10 +66,13 @@ public:
 };
 
 enum class EarlierDevices { Listed, NotListed };
+// Which devices' events come: all the kinds above, or the USB printers alone (a caller that
+// watches only those is then not woken by the printer driver's nodes, which come and go each
+// time a program takes a printer from usblp and gives it back).
+enum class EventDevices { All, UsbPrintersOnly };
 
-std::unique_ptr<DeviceEvents>
-OpenDeviceEvents(std::error_code& reason,
-                 const usb::VendorFilter& filter = usb::VendorFilterFromEnvironment(),
-                 EarlierDevices earlier = EarlierDevices::Listed);
+std::unique_ptr<DeviceEvents> OpenDeviceEvents(
+    std::error_code& reason, const usb::VendorFilter& filter = usb::VendorFilterFromEnvironment(),
+    EarlierDevices earlier = EarlierDevices::Listed, EventDevices which = EventDevices::All);
 
 } // namespace zarvo::devices
