@@ -8,6 +8,7 @@
 // asked GET_PORT_STATUS and let go, from one device list, as the watch asks from one scan.
 // It runs itself under zarvo-virtual-printer usb --printers 200. Prints figures only.
 //   build/bin/zarvo_watch_bench [SECONDS]      (default 60; 600 for the ten-minute figure)
+#include "bare_usb_anchor.h"
 #include "bench_figures.h"
 #include "tool_process.h"
 #include "zarvo/printer_entry.h"
@@ -15,13 +16,11 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <libusb.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -90,78 +89,16 @@ double ToldAfter(zarvo::testing::ToolProcess& watch, const std::string& command,
     return zarvo::bench::MsBetween(start, Clock::now());
 }
 
-// The printer-class interface of a device, -1 when it has none.
-int PrinterInterface(libusb_device* device) {
-    libusb_config_descriptor* config = nullptr;
-    if (libusb_get_active_config_descriptor(device, &config) != 0) {
-        return -1;
-    }
-    int found = -1;
-    for (int i = 0; i < config->bNumInterfaces && found < 0; ++i) {
-        const libusb_interface_descriptor& setting = config->interface[i].altsetting[0];
-        if (setting.bInterfaceClass == LIBUSB_CLASS_PRINTER) {
-            found = setting.bInterfaceNumber;
-        }
-    }
-    libusb_free_config_descriptor(config);
-    return found;
-}
-
-// One question as the watch asks it, through bare libusb: open, claim, GET_PORT_STATUS, let go.
-void AskBare(libusb_device* device, int interfaceNumber) {
-    libusb_device_handle* handle = nullptr;
-    if (libusb_open(device, &handle) != 0) {
-        return;
-    }
-    const bool detached = libusb_kernel_driver_active(handle, interfaceNumber) == 1 &&
-                          libusb_detach_kernel_driver(handle, interfaceNumber) == 0;
-    if (libusb_claim_interface(handle, interfaceNumber) == 0) {
-        unsigned char status = 0;
-        libusb_control_transfer(handle, 0xA1, 1, 0,
-                                static_cast<std::uint16_t>(interfaceNumber << 8), &status, 1, 2000);
-        libusb_release_interface(handle, interfaceNumber);
-    }
-    if (detached) {
-        libusb_attach_kernel_driver(handle, interfaceNumber);
-    }
-    libusb_close(handle);
-}
-
 void BareAnchor(int seconds) {
-    libusb_context* context = nullptr;
-    if (libusb_init(&context) != 0) {
+    const zarvo::bench::AnchorFigures anchor =
+        zarvo::bench::AskBareEverySecond(seconds, ZARVO_PRINTER_TABLE_ROWS, kInterval);
+    if (!anchor.started) {
         std::printf("anchor: libusb cannot be started\n");
         return;
     }
-    libusb_device** list = nullptr;
-    const ssize_t count = libusb_get_device_list(context, &list);
-    std::vector<std::pair<libusb_device*, int>> printers;
-    for (ssize_t i = 0; i < count && printers.size() < ZARVO_PRINTER_TABLE_ROWS; ++i) {
-        libusb_device_descriptor descriptor{};
-        if (libusb_get_device_descriptor(list[i], &descriptor) == 0 &&
-            descriptor.idVendor == ZARVO_VENDOR_ID) {
-            if (const int interfaceNumber = PrinterInterface(list[i]); interfaceNumber >= 0) {
-                printers.emplace_back(list[i], interfaceNumber);
-            }
-        }
-    }
-    const double cpuBefore = zarvo::bench::ProcessCpuMs(::getpid());
-    const auto from = Clock::now();
-    auto round = from;
-    for (int second = 0; second < seconds; ++second) {
-        for (const auto& [device, interfaceNumber] : printers) {
-            AskBare(device, interfaceNumber);
-        }
-        round += kInterval;
-        std::this_thread::sleep_until(round);
-    }
-    const double cpu = zarvo::bench::ProcessCpuMs(::getpid()) - cpuBefore;
-    const double wall = zarvo::bench::MsBetween(from, Clock::now()) / 1000;
     std::printf("anchor, bare libusb asking the same %zu printers every second: %.2f ms CPU per s "
                 "over %.0f s\n",
-                printers.size(), cpu / wall, wall);
-    libusb_free_device_list(list, 1);
-    libusb_exit(context);
+                anchor.printers, anchor.cpuMsPerSecond, anchor.seconds);
 }
 
 int Measure(int seconds) {

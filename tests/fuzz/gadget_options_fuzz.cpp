@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Check(options.printer || options.serial, "a gadget has a function");
-    Check(options.gadgets >= 1 && options.gadgets <= 16, "1 to 16 gadgets");
+    Check(options.gadgets >= 1 && options.gadgets <= 32, "1 to 32 gadgets");
     const auto fits = [](const std::string& text) { return text.size() <= vp::kLongestUsbString; };
     Check(fits(options.identity.manufacturer) && fits(options.identity.product) &&
               fits(options.identity.serial),

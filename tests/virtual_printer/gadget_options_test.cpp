@@ -138,8 +138,8 @@ TEST(GadgetOptions, MistakesAreNamed) {
         {{"--printer", "--bogus"}, "exit status 2"},
         {{"--printer", "--udc"}, "exit status 2"},
         {{"--printer", "usbcon"}, "exit status 2"},
-        {{"--printer", "--gadgets", "0"}, "--gadgets takes a number 1..16, not 0"},
-        {{"--printer", "--gadgets", "17"}, "--gadgets takes a number 1..16, not 17"},
+        {{"--printer", "--gadgets", "0"}, "--gadgets takes a number 1..32, not 0"},
+        {{"--printer", "--gadgets", "33"}, "--gadgets takes a number 1..32, not 33"},
         {{"--printer", "--serial-number", std::string(127, 'S')},
          "--serial-number takes at most 126 characters, not 127"},
         {{"--printer", "--manufacturer", std::string(300, 'M')},
@@ -174,6 +174,12 @@ TEST(GadgetOptions, EachOfSeveralGadgetsHasItsOwnNamesAndFiles) {
     EXPECT_EQ(third.recordPath, "/tmp/r.3");
     EXPECT_EQ(third.identity.productId, 0x0102);
     EXPECT_TRUE(third.printer);
+
+    // As many as dummy_hcd num=32 gives controllers, the most it takes.
+    const auto most = Parse({"--printer", "--gadgets", "32"}, error);
+    ASSERT_TRUE(most) << error;
+    EXPECT_EQ(most->gadgets, 32);
+    EXPECT_EQ(OptionsOfGadget(*most, 31).identity.serial, "ZV00123432");
 
     // Without --name, --control or --record: the default name, and no files.
     const auto plain = Parse({"--serial", "--gadgets", "2"}, error);

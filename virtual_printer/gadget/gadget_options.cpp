@@ -33,7 +33,7 @@ constexpr OptionSpec kGadgetsOption{
     "play N printers alike, each a gadget on a device controller of its own (below)"};
 constexpr OptionSpec kUserOption{
     "user", "NAME", "run PROGRAM as NAME (default: the user who called sudo, else this one)"};
-constexpr int kMostGadgets = 16;
+constexpr int kMostGadgets = 32; // the controllers dummy_hcd num=N gives at most
 
 // The one table: the options read below and the help both come from it.
 constexpr OptionSpec kOptions[] = {

@@ -30,6 +30,18 @@ bool WriteFile(const std::string& path, const std::string& text) {
     return written;
 }
 
+// Why the printer function could not be made. A loaded usb_f_printer refuses with ENODEV too
+// once its minor numbers are taken: it makes four printers at a time, across all gadgets.
+std::string PrinterFunctionFailure(int errorNumber) {
+    struct stat module {};
+    if (errorNumber == ENODEV && ::stat("/sys/module/usb_f_printer", &module) == 0) {
+        return "cannot create the printer function: the kernel's printer function "
+               "(usb_f_printer) makes at most 4 printers at a time, and gadgets hold them all";
+    }
+    return "cannot create the printer function: " + std::string(std::strerror(errorNumber)) +
+           "; load it with \"modprobe usb_f_printer\"";
+}
+
 } // namespace
 
 GadgetConfigfs::~GadgetConfigfs() {
@@ -132,8 +144,7 @@ std::string UsbGadget::Create(GadgetConfigfs& configfs, const GadgetSpec& spec) 
         const std::string gadgetDir = gadgetRoot + "/" + spec.name;
         const std::string functionDir = gadgetDir + "/functions/printer." + spec.name;
         if (::mkdir(functionDir.c_str(), 0755) != 0) {
-            return "cannot create the printer function: " + std::string(std::strerror(errno)) +
-                   "; load it with \"modprobe usb_f_printer\"";
+            return PrinterFunctionFailure(errno);
         }
         printerFunctionDir_ = functionDir;
         WriteFile(functionDir + "/pnp_string", DeviceIdText(spec.identity));

@@ -255,12 +255,28 @@ std::int32_t UsbCore::Open(int row) {
         return 0;
     }
     const int interfaceNumber = printer.where.interfaceNumber;
-    if (libusb_kernel_driver_active(printer.device, interfaceNumber) == 1) {
-        result = libusb_detach_kernel_driver(printer.device, interfaceNumber);
-        printer.driverDetached = result == 0;
+    const auto detachDriver = [&] {
+        if (libusb_kernel_driver_active(printer.device, interfaceNumber) == 1) {
+            result = libusb_detach_kernel_driver(printer.device, interfaceNumber);
+            printer.driverDetached = result == 0;
+        }
+    };
+    if (printer.where.driverHeld) {
+        detachDriver();
     }
     if (result == 0) {
         result = libusb_claim_interface(printer.device, interfaceNumber);
+        if (result == LIBUSB_ERROR_BUSY && !printer.where.driverHeld) {
+            // A driver came since the last open, or another program holds the interface.
+            result = 0;
+            detachDriver();
+            if (result == 0) {
+                result = printer.driverDetached
+                             ? libusb_claim_interface(printer.device, interfaceNumber)
+                             : LIBUSB_ERROR_BUSY;
+            }
+        }
+        found_[static_cast<std::size_t>(row)].driverHeld = printer.driverDetached;
         if (result == 0 && printer.where.altSetting != 0) {
             result = libusb_set_interface_alt_setting(printer.device, interfaceNumber,
                                                       printer.where.altSetting);

@@ -80,6 +80,10 @@ private:
         std::uint8_t outEndpoint = 0;
         std::uint8_t inEndpoint = 0; // 0: the interface has no bulk IN endpoint
         int inPacketSize = 64;
+        // Whether a kernel driver (usblp) held the interface at the last open: the next open
+        // asks for one before it claims only then, and otherwise claims first and asks only
+        // when the claim is refused (one request less on a bus where none binds).
+        bool driverHeld = true;
     };
     struct OpenPrinter {
         libusb_device_handle* device = nullptr;

@@ -44,6 +44,14 @@ face_says '--gadgets 2 needs 2 device controllers from dummy_udc.0 on' --printer
 left=$(ls /sys/kernel/config/usb_gadget)
 [ -z "$left" ] || { echo "FAIL: gadgets left after a refused --gadgets 2: $left"; status=1; }
 
+# dummy_hcd gives 32 controllers at most, but the kernel's printer function makes only four
+# printers: the fifth is refused with that reason, and the four made before it go again.
+rmmod dummy_hcd && modprobe dummy_hcd num=5 || { echo "FAIL: cannot load dummy_hcd num=5"; status=1; }
+face_says 'makes at most 4 printers at a time' --printer --gadgets 5
+left=$(ls /sys/kernel/config/usb_gadget)
+[ -z "$left" ] || { echo "FAIL: gadgets left after a refused fifth printer: $left"; status=1; }
+rmmod dummy_hcd && modprobe dummy_hcd || { echo "FAIL: cannot load dummy_hcd again"; status=1; }
+
 # A gadget of that name already there is not taken over, and is left alone.
 mkdir /sys/kernel/config/usb_gadget/taken
 face_says 'a gadget named taken exists already' --printer --name taken

@@ -7,7 +7,7 @@
 #   zarvo_check.sh BIN_DIR
 BIN=$1
 source "$(dirname "$0")/gadget_lib.sh"
-load_modules dummy_hcd libcomposite usb_f_printer usblp usb_f_fs cdc_acm
+load_modules dummy_hcd libcomposite usb_f_printer usb_f_fs cdc_acm
 zarvo=$BIN/zarvo
 
 # said_status WHAT WANTED_STATUS WANTED_LINE ARGS...: zarvo status ARGS says the line and ends
@@ -44,6 +44,21 @@ told_within() {
 # --- The printer function: usbfs and usblp.
 start_face p --printer --serial-number ZV00123407 --product 0x0102
 wait_for 30 grep -q "host configured" "$work/p.out" || fail "the host never configured the printer"
+
+# A watch asking the printer while no driver holds it, then usblp bound to it: each question
+# still takes the printer from usblp and gives it back (the printer stays ready, never in-use).
+start_tool d "$zarvo" watch usb:ZV00123407 --interval 500
+told_within d 30 1 "usb:ZV00123407: ready (Printer Ready)"
+load_modules usblp
+wait_for 10 test -e /dev/usb/lp0 || fail "usblp did not bind the printer"
+sleep 3 # six rounds with usblp there
+wait_for 10 test -e /dev/usb/lp0 && pass "usblp has the printer back after the watch's rounds" ||
+    fail "usblp lost the printer to the watch"
+kill -TERM "$tool_d"
+end_tool d 10
+[ "$(grep -c "ZV00123407" "$work/d.log")" -eq 1 ] &&
+    pass "the watch said ready once: usblp's coming changed nothing" ||
+    fail "the watch's lines after usblp came: $(cat "$work/d.log")"
 wait_for 10 test -e /dev/usb/lp0 && pass "usblp bound: /dev/usb/lp0" || fail "no /dev/usb/lp0"
 
 said_status "usb, paper in" 0 "usb:ZV00123407: ready (Printer Ready)" usb:ZV00123407
