@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace zarvo::devices {
 namespace {
@@ -114,11 +116,16 @@ TEST_F(DeviceEventsTest, OnlyUsbPrintersOfTheVendorFilterCome) {
     ExpectRemovedWithSerial(bed, *events, printer, "ZV00123401");
 }
 
-TEST(DeviceEventsListedTest, ADevicePresentAtTheStartIsRemovedWithWhatItHad) {
-    Testbed bed;
+// A USB printer with the node the printer driver gives it; the paths of both.
+std::pair<std::string, std::string> AddPrinterWithLineNode(Testbed& bed) {
     const std::string printer = bed.AddUsbDevice("2-1", testing::ZarvoVendorText(), "0001",
                                                  "Zarvo TTP 2030", "ZV00999901", 2, 5);
-    const std::string lp = bed.AddNode("usbmisc", "lp0", printer, "usb/lp0", "180:0");
+    return {printer, bed.AddNode("usbmisc", "lp0", printer, "usb/lp0", "180:0")};
+}
+
+TEST(DeviceEventsListedTest, ADevicePresentAtTheStartIsRemovedWithWhatItHad) {
+    Testbed bed;
+    const auto [printer, lp] = AddPrinterWithLineNode(bed);
     std::error_code reason;
     std::unique_ptr<DeviceEvents> events = OpenDeviceEvents(reason);
     ASSERT_NE(events, nullptr) << reason.message();
@@ -139,9 +146,7 @@ TEST(DeviceEventsListedTest, ADevicePresentAtTheStartIsRemovedWithWhatItHad) {
 // wake the caller; the printer going is.
 TEST(DeviceEventsUsbPrintersOnlyTest, TheDriversNodeIsNoEvent) {
     Testbed bed;
-    const std::string printer = bed.AddUsbDevice("2-1", testing::ZarvoVendorText(), "0001",
-                                                 "Zarvo TTP 2030", "ZV00999901", 2, 5);
-    const std::string lp = bed.AddNode("usbmisc", "lp0", printer, "usb/lp0", "180:0");
+    const auto [printer, lp] = AddPrinterWithLineNode(bed);
     std::error_code reason;
     std::unique_ptr<DeviceEvents> events =
         OpenDeviceEvents(reason, usb::VendorFilterFromEnvironment(), EarlierDevices::Listed,
