@@ -69,7 +69,9 @@ public:
         Close();
         // A device that is not there is told without the library's open, which would write
         // its lock file (with an fdatasync) only to remove it again; its words are the same.
-        if (::access(devicePath.toLocal8Bit().constData(), F_OK) != 0 && errno == ENOENT) {
+        // A name that is no path is the library's to find (it looks for it under /dev).
+        if (devicePath.startsWith(u'/') &&
+            ::access(devicePath.toLocal8Bit().constData(), F_OK) != 0 && errno == ENOENT) {
             failure_ = {"open", std::make_error_code(std::errc::no_such_file_or_directory),
                         qt_error_string(ENOENT).toStdString()};
             return false;

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -90,6 +91,7 @@ private slots:
     void refusedPartsAreReadBack();
     void bytesBothWaysAndTheDiscard();
     void missingDeviceStaysClosed();
+    void aNameUnderDevOpensAsTheLibraryFindsIt();
     void failedOpenKeepsTheReasonAndTheLibrarysText_data();
     void failedOpenKeepsTheReasonAndTheLibrarysText();
     void exclusiveAgainstAConsoleTool();
@@ -221,6 +223,20 @@ void SerialPtyTest::missingDeviceStaysClosed() {
     control.Output("ignored");
     QCOMPARE(control.Input(), QByteArray());
     control.SetSettings({4800, Parity::None, 8, 1});
+}
+
+// A name that is no path ("pts/3", "ttyUSB0") is found under /dev, as the serial library has
+// always found it; one that is not there stays closed with a reason.
+void SerialPtyTest::aNameUnderDevOpensAsTheLibraryFindsIt() {
+    PtyPrinter pty;
+    const QString path =
+        QFileInfo(QString::fromStdString(pty.printer.DevicePath())).canonicalFilePath();
+    QVERIFY2(path.startsWith(QStringLiteral("/dev/")), qPrintable(path));
+    auto line = zarvo::qt::CreateSystemSerialLine();
+    QVERIFY2(line->Open(path.mid(5)), line->LastFailure().lineText.c_str());
+    line->Close();
+    QVERIFY(!line->Open(QStringLiteral("zarvo-no-such-port")));
+    QVERIFY(line->LastFailure().reason);
 }
 
 void SerialPtyTest::failedOpenKeepsTheReasonAndTheLibrarysText_data() {
