@@ -1,5 +1,6 @@
-// What the benchmarks share: times between two moments, a line of figures for a series of
-// runs, and the CPU time a process (its first thread, or all of them) has used.
+// What the benchmarks share: the virtual printers' serial numbers, times between two moments, a
+// line of figures for a series of runs, and the CPU time a process (its first thread, or all of
+// them) has used.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +17,13 @@
 namespace zarvo::bench {
 
 using Clock = std::chrono::steady_clock;
+
+// The serial-number string of printer `index` (from 0) of a row of virtual printers counted
+// from ZV00123401, as the virtual printer's usb face and the test machine's gadgets give them.
+inline std::string VirtualPrinterSerial(int index) {
+    const std::string digits = std::to_string(123401 + index);
+    return "ZV" + std::string(8 - digits.size(), '0') + digits;
+}
 
 inline double MsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();

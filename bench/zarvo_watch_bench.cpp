@@ -33,13 +33,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using zarvo::bench::Clock;
+using zarvo::bench::VirtualPrinterSerial;
 constexpr int kPrinters = 200;
 constexpr auto kInterval = 1000ms;
-
-std::string Serial(int printer) {
-    const std::string digits = std::to_string(123401 + printer);
-    return "ZV" + std::string(8 - digits.size(), '0') + digits;
-}
 
 // One command to the virtual bus's control socket; its answer line.
 std::string Control(const std::string& line) {
@@ -105,7 +101,7 @@ int Measure(int seconds) {
     std::vector<std::string> argv = {ZARVO_PATH, "watch", "--interval",
                                      std::to_string(kInterval.count())};
     for (int printer = 0; printer < kPrinters; ++printer) {
-        argv.push_back("usb:" + Serial(printer));
+        argv.push_back("usb:" + VirtualPrinterSerial(printer));
     }
     // The reasons of the printers the table has no row for go nowhere: the figures stay
     // readable.
@@ -118,7 +114,7 @@ int Measure(int seconds) {
     ::close(null);
     const auto started = Clock::now();
     // The first round says every printer.
-    if (!watch.WaitForOutput("usb:" + Serial(kPrinters - 1) + ": ", 300s)) {
+    if (!watch.WaitForOutput("usb:" + VirtualPrinterSerial(kPrinters - 1) + ": ", 300s)) {
         std::printf("watch: the first round did not end within 300 s\n");
         return 1;
     }
@@ -146,7 +142,7 @@ int Measure(int seconds) {
 
     std::vector<double> paper;
     for (const int printer : {0, 63, 126}) {
-        const std::string name = "usb:" + Serial(printer) + ": ";
+        const std::string name = "usb:" + VirtualPrinterSerial(printer) + ": ";
         paper.push_back(ToldAfter(watch, "paper " + std::to_string(printer) + " out",
                                   name + "out-of-paper", 10s));
         paper.push_back(
@@ -157,7 +153,7 @@ int Measure(int seconds) {
     // the bus's event, and the printer back is asked at once.
     std::vector<double> unplugged, back;
     for (const int printer : {100, 20, 110}) {
-        const std::string name = "usb:" + Serial(printer) + ": ";
+        const std::string name = "usb:" + VirtualPrinterSerial(printer) + ": ";
         unplugged.push_back(
             ToldAfter(watch, "unplug " + std::to_string(printer), name + "unplugged", 10s));
         back.push_back(ToldAfter(watch, "plug " + std::to_string(printer), name + "ready", 10s));

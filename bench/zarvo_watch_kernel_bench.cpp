@@ -14,6 +14,7 @@
 #include "bare_usb_anchor.h"
 #include "bench_figures.h"
 #include "tool_process.h"
+#include "zarvo/printer_entry.h"
 
 #include <algorithm>
 #include <csignal>
@@ -31,14 +32,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using zarvo::bench::Clock;
+using zarvo::bench::VirtualPrinterSerial;
 constexpr auto kInterval = 1000ms;
-constexpr int kTableRows = 127;
 constexpr int kGoalPrinters = 200;
-
-std::string Serial(int printer) {
-    const std::string digits = std::to_string(123401 + printer);
-    return "ZV" + std::string(8 - digits.size(), '0') + digits;
-}
 
 // The watch's CPU per second over `seconds`, after its first round and two quiet intervals;
 // -1 when the first round did not end.
@@ -46,12 +42,12 @@ double WatchCpuMsPerSecond(int printers, int seconds) {
     std::vector<std::string> argv = {ZARVO_PATH, "watch", "--interval",
                                      std::to_string(kInterval.count())};
     for (int printer = 0; printer < printers; ++printer) {
-        argv.push_back("usb:" + Serial(printer));
+        argv.push_back("usb:" + VirtualPrinterSerial(printer));
     }
     zarvo::testing::ToolProcess watch(argv, {}, {});
     const auto started = Clock::now();
     for (int printer = 0; printer < printers; ++printer) {
-        if (!watch.WaitForOutput("usb:" + Serial(printer) + ": ready", 120s)) {
+        if (!watch.WaitForOutput("usb:" + VirtualPrinterSerial(printer) + ": ready", 120s)) {
             std::printf("watch: printer %d was not told ready within 120 s; its lines:\n%s\n",
                         printer, watch.Output().c_str());
             ::kill(watch.Pid(), SIGTERM);
@@ -166,8 +162,8 @@ int main(int argc, char** argv) {
     std::vector<double> ratio, watch127, anchor127, watch200, anchor200;
     for (std::size_t i = 0; i < watchMs.size(); ++i) {
         ratio.push_back(watchMs[i] / anchorMs[i]);
-        watch127.push_back(watchUs[i] * kTableRows / 1000);
-        anchor127.push_back(anchorUs[i] * kTableRows / 1000);
+        watch127.push_back(watchUs[i] * ZARVO_PRINTER_TABLE_ROWS / 1000);
+        anchor127.push_back(anchorUs[i] * ZARVO_PRINTER_TABLE_ROWS / 1000);
         watch200.push_back(watchUs[i] * kGoalPrinters / 1000);
         anchor200.push_back(anchorUs[i] * kGoalPrinters / 1000);
     }

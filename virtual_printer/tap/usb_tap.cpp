@@ -170,6 +170,10 @@ void UsbTap::OnReadable() {
     }
 }
 
+bool UsbTap::IsWatched(const devices::DeviceIdentity& printer) const {
+    return printer.usb->deviceNumber == deviceNumber_ && printer.usb->busNumber == bus_;
+}
+
 // The printer by its serial-number string: gone at its device number, back at another.
 void UsbTap::OnDeviceEvents() {
     for (const devices::DeviceEvent& event : events_->Take()) {
@@ -178,7 +182,7 @@ void UsbTap::OnDeviceEvents() {
             continue;
         }
         if (event.change == devices::DeviceChange::Removed) {
-            if (device.usb->deviceNumber == deviceNumber_ && device.usb->busNumber == bus_) {
+            if (IsWatched(device)) {
                 OnReadable(); // what the capture has of it before it went
                 transcript_.Flush();
                 deviceNumber_ = -1;
@@ -188,7 +192,7 @@ void UsbTap::OnDeviceEvents() {
             }
             continue;
         }
-        if (device.usb->deviceNumber == deviceNumber_ && device.usb->busNumber == bus_) {
+        if (IsWatched(device)) {
             continue; // the same plug, told again
         }
         if (std::string why = Watch(device); !why.empty()) {

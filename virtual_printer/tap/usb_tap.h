@@ -52,6 +52,8 @@ private:
     [[nodiscard]] std::string OpenDump();
     void OnReadable();
     void OnDeviceEvents();
+    // Whether the printer is the plug the capture decodes now.
+    bool IsWatched(const devices::DeviceIdentity& printer) const;
     void OnPacket(const pcap_pkthdr& header, const std::uint8_t* packet);
 
     const TapOptions& options_;
